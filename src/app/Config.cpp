@@ -1,0 +1,111 @@
+#include "app/Config.h"
+
+#include "io/AtomicFile.h"
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+
+#include <cstdlib>
+#include <unistd.h>
+#include <vector>
+
+namespace circuiteer::app {
+
+namespace {
+
+constexpr const char* kFileName = "config.ini";
+constexpr const char* kCommentLine = "// Don't change this file !!";
+
+// Lines end at CR, at LF or at CR LF, as a text file reader takes them.
+std::vector<std::string> SplitLines(const io::Bytes& bytes) {
+    std::vector<std::string> lines;
+    std::string current;
+    for (std::size_t i = 0; i < bytes.size(); ++i) {
+        const char c = static_cast<char>(bytes[i]);
+        if (c == '\r' || c == '\n') {
+            lines.push_back(current);
+            current.clear();
+            if (c == '\r' && i + 1 < bytes.size() && bytes[i + 1] == '\n') {
+                ++i;
+            }
+        } else {
+            current.push_back(c);
+        }
+    }
+    if (!current.empty()) {
+        lines.push_back(current);
+    }
+    return lines;
+}
+
+std::filesystem::path UserConfigDir() {
+    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] != '\0') {
+        return std::filesystem::path(xdg) / "Circuiteer";
+    }
+    if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
+        return std::filesystem::path(home) / ".config" / "Circuiteer";
+    }
+    return std::filesystem::path(".config") / "Circuiteer";
+}
+
+} // namespace
+
+std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir) {
+    if (const char* dir = std::getenv("CIRCUITEER_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
+        return std::filesystem::path(dir) / kFileName;
+    }
+    const std::filesystem::path beside = programDir / kFileName;
+    std::error_code ec;
+    if (std::filesystem::exists(beside, ec) ||
+        (!programDir.empty() && ::access(programDir.c_str(), W_OK) == 0)) {
+        return beside;
+    }
+    return UserConfigDir() / kFileName;
+}
+
+void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
+                 const gp2exe::TGp2Offsets& offsets) {
+    std::string text;
+    const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
+    line(kCommentLine);
+    line(values.GameDir);
+    line(io::IntToStr(values.ConfigReserved1));
+    line(io::IntToStr(values.ConfigReserved2));
+    line(io::IntToStr(values.ConfigReserved3));
+    line(io::IntToStr(offsets.NamesOffset));
+    line(io::IntToStr(offsets.LapsOffset));
+    line(io::IntToStr(offsets.LengthsOffset));
+    line(io::IntToStr(offsets.TrackFilesOffset));
+
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    io::ReplaceFileContent(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                           text.size()));
+}
+
+void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
+                gp2exe::TGp2Offsets& offsets, Messages& messages) {
+    io::Bytes bytes;
+    try {
+        bytes = io::ReadWholeFile(file);
+    } catch (const io::IoError&) {
+        WriteConfig(file, values, offsets);
+        bytes = io::ReadWholeFile(file);
+    }
+    std::vector<std::string> lines = SplitLines(bytes);
+    lines.resize(9); // missing lines read as empty texts
+    values.GameDir = lines[1];
+    values.ConfigReserved1 = static_cast<std::uint8_t>(io::StrToInt(lines[2]) & 0xFF);
+    values.ConfigReserved2 = static_cast<std::uint8_t>(io::StrToInt(lines[3]) & 0xFF);
+    values.ConfigReserved3 = static_cast<std::uint8_t>(io::StrToInt(lines[4]) & 0xFF);
+    offsets.NamesOffset = io::StrToInt(lines[5]);
+    offsets.LapsOffset = io::StrToInt(lines[6]);
+    offsets.LengthsOffset = io::StrToInt(lines[7]);
+    offsets.TrackFilesOffset = io::StrToInt(lines[8]);
+    if (values.GameDir.empty()) {
+        messages.Information(kNoGameDirMessage);
+    }
+}
+
+} // namespace circuiteer::app

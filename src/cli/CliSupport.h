@@ -1,0 +1,60 @@
+#pragma once
+
+#include "app/Messages.h"
+#include "gp2exe/Offsets.h"
+#include "gp2exe/Recognition.h"
+
+#include <CLI/CLI.hpp>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace circuiteer::cli {
+
+// What every command shares: the global options and the exit code its run sets.
+struct CliContext {
+    std::string GameOption; // --game DIR, empty when not given
+    bool Yes = false;       // --yes answers confirmations
+    int ExitCode = 0;
+};
+
+// Messages as the command line shows them: information on stdout, errors on stderr, one line
+// per line of the message. A confirmation is answered Yes only with --yes.
+class PrintMessages : public app::Messages {
+public:
+    explicit PrintMessages(bool yes) : yes_(yes) {}
+    void Error(const std::string& text) override;
+    void Information(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+    int Errors() const { return errors_; }
+
+private:
+    bool yes_;
+    int errors_ = 0;
+};
+
+// The game directory a command works on, with the offsets of its GP2.EXE.
+struct GameContext {
+    std::string GameDir; // ends with a separator
+    gp2exe::TGp2Offsets Offsets;
+    gp2exe::TDetectResult Detect;
+};
+
+// --game DIR when given, otherwise GameDir and the kept offsets of config.ini; then the
+// build is recognised. Raises CLI::RuntimeError(1) when there is no game directory at all.
+GameContext OpenGame(const CliContext& context, app::Messages& messages);
+
+// The folder of this executable (config.ini may live beside it).
+std::filesystem::path ProgramDir();
+
+// Single-byte text as UTF-8: byte n becomes the character U+00nn, so every byte survives.
+std::string Latin1ToUtf8(std::string_view text);
+// Single-byte text for a terminal: the same conversion.
+inline std::string Shown(std::string_view text) { return Latin1ToUtf8(text); }
+
+void AddSandboxCommand(CLI::App& app, CliContext& context);
+void AddDetectCommand(CLI::App& app, CliContext& context);
+void AddChecksumCommand(CLI::App& app, CliContext& context);
+
+} // namespace circuiteer::cli

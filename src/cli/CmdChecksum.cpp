@@ -1,0 +1,55 @@
+#include "cli/CliSupport.h"
+#include "gamestate/Checksum.h"
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+
+#include <cstdio>
+#include <iostream>
+
+namespace circuiteer::cli {
+
+namespace {
+
+std::string Words(const gamestate::TCheckWords& w) {
+    char buf[16];
+    std::snprintf(buf, sizeof buf, "%04X %04X", w.Sum, w.Rotating);
+    return buf;
+}
+
+} // namespace
+
+void AddChecksumCommand(CLI::App& app, CliContext& context) {
+    auto* cmd = app.add_subcommand(
+        "checksum", "The stored and the computed check words of files (track files, "
+                    "f1gstate.sav, records files)");
+    auto files = std::make_shared<std::vector<std::string>>();
+    auto fix = std::make_shared<bool>(false);
+    cmd->add_option("FILE", *files, "Files to check")->required();
+    cmd->add_flag("--fix", *fix, "Rewrite the check words of files whose words do not match");
+    cmd->callback([files, fix, &context] {
+        int bad = 0;
+        for (const std::string& name : *files) {
+            try {
+                const io::Bytes content = io::ReadWholeFile(name);
+                const gamestate::TCheckWords stored = gamestate::StoredCheckWords(content);
+                const gamestate::TCheckWords computed = gamestate::ComputedCheckWords(content);
+                std::string verdict = stored == computed ? "OK" : "BAD";
+                if (stored != computed && *fix) {
+                    gamestate::WriteGp2Checksum(name);
+                    verdict = "fixed";
+                }
+                if (verdict == "BAD") {
+                    ++bad;
+                }
+                std::cout << name << "  stored " << Words(stored) << "  computed "
+                          << Words(computed) << "  " << verdict << '\n';
+            } catch (const io::IoError& e) {
+                ++bad;
+                std::cerr << name << ": " << Shown(e.what()) << '\n';
+            }
+        }
+        context.ExitCode = bad == 0 ? 0 : 1;
+    });
+}
+
+} // namespace circuiteer::cli

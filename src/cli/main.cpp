@@ -1,0 +1,33 @@
+#include "cli/CliSupport.h"
+#include "io/Errors.h"
+
+#include <iostream>
+
+int main(int argc, char** argv) {
+    using namespace circuiteer;
+    CLI::App app{"circuiteer-cli: the track sets of Grand Prix 2 from scripts", "circuiteer-cli"};
+    app.require_subcommand(1);
+    cli::CliContext context;
+    app.add_option("--game", context.GameOption,
+                   "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini");
+    app.add_flag("--yes", context.Yes, "Answer Yes to every confirmation");
+
+    cli::AddSandboxCommand(app, context);
+    cli::AddDetectCommand(app, context);
+    cli::AddChecksumCommand(app, context);
+
+    try {
+        app.parse(argc, argv);
+    } catch (const CLI::ParseError& e) {
+        const int code = app.exit(e);
+        // Usage errors are 2; --help is 0; a command's own refusal keeps its code.
+        return (code != 0 && dynamic_cast<const CLI::RuntimeError*>(&e) == nullptr) ? 2 : code;
+    } catch (const io::IoError& e) {
+        std::cerr << cli::Shown(e.what()) << '\n';
+        return 1;
+    } catch (const io::ConversionError& e) {
+        std::cerr << cli::Shown(e.what()) << '\n';
+        return 1;
+    }
+    return context.ExitCode;
+}

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "io/ByteFile.h"
+
+#include <cstdint>
+#include <filesystem>
+#include <span>
+
+namespace circuiteer::gamestate {
+
+// The two 16-bit check words that close f1gstate.sav, every track file and every records
+// file: a byte sum S and a rotating word R (rotate left by 3, then add the byte). Both cover
+// every byte but the last four, which hold S then R, little-endian.
+struct TCheckWords {
+    std::uint16_t Sum = 0;
+    std::uint16_t Rotating = 0;
+
+    bool operator==(const TCheckWords&) const = default;
+};
+
+// A file needs at least one covered byte besides the four check bytes.
+constexpr std::size_t kMinimumCheckedSize = 5;
+
+// The words over `covered` (b[0] ... b[n-5] of a file). `covered` must not be empty.
+TCheckWords ComputeCheckWords(std::span<const std::uint8_t> covered);
+
+// The words computed over a whole file's content, and the words stored in its last four
+// bytes. Both raise IoError for content shorter than five bytes.
+TCheckWords ComputedCheckWords(std::span<const std::uint8_t> file);
+TCheckWords StoredCheckWords(std::span<const std::uint8_t> file);
+
+// Recomputes and stores the words in a file's content held in memory.
+void SetCheckWords(io::Bytes& file);
+
+// Recomputes the words of an existing file and stores them; the size does not change. A file
+// shorter than five bytes is refused and left as it is. I/O failures raise IoError.
+void WriteGp2Checksum(const std::filesystem::path& file);
+
+} // namespace circuiteer::gamestate

@@ -1,0 +1,107 @@
+#include "gp2exe/Recognition.h"
+
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+#include "io/GamePath.h"
+
+#include <algorithm>
+
+namespace circuiteer::gp2exe {
+
+// clang-format off
+const std::array<TGp2Build, 6> KnownBuilds = {{
+    // size      names    laps     lengths  year     track files
+    {5707881, {5687337, 1951932, 1953921, 5661879, 5455040}},
+    {5707113, {5686490, 1951960, 1953949, 5661502, 5455056}},
+    {5705385, {5684786, 1951896, 1953885, 5661381, 5454992}},
+    {5707369, {5686683, 1951896, 1953885, 5661834, 5454992}},
+    {5706553, {5685991, 1951900, 1953889, 5661631, 5455008}},
+    {5702937, {5682444, 1951848, 1953837, 5661256, 5454944}},
+}};
+// clang-format on
+
+std::optional<TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte) {
+    for (const TGp2Build& build : KnownBuilds) {
+        if (build.Size == size) {
+            TGp2Offsets offsets = build.Offsets;
+            if (size == kVariantBuildSize && variantByte == kVariantByteU) {
+                offsets.NamesOffset = kVariantNamesOffsetU;
+            }
+            return offsets;
+        }
+    }
+    return std::nullopt;
+}
+
+TDetectResult DetectGp2Version(const std::string& gameDir, TGp2Offsets& offsets,
+                               app::Messages& messages) {
+    TDetectResult result;
+    std::optional<io::ByteFile> file;
+    try {
+        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName),
+                                        io::OpenMode::ReadWrite));
+    } catch (const io::IoError&) {
+        messages.Error(kGp2NotFound);
+        return result;
+    }
+    result.Opened = true;
+    result.Size = file->Size();
+    const std::uint8_t variantByte =
+        result.Size == kVariantBuildSize ? file->ReadByte(kVariantByteOffset) : 0;
+    if (const auto known = OffsetsForSize(result.Size, variantByte)) {
+        offsets = *known;
+        result.Recognised = true;
+    }
+    file->Close();
+    return result;
+}
+
+void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
+                       Gp2TrackFileList& list) {
+    list.fill(std::string());
+    if (offsets.TrackFilesOffset <= 0) {
+        return; // no recognised build: the executable's header is no name list
+    }
+    std::optional<io::ByteFile> file;
+    try {
+        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName),
+                                        io::OpenMode::ReadWrite));
+    } catch (const io::IoError&) {
+        return;
+    }
+    const io::Bytes guard = file->Read(offsets.TrackFilesOffset, 5);
+    if (std::any_of(guard.begin(), guard.end(), [](std::uint8_t b) { return b != 0; })) {
+        return;
+    }
+    // Read the names in blocks; a name may be longer than anything we keep, so the reading
+    // goes on to its zero byte to stay in step with the entries.
+    constexpr std::size_t kBlock = 1024;
+    std::int64_t position = offsets.TrackFilesOffset + 5;
+    io::Bytes block;
+    std::size_t at = 0;
+    Gp2TrackFileList names;
+    for (std::string& name : names) {
+        while (true) {
+            if (at == block.size()) {
+                const std::int64_t left = file->Size() - position;
+                if (left <= 0) {
+                    throw io::IoError::ReadBeyondEnd();
+                }
+                block = file->Read(position, static_cast<std::size_t>(std::min<std::int64_t>(left, kBlock)));
+                position += static_cast<std::int64_t>(block.size());
+                at = 0;
+            }
+            const std::uint8_t b = block[at++];
+            if (b == 0) {
+                break;
+            }
+            if (name.size() < kTrackFileNameMax) {
+                name.push_back(static_cast<char>(b));
+            }
+        }
+    }
+    file->Close();
+    list = names;
+}
+
+} // namespace circuiteer::gp2exe

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <span>
+#include <vector>
+
+namespace circuiteer::io {
+
+using Bytes = std::vector<std::uint8_t>;
+
+enum class OpenMode { Read, ReadWrite };
+
+// A file of bytes read and written in whole regions (one system call per region, never a
+// byte at a time). Every region is bounds-checked against the file's size; a region that does
+// not lie inside the file raises IoError("Read beyond end of file") before anything happens.
+//
+// The game's files are opened for reading and writing even where they are only read, so a
+// read-only file (owner write bit clear) cannot be opened that way: the open is refused here,
+// also for root, who the system itself would let through.
+class ByteFile {
+public:
+    static ByteFile Open(const std::filesystem::path& path, OpenMode mode);
+
+    ByteFile(ByteFile&& other) noexcept;
+    ByteFile& operator=(ByteFile&& other) noexcept;
+    ByteFile(const ByteFile&) = delete;
+    ByteFile& operator=(const ByteFile&) = delete;
+    ~ByteFile();
+
+    std::int64_t Size() const { return size_; }
+    const std::filesystem::path& Path() const { return path_; }
+
+    Bytes Read(std::int64_t offset, std::size_t count) const;
+    void ReadInto(std::int64_t offset, std::span<std::uint8_t> out) const;
+    std::uint8_t ReadByte(std::int64_t offset) const;
+    Bytes ReadAll() const { return Read(0, static_cast<std::size_t>(size_)); }
+
+    // Writes inside the file only; the size never changes.
+    void Write(std::int64_t offset, std::span<const std::uint8_t> data);
+
+    void Close();
+
+private:
+    ByteFile(int fd, std::filesystem::path path, std::int64_t size, bool writable);
+    void CheckRegion(std::int64_t offset, std::size_t count) const;
+
+    int fd_ = -1;
+    std::filesystem::path path_;
+    std::int64_t size_ = 0;
+    bool writable_ = false;
+};
+
+// The whole content of a file, opened for reading only.
+Bytes ReadWholeFile(const std::filesystem::path& path);
+
+bool FileExists(const std::filesystem::path& path);
+
+// Read-only here means the owner's write permission bit is clear.
+bool IsReadOnly(const std::filesystem::path& path);
+// "Set the attributes to archive only": give the owner write permission again.
+void ClearReadOnly(const std::filesystem::path& path);
+void SetReadOnly(const std::filesystem::path& path);
+
+} // namespace circuiteer::io

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "io/ByteFile.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace circuiteer::sandbox {
+
+// A complete game folder made up from nothing, for trying the program and for tests: a
+// GP2.EXE of a known build holding the game's default tables, the sixteen track files it
+// names and an f1gstate.sav, laid out like the real game's files. The same options always
+// give the same bytes.
+struct TSandboxOptions {
+    std::int64_t ExeSize = 5707881;
+    // For the 5702937-byte build: whether the variant byte is 'U' (names one byte later).
+    bool VariantByteU = true;
+    // The names the executable's track file list holds, slot 1 first.
+    std::array<std::string, 16> TrackFileNames = DefaultTrackFileNames();
+
+    static std::array<std::string, 16> DefaultTrackFileNames();
+};
+
+// Where the regions of a made-up track file lie, so tests can check and damage them.
+struct TTrackFileLayout {
+    std::int64_t SetupRegion = 0;   // the 38-byte setup (pointer at 4116 + 4128)
+    std::int64_t PitLaneData = 0;   // pointer at 4120 + 4128
+    std::int64_t PitMarkerEnd = 0;  // the second 0xFF of the word ending the pit lane data
+    std::int64_t StrategyBlock = 0; // 24 bytes after the word ending the camera entries
+    std::int64_t JamNames = 0;      // first byte of the first JAM name
+    std::vector<std::string> JamFiles;
+};
+
+constexpr std::int64_t kTrackHeaderArea = 4096; // bytes the game does not read
+constexpr std::int64_t kSetupPointerOffset = 4116;
+constexpr std::int64_t kPitPointerOffset = 4120;
+constexpr std::int64_t kTrackPointerBase = 4128;
+constexpr std::int64_t kSetupSize = 38;
+
+// Track file of slot 1-16, closed by the check words of KnownTracks row `slot`, which its
+// content really computes to. No info block.
+io::Bytes BuildTrackFile(int slot, TTrackFileLayout* layout = nullptr);
+
+// An f1gstate.sav with quick race length 30, multiplayer turns 2, sixteen pairs of lap
+// records and valid check words.
+io::Bytes BuildStateFile();
+
+// Writes GP2.EXE of options.ExeSize bytes (a sparse file) holding the default tables at the
+// build's offsets. A size that is no known build gets the tables of the default build's
+// offsets where they fit.
+void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& options);
+
+// The JAM files a track file names get a few bytes each.
+io::Bytes BuildJamFile(const std::string& name);
+
+// Makes the whole folder. Refuses (IoError) a folder that exists and is not empty.
+void CreateSandbox(const std::filesystem::path& dir, const TSandboxOptions& options = {});
+
+// Chooses the bytes at positions at..at+3 of `file` so that the check words the content
+// computes to equal `words` given in (sum, rotating); also lowers bytes in
+// [spreadBegin, spreadEnd) to bring the sum within reach. Writes the words at the end.
+void ForceCheckWords(io::Bytes& file, std::size_t at, std::size_t spreadBegin,
+                     std::size_t spreadEnd, std::uint16_t sum, std::uint16_t rotating);
+
+} // namespace circuiteer::sandbox

@@ -1,0 +1,107 @@
+#include "fixtures/Fixtures.h"
+#include "io/AtomicFile.h"
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+
+using namespace circuiteer;
+using circuiteer::fixtures::BytesOf;
+using circuiteer::fixtures::TempDir;
+using circuiteer::fixtures::WriteBytes;
+
+namespace {
+
+std::string ErrorOf(const std::function<void()>& f) {
+    try {
+        f();
+    } catch (const io::IoError& e) {
+        return e.what();
+    }
+    return "";
+}
+
+mode_t ModeOf(const std::filesystem::path& p) {
+    struct stat st {};
+    ::stat(p.c_str(), &st);
+    return st.st_mode & 07777;
+}
+
+} // namespace
+
+TEST(ByteFile, ReadsAndWritesRegionsInsideTheFileOnly) {
+    TempDir dir;
+    WriteBytes(dir / "f.bin", BytesOf("0123456789"));
+    io::ByteFile f = io::ByteFile::Open(dir / "f.bin", io::OpenMode::ReadWrite);
+    EXPECT_EQ(f.Size(), 10);
+    EXPECT_EQ(f.Read(2, 3), BytesOf("234"));
+    EXPECT_EQ(f.Read(10, 0), io::Bytes{});
+    f.Write(8, BytesOf("ab"));
+    EXPECT_EQ(f.ReadAll(), BytesOf("01234567ab"));
+
+    EXPECT_EQ(ErrorOf([&] { f.Read(8, 3); }), "Read beyond end of file");
+    EXPECT_EQ(ErrorOf([&] { f.Read(-1, 1); }), "Read beyond end of file");
+    EXPECT_EQ(ErrorOf([&] { f.Write(9, BytesOf("xy")); }), "Read beyond end of file");
+    EXPECT_EQ(f.Size(), 10); // nothing was appended
+}
+
+TEST(ByteFile, OpenFailuresGiveTheStandardTexts) {
+    TempDir dir;
+    EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir / "missing", io::OpenMode::Read); }),
+              "File not found");
+    EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir.Path(), io::OpenMode::Read); }),
+              "File access denied");
+}
+
+// Runs as root in CI: the refusal must come from our own rule, not from the system.
+TEST(ByteFile, ReadOnlyFileCannotBeOpenedForWritingEvenByRoot) {
+    TempDir dir;
+    WriteBytes(dir / "ro.dat", BytesOf("data"));
+    io::SetReadOnly(dir / "ro.dat");
+    EXPECT_TRUE(io::IsReadOnly(dir / "ro.dat"));
+    EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir / "ro.dat", io::OpenMode::ReadWrite); }),
+              "File access denied");
+    EXPECT_EQ(io::ByteFile::Open(dir / "ro.dat", io::OpenMode::Read).ReadAll(), BytesOf("data"));
+    EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "ro.dat", BytesOf("new")); }),
+              "File access denied");
+
+    io::ClearReadOnly(dir / "ro.dat");
+    EXPECT_FALSE(io::IsReadOnly(dir / "ro.dat"));
+    EXPECT_NO_THROW(io::ByteFile::Open(dir / "ro.dat", io::OpenMode::ReadWrite));
+}
+
+TEST(ReplaceFileContent, ReplacesWholeContentAndKeepsPermissions) {
+    TempDir dir;
+    WriteBytes(dir / "GP2.EXE", BytesOf("old content"));
+    ::chmod((dir / "GP2.EXE").c_str(), 0640);
+    io::ReplaceFileContent(dir / "GP2.EXE", BytesOf("new"));
+    EXPECT_EQ(io::ReadWholeFile(dir / "GP2.EXE"), BytesOf("new"));
+    EXPECT_EQ(ModeOf(dir / "GP2.EXE"), 0640u);
+    // No temporary file is left behind.
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+TEST(ReplaceFileContent, ReplacesTheTargetOfALink) {
+    TempDir dir;
+    WriteBytes(dir / "real.sav", BytesOf("old"));
+    std::filesystem::create_symlink(dir / "real.sav", dir / "link.sav");
+    io::ReplaceFileContent(dir / "link.sav", BytesOf("new"));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / "link.sav"));
+    EXPECT_EQ(io::ReadWholeFile(dir / "real.sav"), BytesOf("new"));
+}
+
+TEST(ReplaceFileContent, AFailureBeforeTheCommitLeavesTheOldFile) {
+    TempDir dir;
+    WriteBytes(dir / "f1gstate.sav", BytesOf("precious"));
+    io::SetReplaceHookForTesting([](const std::filesystem::path&) { throw io::IoError::DiskFull(); });
+    EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "f1gstate.sav", BytesOf("garbage")); }),
+              "Disk full");
+    io::SetReplaceHookForTesting(nullptr);
+    EXPECT_EQ(io::ReadWholeFile(dir / "f1gstate.sav"), BytesOf("precious"));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}

@@ -1,0 +1,41 @@
+#include "fixtures/Fixtures.h"
+#include "io/Errors.h"
+#include "io/GamePath.h"
+
+#include <gtest/gtest.h>
+
+using namespace circuiteer;
+using circuiteer::fixtures::BytesOf;
+using circuiteer::fixtures::TempDir;
+using circuiteer::fixtures::WriteBytes;
+
+TEST(ResolveGamePath, MatchesEachComponentRegardlessOfCase) {
+    TempDir dir;
+    WriteBytes(dir / "CIRCUITS/F1CT01.DAT", BytesOf("x"));
+    WriteBytes(dir / "gp2.exe", BytesOf("x"));
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "circuits\\f1ct01.dat"), dir / "CIRCUITS/F1CT01.DAT");
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "GP2.EXE"), dir / "gp2.exe");
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "Circuits/F1ct01.dat"), dir / "CIRCUITS/F1CT01.DAT");
+    // The exact name wins; a missing name is kept as given so it can be created or reported.
+    WriteBytes(dir / "GP2.EXE", BytesOf("y"));
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "GP2.EXE"), dir / "GP2.EXE");
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "circuits\\new.dat"), dir / "CIRCUITS/new.dat");
+}
+
+TEST(ResolveGamePath, GameRelativeNamesNeverLeaveTheGameDirectory) {
+    for (const char* name : {"..\\GP2.EXE", "circuits\\..\\..\\x.dat", "/etc/passwd",
+                             "C:\\GP2\\GP2.EXE", "\\GP2.EXE", ""}) {
+        EXPECT_FALSE(io::IsSafeGameRelativeName(name)) << name;
+        EXPECT_THROW(io::ResolveGamePath("/game/", name), io::IoError) << name;
+    }
+    EXPECT_TRUE(io::IsSafeGameRelativeName("circuits\\f1ct01.dat"));
+    EXPECT_TRUE(io::IsSafeGameRelativeName("gamejams\\a..b.jam"));
+}
+
+TEST(ResolveTrackFilePath, CompleteNamesAreKeptAndOthersGoUnderTheGameDirectory) {
+    TempDir dir;
+    WriteBytes(dir / "tracks/Zand.dat", BytesOf("x"));
+    EXPECT_EQ(io::ResolveTrackFilePath("/game/", "D:\\tracks\\x.dat"), std::filesystem::path("D:\\tracks\\x.dat"));
+    EXPECT_EQ(io::ResolveTrackFilePath("/game/", "/home/p/x.dat"), std::filesystem::path("/home/p/x.dat"));
+    EXPECT_EQ(io::ResolveTrackFilePath(dir.GameDir(), "TRACKS\\zand.dat"), dir / "tracks/Zand.dat");
+}
