@@ -5,4 +5,4 @@ cd "$(dirname "$0")/.."
 scripts/install-deps.sh
 cmake --preset release >/dev/null
 cmake --build --preset release
-exec build/release/src/cli/circuiteer-cli --help
+exec build/release/src/ui/circuiteer "$@"

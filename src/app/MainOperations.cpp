@@ -1,0 +1,37 @@
+#include "app/MainOperations.h"
+
+#include "gp2exe/Recognition.h"
+
+#include <algorithm>
+
+namespace circuiteer::app {
+
+void NewTrackSet(AppState& state) {
+    ResetSlots(state.Set, true);
+    ResetHeader(state.Set);
+    gamestate::SetGp2Defaults(state.GameSettings);
+}
+
+void LoadStartupState(AppState& state, Messages& messages) {
+    ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
+    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
+    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+    NewTrackSet(state);
+}
+
+std::string GameDirFromExePath(std::string_view path) {
+    std::string upper(path);
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
+        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+    });
+    const std::size_t at = upper.find("GP2.EXE");
+    return at == std::string::npos ? std::string() : std::string(path.substr(0, at));
+}
+
+void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, Messages& messages) {
+    state.Config.GameDir = GameDirFromExePath(chosenPath);
+    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
+    WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
+}
+
+} // namespace circuiteer::app

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/Messages.h"
+
+#include <string>
+#include <string_view>
+
+namespace circuiteer::app {
+
+// The TrackSet part of New: the sixteen default slots with their track files cleared, an
+// empty header and the game settings at their GP2 defaults. The window refreshes itself and
+// disables the TrackSet actions afterwards.
+void NewTrackSet(AppState& state);
+
+// The start-up reading of the main window's creation: config.ini, the recognition of
+// GP2.EXE, the game's track file list, then New. A bad config.ini raises ConversionError and
+// stops there.
+void LoadStartupState(AppState& state, Messages& messages);
+
+// GameDir from the path of a chosen GP2.EXE: everything before the first "GP2.EXE" in the
+// upper-cased path, in the path's own case; empty when the path holds no "GP2.EXE".
+std::string GameDirFromExePath(std::string_view path);
+
+// Browse after the player picked `chosenPath`: set GameDir, recognise the build, rewrite
+// config.ini.
+void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, Messages& messages);
+
+} // namespace circuiteer::app

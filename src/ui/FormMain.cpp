@@ -1,0 +1,557 @@
+#include "ui/FormMain.h"
+
+#include "app/MainOperations.h"
+#include "io/Errors.h"
+#include "ui/FormAbout.h"
+#include "ui/Guard.h"
+#include "ui/Latin1.h"
+#include "ui/Pictures.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+namespace circuiteer::ui {
+
+namespace {
+
+constexpr int kClientWidth = 422;
+constexpr int kClientHeight = 334;
+
+QString Name(const char* prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
+
+// GameDir and chosen paths are host file names; on screen they read in the system's encoding.
+QString ShownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+std::string HostPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+QLineEdit* MakeEdit(QWidget* parent, const QString& name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+QLabel* MakeLabel(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// A small "..." button beside an edit; reachable by mouse, not by the Tab key.
+QPushButton* MakeDotsButton(const QString& name) {
+    auto* button = new QPushButton(QStringLiteral("..."));
+    button->setObjectName(name);
+    button->setFocusPolicy(Qt::ClickFocus);
+    button->setFixedWidth(28);
+    return button;
+}
+
+} // namespace
+
+template <typename Handler> bool TFormMain::Guard(Handler&& handler) {
+    return Guarded(messages_, std::forward<Handler>(handler));
+}
+
+TFormMain::TFormMain(app::AppState& state, app::Messages& messages, app::FileChooser& chooser,
+                     QWidget* parent)
+    : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages), chooser_(chooser) {
+    setObjectName(QStringLiteral("TFormMain"));
+    setWindowTitle(QStringLiteral("Circuiteer 1.50"));
+
+    BuildMenu();
+    BuildToolBar();
+
+    pages_ = new QTabWidget(this);
+    pages_->setObjectName(QStringLiteral("PageControl1"));
+    pages_->setUsesScrollButtons(true);
+    pages_->tabBar()->setExpanding(false);
+    pages_->setDocumentMode(false);
+    for (int n = 1; n <= app::kSlotCount; ++n) {
+        pages_->addTab(BuildSlotTab(n), QString::number(n));
+    }
+    pages_->insertTab(0, BuildGeneralTab(), QStringLiteral("General Settings"));
+    setCentralWidget(pages_);
+
+    auto* bar = new QStatusBar(this);
+    bar->setObjectName(QStringLiteral("StatusBar1"));
+    bar->setSizeGripEnabled(false);
+    hintPanel_ = new QLabel(bar);
+    hintPanel_->setObjectName(QStringLiteral("StatusPanel0"));
+    hintPanel_->setFixedWidth(300);
+    auto* second = new QLabel(bar);
+    second->setObjectName(QStringLiteral("StatusPanel1"));
+    second->setFixedWidth(50);
+    bar->addWidget(hintPanel_);
+    bar->addWidget(second);
+    setStatusBar(bar);
+
+    // Fixed single border: the client area below the menu is 422 x 334.
+    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+
+    // The window sees every key press first, for the Enter key rule.
+    qApp->installEventFilter(this);
+
+    FormCreate();
+}
+
+TFormMain::~TFormMain() { qApp->removeEventFilter(this); }
+
+QAction* TFormMain::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                                const QString& hint, const QKeySequence& shortcut) {
+    auto* action = new QAction(caption, this);
+    action->setObjectName(QLatin1String(name));
+    action->setStatusTip(hint);
+    if (!shortcut.isEmpty()) {
+        action->setShortcut(shortcut);
+    }
+    menu->addAction(action);
+    return action;
+}
+
+void TFormMain::BuildMenu() {
+    QMenuBar* bar = menuBar();
+    bar->setObjectName(QStringLiteral("MainMenu1"));
+
+    QMenu* file = bar->addMenu(QStringLiteral("&File"));
+    file->setObjectName(QStringLiteral("File1"));
+    file->menuAction()->setStatusTip(QStringLiteral("File"));
+    connect(AddMenuItem(file, "New1", QStringLiteral("New"), QStringLiteral("New Trackset"),
+                        QKeySequence(Qt::CTRL | Qt::Key_N)),
+            &QAction::triggered, this, &TFormMain::ToolButtonNewClick);
+    AddMenuItem(file, "Open1", QStringLiteral("&Load"), QStringLiteral("Load Trackset"),
+                QKeySequence(Qt::CTRL | Qt::Key_L));
+    AddMenuItem(file, "Save1", QStringLiteral("&Save As .."), QStringLiteral("Save Trackset As .."),
+                QKeySequence(Qt::CTRL | Qt::Key_S));
+    file->addSeparator();
+    connect(AddMenuItem(file, "Exit1", QStringLiteral("Exit"), QStringLiteral("Exit Circuiteer")),
+            &QAction::triggered, this, &TFormMain::Exit1Click);
+
+    QMenu* gp2 = bar->addMenu(QStringLiteral("GP2"));
+    gp2->setObjectName(QStringLiteral("GP21"));
+    gp2->menuAction()->setStatusTip(QStringLiteral("Export Carset"));
+    AddMenuItem(gp2, "Export2", QStringLiteral("Export All"));
+    AddMenuItem(gp2, "Import1", QStringLiteral("Import All"));
+    gp2->addSeparator();
+    AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export Data"));
+    AddMenuItem(gp2, "ImportNames1", QStringLiteral("Import Data"));
+    gp2->addSeparator();
+    AddMenuItem(gp2, "ExportTracks1", QStringLiteral("Export Tracks"));
+    AddMenuItem(gp2, "ImportTracks1", QStringLiteral("Import Tracks"));
+
+    QMenu* options = bar->addMenu(QStringLiteral("Options"));
+    options->setObjectName(QStringLiteral("Options1"));
+    options->menuAction()->setStatusTip(QStringLiteral("Options"));
+    AddMenuItem(options, "EditRecords", QStringLiteral("Edit records"));
+    AddMenuItem(options, "Setseasonyear1", QStringLiteral("Set season year"));
+    options->addSeparator();
+    AddMenuItem(options, "GameSettings", QStringLiteral("Game Settings"));
+
+    QMenu* track = bar->addMenu(QStringLiteral("Track"));
+    track->setObjectName(QStringLiteral("Track1"));
+    AddMenuItem(track, "PitStrategy1", QStringLiteral("CC Pit Strategy"));
+    AddMenuItem(track, "CarSetup1", QStringLiteral("CC Car Setup"));
+
+    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    help->setObjectName(QStringLiteral("Help1"));
+    help->menuAction()->setStatusTip(QStringLiteral("Help"));
+    connect(AddMenuItem(help, "About1", QStringLiteral("About"), QStringLiteral("About")),
+            &QAction::triggered, this, &TFormMain::About1Click);
+}
+
+void TFormMain::BuildToolBar() {
+    auto* bar = new QToolBar(this);
+    bar->setObjectName(QStringLiteral("ToolBar1"));
+    bar->setMovable(false);
+    bar->setFloatable(false);
+    bar->setIconSize(QSize(18, 18));
+    bar->toggleViewAction()->setVisible(false);
+    setContextMenuPolicy(Qt::NoContextMenu);
+    const auto button = [bar](const char* name, ToolPicture picture, const QString& hint) {
+        auto* b = new QToolButton(bar);
+        b->setObjectName(QLatin1String(name));
+        b->setIcon(ToolIcon(picture));
+        b->setStatusTip(hint);
+        b->setToolTip(QString()); // hints go to the status bar only
+        b->setAutoRaise(true);
+        b->setFixedWidth(26);
+        b->setFocusPolicy(Qt::NoFocus);
+        bar->addWidget(b);
+        return b;
+    };
+    connect(button("ToolButtonNew", ToolPicture::New, QStringLiteral("New Trackset")),
+            &QToolButton::clicked, this, &TFormMain::ToolButtonNewClick);
+    button("ToolButtonOpen", ToolPicture::Open, QStringLiteral("Open Trackset"));
+    button("ToolButtonSave", ToolPicture::Save, QStringLiteral("Save Trackset"));
+    bar->addSeparator();
+    button("ToolButtonImport", ToolPicture::Import, QStringLiteral("Import all from GP2"));
+    bar->addSeparator();
+    button("ToolButtonExport", ToolPicture::Export, QStringLiteral("Export all to GP2"));
+    bar->addSeparator();
+    connect(button("ToolButtonExit", ToolPicture::Exit, QStringLiteral("Exit Circuiteer")),
+            &QToolButton::clicked, this, &TFormMain::Exit1Click);
+    addToolBar(Qt::TopToolBarArea, bar);
+}
+
+QWidget* TFormMain::BuildGeneralTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet17"));
+
+    auto* setGroup = new QGroupBox(QStringLiteral(" Trackset "), page);
+    setGroup->setObjectName(QStringLiteral("GroupBoxTrackset"));
+    auto* setGrid = new QGridLayout(setGroup);
+    const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
+        QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
+        setGrid->addWidget(MakeLabel(caption, edit), row, 0);
+        setGrid->addWidget(edit, row, 1);
+        connect(edit, &QLineEdit::textChanged, this, handler);
+    };
+    header(0, "EditName", QStringLiteral("Name"), &TFormMain::EditNameChange);
+    header(1, "EditDescription", QStringLiteral("Description"), &TFormMain::EditDescriptionChange);
+    header(2, "EditCreator", QStringLiteral("Creator : "), &TFormMain::EditCreatorChange);
+
+    auto* dirGroup = new QGroupBox(QStringLiteral(" Game Directory Location "), page);
+    dirGroup->setObjectName(QStringLiteral("GroupBoxGameDir"));
+    auto* dirGrid = new QGridLayout(dirGroup);
+    QLineEdit* exe = MakeEdit(dirGroup, QStringLiteral("EditGP2EXE"));
+    exe->setText(QStringLiteral("C:\\GP2\\"));
+    auto* browse = new QPushButton(QStringLiteral("Browse ..."), dirGroup);
+    browse->setObjectName(QStringLiteral("ButtonBrowse"));
+    connect(browse, &QPushButton::clicked, this, &TFormMain::ButtonBrowseClick);
+    dirGrid->addWidget(MakeLabel(QStringLiteral("Locate GP2.EXE:"), exe), 0, 0, 1, 2);
+    dirGrid->addWidget(exe, 1, 0);
+    dirGrid->addWidget(browse, 1, 1);
+    auto* note = new QLabel(QStringLiteral("Enter the full path of GP2.EXE in your GP2 directory."));
+    auto* example = new QLabel(QStringLiteral("Example: C:\\GP2\\GP2.EXE"));
+    example->setEnabled(false);
+    dirGrid->addWidget(note, 2, 0, 1, 2);
+    dirGrid->addWidget(example, 3, 0, 1, 2);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(setGroup);
+    layout->addWidget(dirGroup);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TFormMain::BuildSlotTab(int n) {
+    auto* page = new QWidget;
+    page->setObjectName(Name("TabSheet", n));
+
+    auto* trackGroup = new QGroupBox(QStringLiteral(" Track ") + QString::number(n) + QLatin1Char(' '), page);
+    trackGroup->setObjectName(Name("GroupBoxTrack", n));
+    auto* grid = new QGridLayout(trackGroup);
+    grid->setVerticalSpacing(4);
+    const auto edit = [&](const char* prefix, void (TFormMain::*handler)()) {
+        QLineEdit* e = MakeEdit(trackGroup, Name(prefix, n));
+        connect(e, &QLineEdit::textChanged, this, handler);
+        return e;
+    };
+    QLineEdit* circuit = edit("CircuitEdit", &TFormMain::CircuitEditExit);
+    QLineEdit* country = edit("CountryEdit", &TFormMain::CountryEditExit);
+    QLineEdit* adjective = edit("AdjEdit", &TFormMain::AdjExitClick);
+    QLineEdit* laps = edit("LapsEdit", &TFormMain::LapsEditExit);
+    QLineEdit* length = edit("LengthEdit", &TFormMain::LengthExitClick);
+    QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
+    QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
+    for (QLineEdit* number : {laps, length, tyre}) {
+        number->setAlignment(Qt::AlignRight);
+        number->setMaximumWidth(64);
+    }
+    length->setToolTip(QStringLiteral("Lap length in metres"));
+
+    grid->addWidget(MakeLabel(QStringLiteral("Circuit"), circuit), 0, 0);
+    grid->addWidget(circuit, 0, 1, 1, 5);
+    grid->addWidget(MakeLabel(QStringLiteral("Country"), country), 1, 0);
+    grid->addWidget(country, 1, 1, 1, 2);
+    grid->addWidget(MakeLabel(QStringLiteral("Adjective"), adjective), 1, 3);
+    grid->addWidget(adjective, 1, 4, 1, 2);
+    auto* numbers = new QHBoxLayout;
+    numbers->addWidget(laps);
+    numbers->addSpacing(8);
+    numbers->addWidget(MakeLabel(QStringLiteral("Length"), length));
+    numbers->addWidget(length);
+    numbers->addSpacing(8);
+    numbers->addWidget(MakeLabel(QStringLiteral("Tyre wear"), tyre));
+    numbers->addWidget(tyre);
+    numbers->addStretch(1);
+    grid->addWidget(MakeLabel(QStringLiteral("Laps"), laps), 2, 0);
+    grid->addLayout(numbers, 2, 1, 1, 5);
+    grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file, 1);
+    fileRow->addWidget(MakeDotsButton(Name("TrackButton", n)));
+    auto* jam = new QPushButton(QStringLiteral("JAM check"));
+    jam->setObjectName(Name("ButtonJamCheck", n));
+    fileRow->addWidget(jam);
+    grid->addLayout(fileRow, 3, 1, 1, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+
+    auto* imageGroup = new QGroupBox(QStringLiteral(" Track Images "), page);
+    imageGroup->setObjectName(Name("GroupBoxImages", n));
+    auto* images = new QGridLayout(imageGroup);
+    images->setVerticalSpacing(4);
+    const auto imageRow = [&](int row, const char* boxPrefix, const QString& caption,
+                              const char* editPrefix, void (TFormMain::*handler)(),
+                              const char* buttonPrefix, const char* exportPrefix) {
+        auto* box = new QCheckBox(caption, imageGroup);
+        box->setObjectName(Name(boxPrefix, n));
+        QLineEdit* e = MakeEdit(imageGroup, Name(editPrefix, n));
+        connect(e, &QLineEdit::textChanged, this, handler);
+        auto* exportButton = new QToolButton(imageGroup);
+        exportButton->setObjectName(Name(exportPrefix, n));
+        exportButton->setIcon(ToolIcon(ToolPicture::ImageExport));
+        exportButton->setToolTip(QStringLiteral("Export the image into the game"));
+        images->addWidget(box, row, 0);
+        images->addWidget(e, row, 1);
+        images->addWidget(MakeDotsButton(Name(buttonPrefix, n)), row, 2);
+        images->addWidget(exportButton, row, 3);
+    };
+    imageRow(0, "BigCheckBox", QStringLiteral("Big Trackimage"), "BigImage",
+             &TFormMain::BigImageChange, "BigImageButton", "BigExportButton");
+    imageRow(1, "FramedCheckBox", QStringLiteral("Framed Trackimage"), "FramedImage",
+             &TFormMain::FramedImageChange, "FramedImageButton", "FramedExportButton");
+    images->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(4);
+    layout->addWidget(trackGroup);
+    layout->addWidget(imageGroup);
+    layout->addStretch(1);
+    return page;
+}
+
+// ---- creation and showing ------------------------------------------------------------------
+
+void TFormMain::FormCreate() {
+    // The hint route is the event() override below; the rest stops at the first error.
+    Guard([this] {
+        app::LoadStartupState(state_, messages_);
+        RefreshControls();
+        SetTrackSetActions(false);
+        RefreshControls();
+        SetTrackSetActions(false);
+    });
+    pages_->setCurrentIndex(0);
+}
+
+void TFormMain::FormShow() {
+    findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(ToQ(state_.Set.Name.Str()));
+    findChild<QLineEdit*>(QStringLiteral("EditCreator"))->setText(ToQ(state_.Set.Creator.Str()));
+    findChild<QLineEdit*>(QStringLiteral("EditDescription"))->setText(ToQ(state_.Set.Description.Str()));
+}
+
+void TFormMain::showEvent(QShowEvent* event) {
+    QMainWindow::showEvent(event);
+    if (!event->spontaneous()) {
+        FormShow();
+    }
+}
+
+// ---- window-wide routines --------------------------------------------------------------------
+
+QLineEdit* TFormMain::SlotEdit(const char* prefix, int n) const {
+    return findChild<QLineEdit*>(Name(prefix, n));
+}
+
+void TFormMain::RefreshControls() {
+    findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"))->setText(ShownPath(state_.GameDir()));
+    for (int n = 1; n <= app::kSlotCount; ++n) {
+        // Each setText may run a handler that stores into the slot, so read it afresh.
+        const auto slot = [this, n]() -> const app::TTrackSlot& { return state_.Set.Slot(n); };
+        SlotEdit("CountryEdit", n)->setText(ToQ(slot().Country.Str()));
+        SlotEdit("AdjEdit", n)->setText(ToQ(slot().Adjective.Str()));
+        SlotEdit("CircuitEdit", n)->setText(ToQ(slot().Circuit.Str()));
+        SlotEdit("LapsEdit", n)->setText(QString::number(slot().Laps));
+        SlotEdit("FileEdit", n)->setText(ToQ(slot().TrackFile.Str()));
+        SlotEdit("LengthEdit", n)->setText(QString::number(app::LengthToMeters(slot().Length)));
+        SlotEdit("TyreEdit", n)->setText(QString::number(slot().TyreWear));
+        SlotEdit("BigImage", n)->setText(ToQ(slot().BigImage.Str()));
+        SlotEdit("FramedImage", n)->setText(ToQ(slot().FramedImage.Str()));
+        findChild<QCheckBox*>(Name("BigCheckBox", n))->setChecked(slot().BigImageChecked != 0);
+        findChild<QCheckBox*>(Name("FramedCheckBox", n))->setChecked(slot().FramedImageChecked != 0);
+    }
+    findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(ToQ(state_.Set.Name.Str()));
+    findChild<QLineEdit*>(QStringLiteral("EditCreator"))->setText(ToQ(state_.Set.Creator.Str()));
+    findChild<QLineEdit*>(QStringLiteral("EditDescription"))->setText(ToQ(state_.Set.Description.Str()));
+}
+
+void TFormMain::SetTrackSetActions(bool enabled) {
+    for (const char* name : {"ToolButtonExport", "ToolButtonSave"}) {
+        findChild<QToolButton*>(QLatin1String(name))->setEnabled(enabled);
+    }
+    for (const char* name : {"ExportNames1", "Export2", "ExportTracks1", "PitStrategy1", "CarSetup1"}) {
+        findChild<QAction*>(QLatin1String(name))->setEnabled(enabled);
+    }
+}
+
+int TFormMain::SlotOfSender(const QObject* sender, const QString& prefix) const {
+    if (sender == nullptr) {
+        return 0;
+    }
+    for (int n = 1; n <= app::kSlotCount; ++n) {
+        if (findChild<QObject*>(prefix + QString::number(n)) == sender) {
+            return n;
+        }
+    }
+    return 0;
+}
+
+void TFormMain::DisplayHint(const QString& hint) {
+    const qsizetype bar = hint.indexOf(QLatin1Char('|'));
+    hintPanel_->setText(bar < 0 ? hint : hint.mid(bar + 1));
+}
+
+bool TFormMain::event(QEvent* event) {
+    if (event->type() == QEvent::StatusTip) {
+        DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
+        return true;
+    }
+    return QMainWindow::event(event);
+}
+
+bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // Enter moves on to the next control of the tab order, as Tab would, instead of
+    // reaching the control.
+    if (event->type() == QEvent::KeyPress) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        auto* widget = qobject_cast<QWidget*>(watched);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            key->modifiers() == Qt::NoModifier && widget != nullptr && widget->window() == this) {
+            focusNextChild();
+            return true;
+        }
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+// ---- handlers --------------------------------------------------------------------------------
+
+void TFormMain::ToolButtonNewClick() {
+    Guard([this] {
+        app::NewTrackSet(state_);
+        RefreshControls();
+        SetTrackSetActions(false);
+    });
+}
+
+void TFormMain::ButtonBrowseClick() {
+    Guard([this] {
+        const app::TFileDialogRequest request{"GP2.EXE|GP2.EXE", "Locate GP.EXE", "",
+                                              HostPath(lastBrowsePath_)};
+        const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
+        if (!chosen) {
+            return;
+        }
+        lastBrowsePath_ = ShownPath(*chosen);
+        auto* exe = findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"));
+        exe->setText(ShownPath(*chosen));
+        app::UseChosenGp2Exe(state_, *chosen, messages_);
+        exe->setText(ShownPath(state_.GameDir()));
+    });
+}
+
+void TFormMain::Exit1Click() { close(); }
+
+void TFormMain::About1Click() {
+    if (about_ == nullptr) {
+        about_ = new TFormAbout(this);
+    }
+    about_->exec();
+}
+
+template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Store store) {
+    const int n = SlotOfSender(sender(), QLatin1String(prefix));
+    if (n == 0) {
+        return;
+    }
+    const std::string text = FromQ(SlotEdit(prefix, n)->text());
+    Guard([&] { store(state_.Set.Slot(n), text); });
+}
+
+void TFormMain::CircuitEditExit() {
+    StoreSlotText("CircuitEdit", [](app::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
+}
+
+void TFormMain::CountryEditExit() {
+    StoreSlotText("CountryEdit", [](app::TTrackSlot& s, const std::string& t) {
+        s.SetCountry(t);
+        s.SetCountryCopy(s.Country.Str());
+    });
+}
+
+void TFormMain::AdjExitClick() {
+    StoreSlotText("AdjEdit", [](app::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
+}
+
+void TFormMain::LapsEditExit() {
+    StoreSlotText("LapsEdit", [](app::TTrackSlot& s, const std::string& t) {
+        s.Laps = app::Low8(io::StrToInt(t));
+    });
+}
+
+void TFormMain::LengthExitClick() {
+    StoreSlotText("LengthEdit", [](app::TTrackSlot& s, const std::string& t) {
+        s.Length = app::MetersToLength(io::StrToInt(t));
+    });
+}
+
+void TFormMain::TyreEdit1Change() {
+    StoreSlotText("TyreEdit", [](app::TTrackSlot& s, const std::string& t) {
+        s.TyreWear = app::Low16(io::StrToInt(t));
+    });
+}
+
+void TFormMain::FileEditExit() {
+    StoreSlotText("FileEdit", [](app::TTrackSlot& s, const std::string& t) { s.TrackFile.Assign(t); });
+}
+
+void TFormMain::BigImageChange() {
+    StoreSlotText("BigImage", [](app::TTrackSlot& s, const std::string& t) { s.BigImage.Assign(t); });
+}
+
+void TFormMain::FramedImageChange() {
+    StoreSlotText("FramedImage", [](app::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
+}
+
+void TFormMain::EditNameChange() {
+    state_.Set.Name.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+}
+
+void TFormMain::EditDescriptionChange() {
+    state_.Set.Description.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+}
+
+void TFormMain::EditCreatorChange() {
+    state_.Set.Creator.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+}
+
+} // namespace circuiteer::ui

@@ -1,0 +1,101 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/FileChooser.h"
+#include "app/Messages.h"
+
+#include <QMainWindow>
+#include <QString>
+
+class QAction;
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTabWidget;
+class QToolBar;
+class QToolButton;
+class QPushButton;
+
+namespace circuiteer::ui {
+
+class TFormAbout;
+
+// The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
+// every edit written straight into its slot, the toolbar, the main menu and the status bar.
+// Per-slot controls are named by a prefix and the slot number ("LapsEdit9"); one handler
+// serves the sixteen controls of a kind and finds its slot with SlotOfSender.
+class TFormMain : public QMainWindow {
+    Q_OBJECT
+public:
+    // Builds the window and runs its creation handler (config.ini, recognition, New).
+    TFormMain(app::AppState& state, app::Messages& messages, app::FileChooser& chooser,
+              QWidget* parent = nullptr);
+    ~TFormMain() override;
+
+    // Copies GameDir and the whole TrackSet into the controls. Texts that change raise their
+    // edits' change handlers, exactly as typing does.
+    void RefreshControls();
+    // Enables or disables the seven TrackSet actions together.
+    void SetTrackSetActions(bool enabled);
+    // The slot 1-16 whose control named prefix + n is `sender`, or 0.
+    int SlotOfSender(const QObject* sender, const QString& prefix) const;
+    // Puts the long part of a hint (after "|", when it has one) into the first status panel.
+    void DisplayHint(const QString& hint);
+
+    void SetAboutForm(TFormAbout* about) { about_ = about; }
+
+    app::AppState& State() { return state_; }
+    app::Messages& Msg() { return messages_; }
+    app::FileChooser& Chooser() { return chooser_; }
+
+    // Runs a handler inside the error guard: a standard I/O or conversion error is shown and
+    // stops it.
+    template <typename Handler> bool Guard(Handler&& handler);
+
+public slots:
+    void ToolButtonNewClick();
+    void ButtonBrowseClick();
+    void Exit1Click();
+    void About1Click();
+
+    void CircuitEditExit();
+    void CountryEditExit();
+    void AdjExitClick();
+    void LapsEditExit();
+    void LengthExitClick();
+    void TyreEdit1Change();
+    void FileEditExit();
+    void BigImageChange();
+    void FramedImageChange();
+    void EditNameChange();
+    void EditDescriptionChange();
+    void EditCreatorChange();
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void FormCreate();
+    void FormShow();
+    void BuildMenu();
+    void BuildToolBar();
+    QWidget* BuildGeneralTab();
+    QWidget* BuildSlotTab(int n);
+    QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
+                         const QString& hint = QString(), const QKeySequence& shortcut = {});
+    QLineEdit* SlotEdit(const char* prefix, int n) const;
+    template <typename Store> void StoreSlotText(const char* prefix, Store store);
+
+    app::AppState& state_;
+    app::Messages& messages_;
+    app::FileChooser& chooser_;
+    TFormAbout* about_ = nullptr;
+    QTabWidget* pages_ = nullptr;
+    QLabel* hintPanel_ = nullptr;
+    QString lastBrowsePath_;
+};
+
+} // namespace circuiteer::ui

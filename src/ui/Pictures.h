@@ -1,0 +1,17 @@
+#pragma once
+
+#include <QIcon>
+
+class QPainter;
+class QRectF;
+
+namespace circuiteer::ui {
+
+// Pictures we draw ourselves, as vector drawings, so they stay sharp at any scale.
+enum class ToolPicture { New, Open, Save, Import, Export, Exit, ImageExport };
+QIcon ToolIcon(ToolPicture picture);
+
+// The splash and About picture: the program's name over a racing motif, filling `area`.
+void PaintSplash(QPainter& painter, const QRectF& area);
+
+} // namespace circuiteer::ui

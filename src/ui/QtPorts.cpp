@@ -1,0 +1,80 @@
+#include "ui/QtPorts.h"
+
+#include "ui/Latin1.h"
+
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QStringList>
+
+namespace circuiteer::ui {
+
+QString QtMessages::ShownText(const std::string& text) {
+    QString shown = ToQ(text);
+    shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    return shown;
+}
+
+void QtMessages::Error(const std::string& text) {
+    QMessageBox::critical(parent_, QStringLiteral("Circuiteer"), ShownText(text));
+}
+
+void QtMessages::Information(const std::string& text) {
+    QMessageBox::information(parent_, QStringLiteral("Circuiteer"), ShownText(text));
+}
+
+bool QtMessages::Confirm(const std::string& text) {
+    return QMessageBox::question(parent_, QStringLiteral("Circuiteer"), ShownText(text),
+                                 QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+QString QtFileChooser::QtFilter(const std::string& filter) {
+    const QStringList parts = ToQ(filter).split(QLatin1Char('|'));
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        QStringList patterns;
+        for (const QString& pattern : parts[i + 1].split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            QString any;
+            for (const QChar c : pattern) {
+                if (c.isLetter()) {
+                    any += QLatin1Char('[') + c.toUpper() + c.toLower() + QLatin1Char(']');
+                } else {
+                    any += c;
+                }
+            }
+            patterns << any;
+        }
+        filters << parts[i] + QStringLiteral(" (") + patterns.join(QLatin1Char(' ')) + QLatin1Char(')');
+    }
+    return filters.join(QStringLiteral(";;"));
+}
+
+std::optional<std::string> QtFileChooser::ChooseOpen(const app::TFileDialogRequest& request) {
+    const QString start = QDir(lastFolder_).filePath(ToQ(request.InitialName));
+    const QString chosen = QFileDialog::getOpenFileName(parent_, ToQ(request.Title), start,
+                                                        QtFilter(request.Filter));
+    if (chosen.isEmpty()) {
+        return std::nullopt;
+    }
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+    return chosen.toStdString();
+}
+
+std::optional<std::string> QtFileChooser::ChooseSave(const app::TFileDialogRequest& request) {
+    QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    QString suffix = ToQ(request.DefaultExt);
+    if (suffix.startsWith(QLatin1Char('.'))) {
+        suffix.remove(0, 1);
+    }
+    dialog.setDefaultSuffix(suffix);
+    dialog.selectFile(ToQ(request.InitialName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString chosen = dialog.selectedFiles().first();
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+    return chosen.toStdString();
+}
+
+} // namespace circuiteer::ui

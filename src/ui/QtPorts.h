@@ -1,0 +1,45 @@
+#pragma once
+
+#include "app/FileChooser.h"
+#include "app/Messages.h"
+
+#include <QString>
+
+class QWidget;
+
+namespace circuiteer::ui {
+
+// Message boxes titled "Circuiteer". Composed texts break lines with LF CR; on screen that is
+// one line break.
+class QtMessages : public app::Messages {
+public:
+    explicit QtMessages(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    void Error(const std::string& text) override;
+    void Information(const std::string& text) override;
+    bool Confirm(const std::string& text) override;
+
+    static QString ShownText(const std::string& text);
+
+private:
+    QWidget* parent_;
+};
+
+// QFileDialog. The patterns of a filter match names regardless of case, as they did on the
+// game's own system.
+class QtFileChooser : public app::FileChooser {
+public:
+    explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
+    void SetParent(QWidget* parent) { parent_ = parent; }
+    std::optional<std::string> ChooseOpen(const app::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseSave(const app::TFileDialogRequest& request) override;
+
+    // "GP2.EXE|GP2.EXE" as a Qt name filter: "GP2.EXE ([Gg][Pp]2.[Ee][Xx][Ee])".
+    static QString QtFilter(const std::string& filter);
+
+private:
+    QWidget* parent_;
+    QString lastFolder_;
+};
+
+} // namespace circuiteer::ui

@@ -1,0 +1,44 @@
+// The desktop program: start-up in the game's own order, then the event loop.
+#include "app/AppState.h"
+#include "app/Config.h"
+#include "ui/FormAbout.h"
+#include "ui/FormMain.h"
+#include "ui/QtPorts.h"
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QThread>
+
+int main(int argc, char** argv) {
+    using namespace circuiteer;
+    QApplication application(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Circuiteer"));
+    QApplication::setApplicationDisplayName(QStringLiteral("Circuiteer"));
+    QApplication::setQuitOnLastWindowClosed(true);
+
+    app::AppState state;
+    state.ConfigPath = app::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
+    ui::QtMessages messages;
+    ui::QtFileChooser chooser;
+
+    // The main window's creation handler runs now, so its messages come before the splash.
+    ui::TFormMain main(state, messages, chooser);
+    messages.SetParent(&main);
+    chooser.SetParent(&main);
+
+    ui::TFormAbout about(&main);
+    main.SetAboutForm(&about);
+    about.show();
+
+    // The splash stays for 1500 ms. It is painted, but the player's input waits.
+    QElapsedTimer shown;
+    shown.start();
+    while (shown.elapsed() < 1500) {
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents, 50);
+        QThread::msleep(10);
+    }
+    about.close();
+
+    main.show();
+    return QApplication::exec();
+}

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/FileChooser.h"
+#include "fixtures/Fixtures.h"
+#include "ui/FormMain.h"
+
+#include <QLineEdit>
+#include <QString>
+#include <deque>
+#include <memory>
+#include <optional>
+
+namespace circuiteer::gui {
+
+// Answers file dialogs from a queue (an empty queue cancels) and keeps every request.
+class RecordingFileChooser : public app::FileChooser {
+public:
+    std::optional<std::string> ChooseOpen(const app::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseSave(const app::TFileDialogRequest& request) override;
+
+    std::deque<std::optional<std::string>> answers;
+    std::vector<app::TFileDialogRequest> requests;
+
+private:
+    std::optional<std::string> Next(const app::TFileDialogRequest& request);
+};
+
+// The main window built against a sandbox game folder, with its own config.ini folder and
+// recording ports. With `pointAtGame` false the program starts as on a first run: no
+// config.ini at all.
+class MainWindowFixture {
+public:
+    explicit MainWindowFixture(bool pointAtGame = true);
+    ~MainWindowFixture();
+
+    ui::TFormMain& Window() { return *window_; }
+    app::AppState& State() { return state_; }
+    fixtures::RecordingMessages& Messages() { return messages_; }
+    RecordingFileChooser& Chooser() { return chooser_; }
+    const fixtures::SandboxGame& Game() const { return game_; }
+    std::filesystem::path ConfigFile() const { return configDir_ / "config.ini"; }
+    const fixtures::TempDir& Scratch() const { return scratch_; }
+
+    // A control by object name; fails the test when there is none.
+    template <typename T> T* Find(const QString& name) {
+        T* found = window_->findChild<T*>(name);
+        if (found == nullptr) {
+            throw std::runtime_error("no control named " + name.toStdString());
+        }
+        return found;
+    }
+
+    // Types `text` into an edit as a player would: select everything, then key by key.
+    void Type(const QString& editName, const QString& text);
+
+private:
+    fixtures::SandboxGame game_;
+    fixtures::TempDir configDir_;
+    fixtures::TempDir scratch_;
+    app::AppState state_;
+    fixtures::RecordingMessages messages_;
+    RecordingFileChooser chooser_;
+    std::unique_ptr<ui::TFormMain> window_;
+};
+
+} // namespace circuiteer::gui
