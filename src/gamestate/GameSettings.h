@@ -1,7 +1,11 @@
 #pragma once
 
+#include "app/Messages.h"
+
 #include <array>
 #include <cstdint>
+#include <functional>
+#include <string>
 
 namespace circuiteer::gamestate {
 
@@ -31,5 +35,35 @@ void DecodeAids(TGameSettings& settings);
 void EncodeAids(TGameSettings& settings);
 // The game's own settings, then DecodeAids.
 void SetGp2Defaults(TGameSettings& settings);
+
+} // namespace circuiteer::gamestate
+
+namespace circuiteer::gamestate {
+
+// The settings' places in the game. The GP2.EXE offsets are the same in every build.
+namespace SettingsOffset {
+constexpr std::int64_t AidMasks = 1224468;
+constexpr std::int64_t FuelLoadPatch = 937730;
+constexpr std::int64_t RecordsPatchA = 1029530;
+constexpr std::int64_t RecordsPatchB = 1078954;
+constexpr std::int64_t FuelQual = 704464; // holds FuelQual - 1
+constexpr std::int64_t FuelPrac = 673688;
+} // namespace SettingsOffset
+
+constexpr const char* kGp2ExeLowerName = "gp2.exe";
+inline const std::string kSettingsPatched = "File Patched Succesfully!";
+
+// Reads the twelve GP2.EXE bytes, then the two f1gstate.sav bytes, then DecodeAids. The
+// values read before a failure keep their new values.
+void ImportGameSettings(const std::string& gameDir, TGameSettings& settings);
+
+// The game settings dialog's refresh, run by the export before its message where there is one.
+using ShowGameSettingsHook = std::function<void()>;
+
+// EncodeAids, then writes the twelve GP2.EXE bytes and the two f1gstate.sav bytes with fresh
+// check words, and reports "File Patched Succesfully!". Both files are opened and checked
+// before either is written, and each is replaced whole, so a failure leaves them as they were.
+void ExportGameSettings(const std::string& gameDir, TGameSettings& settings,
+                        app::Messages& messages, const ShowGameSettingsHook& show = {});
 
 } // namespace circuiteer::gamestate

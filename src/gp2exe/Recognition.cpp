@@ -1,5 +1,6 @@
 #include "gp2exe/Recognition.h"
 
+#include "io/BlockReader.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
@@ -73,28 +74,12 @@ void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
     if (std::any_of(guard.begin(), guard.end(), [](std::uint8_t b) { return b != 0; })) {
         return;
     }
-    // Read the names in blocks; a name may be longer than anything we keep, so the reading
-    // goes on to its zero byte to stay in step with the entries.
-    constexpr std::size_t kBlock = 1024;
-    std::int64_t position = offsets.TrackFilesOffset + 5;
-    io::Bytes block;
-    std::size_t at = 0;
+    // A name may be longer than what we keep; reading on to its zero byte keeps the entries
+    // in step.
+    io::BlockReader reader(*file, offsets.TrackFilesOffset + 5, 1024);
     Gp2TrackFileList names;
     for (std::string& name : names) {
-        while (true) {
-            if (at == block.size()) {
-                const std::int64_t left = file->Size() - position;
-                if (left <= 0) {
-                    throw io::IoError::ReadBeyondEnd();
-                }
-                block = file->Read(position, static_cast<std::size_t>(std::min<std::int64_t>(left, kBlock)));
-                position += static_cast<std::int64_t>(block.size());
-                at = 0;
-            }
-            const std::uint8_t b = block[at++];
-            if (b == 0) {
-                break;
-            }
+        for (std::uint8_t b = reader.Next(); b != 0; b = reader.Next()) {
             if (name.size() < kTrackFileNameMax) {
                 name.push_back(static_cast<char>(b));
             }

@@ -1,8 +1,10 @@
 #include "ui/FormMain.h"
 
+#include "app/GameOperations.h"
 #include "app/MainOperations.h"
 #include "io/Errors.h"
 #include "ui/FormAbout.h"
+#include "ui/FormHelp.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
 #include "ui/Pictures.h"
@@ -157,14 +159,20 @@ void TFormMain::BuildMenu() {
     QMenu* gp2 = bar->addMenu(QStringLiteral("GP2"));
     gp2->setObjectName(QStringLiteral("GP21"));
     gp2->menuAction()->setStatusTip(QStringLiteral("Export Carset"));
-    AddMenuItem(gp2, "Export2", QStringLiteral("Export All"));
-    AddMenuItem(gp2, "Import1", QStringLiteral("Import All"));
+    connect(AddMenuItem(gp2, "Export2", QStringLiteral("Export All")), &QAction::triggered, this,
+            &TFormMain::ToolButtonExportClick);
+    connect(AddMenuItem(gp2, "Import1", QStringLiteral("Import All")), &QAction::triggered, this,
+            &TFormMain::ToolButtonImportClick);
     gp2->addSeparator();
-    AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export Data"));
-    AddMenuItem(gp2, "ImportNames1", QStringLiteral("Import Data"));
+    connect(AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export Data")), &QAction::triggered,
+            this, &TFormMain::ExportNames1Click);
+    connect(AddMenuItem(gp2, "ImportNames1", QStringLiteral("Import Data")), &QAction::triggered,
+            this, &TFormMain::ImportNames1Click);
     gp2->addSeparator();
-    AddMenuItem(gp2, "ExportTracks1", QStringLiteral("Export Tracks"));
-    AddMenuItem(gp2, "ImportTracks1", QStringLiteral("Import Tracks"));
+    connect(AddMenuItem(gp2, "ExportTracks1", QStringLiteral("Export Tracks")), &QAction::triggered,
+            this, &TFormMain::ExportTracks1Click);
+    connect(AddMenuItem(gp2, "ImportTracks1", QStringLiteral("Import Tracks")), &QAction::triggered,
+            this, &TFormMain::ImportTracks1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("Options"));
     options->setObjectName(QStringLiteral("Options1"));
@@ -172,7 +180,8 @@ void TFormMain::BuildMenu() {
     AddMenuItem(options, "EditRecords", QStringLiteral("Edit records"));
     AddMenuItem(options, "Setseasonyear1", QStringLiteral("Set season year"));
     options->addSeparator();
-    AddMenuItem(options, "GameSettings", QStringLiteral("Game Settings"));
+    connect(AddMenuItem(options, "GameSettings", QStringLiteral("Game Settings")),
+            &QAction::triggered, this, &TFormMain::GameSettingsClick);
 
     QMenu* track = bar->addMenu(QStringLiteral("Track"));
     track->setObjectName(QStringLiteral("Track1"));
@@ -211,9 +220,11 @@ void TFormMain::BuildToolBar() {
     button("ToolButtonOpen", ToolPicture::Open, QStringLiteral("Open Trackset"));
     button("ToolButtonSave", ToolPicture::Save, QStringLiteral("Save Trackset"));
     bar->addSeparator();
-    button("ToolButtonImport", ToolPicture::Import, QStringLiteral("Import all from GP2"));
+    connect(button("ToolButtonImport", ToolPicture::Import, QStringLiteral("Import all from GP2")),
+            &QToolButton::clicked, this, &TFormMain::ToolButtonImportClick);
     bar->addSeparator();
-    button("ToolButtonExport", ToolPicture::Export, QStringLiteral("Export all to GP2"));
+    connect(button("ToolButtonExport", ToolPicture::Export, QStringLiteral("Export all to GP2")),
+            &QToolButton::clicked, this, &TFormMain::ToolButtonExportClick);
     bar->addSeparator();
     connect(button("ToolButtonExit", ToolPicture::Exit, QStringLiteral("Exit Circuiteer")),
             &QToolButton::clicked, this, &TFormMain::Exit1Click);
@@ -486,6 +497,57 @@ void TFormMain::About1Click() {
         about_ = new TFormAbout(this);
     }
     about_->exec();
+}
+
+void TFormMain::CreateDialogs() {
+    if (formHelp_ == nullptr) {
+        formHelp_ = new TFormHelp(state_, messages_, this);
+    }
+}
+
+void TFormMain::ShowSettingsDialogState() {
+    if (formHelp_ != nullptr) {
+        formHelp_->ShowGameSettings();
+    }
+}
+
+void TFormMain::ToolButtonImportClick() {
+    Guard([this] {
+        app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+        RefreshControls();
+        SetTrackSetActions(true);
+    });
+}
+
+void TFormMain::ImportNames1Click() {
+    Guard([this] {
+        app::ImportData(state_, messages_);
+        RefreshControls();
+    });
+}
+
+void TFormMain::ToolButtonExportClick() {
+    Guard([this] { app::ExportAll(state_, messages_, [this] { ShowSettingsDialogState(); }); });
+}
+
+void TFormMain::ExportNames1Click() {
+    Guard([this] { app::ExportData(state_, messages_); });
+}
+
+void TFormMain::ExportTracks1Click() {
+    Guard([this] { app::ExportTracks(state_, messages_); });
+}
+
+void TFormMain::ImportTracks1Click() {
+    Guard([this] {
+        app::ImportTracks(state_);
+        RefreshControls();
+    });
+}
+
+void TFormMain::GameSettingsClick() {
+    CreateDialogs();
+    formHelp_->exec();
 }
 
 template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Store store) {

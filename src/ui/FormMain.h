@@ -20,6 +20,7 @@ class QPushButton;
 namespace circuiteer::ui {
 
 class TFormAbout;
+class TFormHelp;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -44,6 +45,9 @@ public:
     void DisplayHint(const QString& hint);
 
     void SetAboutForm(TFormAbout* about) { about_ = about; }
+    // Creates the dialogs once; they are hidden, never destroyed, between showings.
+    void CreateDialogs();
+    TFormHelp* GameSettingsForm() { return formHelp_; }
 
     app::AppState& State() { return state_; }
     app::Messages& Msg() { return messages_; }
@@ -58,6 +62,13 @@ public slots:
     void ButtonBrowseClick();
     void Exit1Click();
     void About1Click();
+    void ToolButtonImportClick();
+    void ImportNames1Click();
+    void ToolButtonExportClick();
+    void ExportNames1Click();
+    void ExportTracks1Click();
+    void ImportTracks1Click();
+    void GameSettingsClick();
 
     void CircuitEditExit();
     void CountryEditExit();
@@ -84,6 +95,7 @@ private:
     void BuildToolBar();
     QWidget* BuildGeneralTab();
     QWidget* BuildSlotTab(int n);
+    void ShowSettingsDialogState();
     QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
                          const QString& hint = QString(), const QKeySequence& shortcut = {});
     QLineEdit* SlotEdit(const char* prefix, int n) const;
@@ -93,6 +105,7 @@ private:
     app::Messages& messages_;
     app::FileChooser& chooser_;
     TFormAbout* about_ = nullptr;
+    TFormHelp* formHelp_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QLabel* hintPanel_ = nullptr;
     QString lastBrowsePath_;

@@ -151,9 +151,98 @@ private:
     ToolPicture picture_;
 };
 
+void DrawAid(QPainter& p, int aid, bool on) {
+    p.setRenderHint(QPainter::Antialiasing);
+    p.fillRect(QRectF(0, 0, 16, 16), Qt::black);
+    const QColor fill = on ? QColor(0x3C, 0xFF, 0x4A) : QColor(0x5A, 0x5E, 0x24);
+    const QColor edge = on ? QColor(0x0E, 0x80, 0x1A) : QColor(0x3E, 0x41, 0x18);
+    const double width = on ? 2.4 : 1.6;
+    const QPen outline(edge, width + 1.2, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    const QPen stroke(fill, width, Qt::SolidLine, Qt::RoundCap, Qt::RoundJoin);
+    QPainterPath path;
+    bool filled = false;
+    switch (aid) {
+    case 1: // a ring
+        path.addEllipse(QPointF(8, 8), 4.6, 4.6);
+        break;
+    case 2: // a gear-lever gate: vertical bars joined by a cross bar
+        for (const double x : {3.5, 8.0, 12.5}) {
+            path.moveTo(x, 3.0);
+            path.lineTo(x, 13.0);
+        }
+        path.moveTo(3.5, 8.0);
+        path.lineTo(12.5, 8.0);
+        break;
+    case 3: // an upward arrow
+        path.moveTo(8.0, 13.5);
+        path.lineTo(8.0, 3.0);
+        path.moveTo(4.0, 7.0);
+        path.lineTo(8.0, 3.0);
+        path.lineTo(12.0, 7.0);
+        break;
+    case 4: // a diamond
+        path.moveTo(8.0, 2.5);
+        path.lineTo(13.5, 8.0);
+        path.lineTo(8.0, 13.5);
+        path.lineTo(2.5, 8.0);
+        path.closeSubpath();
+        filled = true;
+        break;
+    case 5: // two short dashes in a row
+        path.moveTo(2.5, 8.0);
+        path.lineTo(6.5, 8.0);
+        path.moveTo(9.5, 8.0);
+        path.lineTo(13.5, 8.0);
+        break;
+    case 6: // a curve rising to the right
+        path.moveTo(2.5, 13.0);
+        path.cubicTo(8.0, 13.0, 10.0, 9.0, 13.5, 3.0);
+        break;
+    default: // a horizontal bar with a block at each end
+        path.moveTo(4.0, 8.0);
+        path.lineTo(12.0, 8.0);
+        path.addRect(QRectF(1.8, 5.0, 3.0, 6.0));
+        path.addRect(QRectF(11.2, 5.0, 3.0, 6.0));
+        filled = true;
+        break;
+    }
+    p.setBrush(Qt::NoBrush);
+    p.setPen(outline);
+    p.drawPath(path);
+    p.setPen(stroke);
+    p.setBrush(filled ? QBrush(fill) : QBrush(Qt::NoBrush));
+    p.drawPath(path);
+}
+
+class AidEngine : public QIconEngine {
+public:
+    AidEngine(int aid, bool on) : aid_(aid), on_(on) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+        painter->save();
+        painter->translate(rect.topLeft());
+        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
+        DrawAid(*painter, aid_, on_);
+        painter->restore();
+    }
+    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
+        QPixmap pm(size);
+        pm.fill(Qt::black);
+        QPainter p(&pm);
+        paint(&p, QRect(QPoint(0, 0), size), mode, state);
+        return pm;
+    }
+    QIconEngine* clone() const override { return new AidEngine(aid_, on_); }
+
+private:
+    int aid_;
+    bool on_;
+};
+
 } // namespace
 
 QIcon ToolIcon(ToolPicture picture) { return QIcon(new PictureEngine(picture)); }
+
+QIcon AidIcon(int aid, bool on) { return QIcon(new AidEngine(aid, on)); }
 
 void PaintSplash(QPainter& p, const QRectF& area) {
     p.save();

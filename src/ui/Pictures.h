@@ -11,6 +11,10 @@ namespace circuiteer::ui {
 enum class ToolPicture { New, Open, Save, Import, Export, Exit, ImageExport };
 QIcon ToolIcon(ToolPicture picture);
 
+// The game settings dialog's aid icons on black: aid 1-7, bright green when on, dark olive
+// when off.
+QIcon AidIcon(int aid, bool on);
+
 // The splash and About picture: the program's name over a racing motif, filling `area`.
 void PaintSplash(QPainter& painter, const QRectF& area);
 

@@ -31,6 +31,7 @@ MainWindowFixture::MainWindowFixture(bool pointAtGame) {
         app::WriteConfig(state_.ConfigPath, app::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
     }
     window_ = std::make_unique<ui::TFormMain>(state_, messages_, chooser_);
+    window_->CreateDialogs();
 }
 
 MainWindowFixture::~MainWindowFixture() = default;

@@ -1,0 +1,102 @@
+#include "app/TrackSetFiles.h"
+
+#include "io/AtomicFile.h"
+#include "io/Errors.h"
+
+namespace circuiteer::app {
+
+namespace {
+
+constexpr std::size_t kSettingsAt = 195;
+constexpr std::size_t kReservedAt = 209;
+
+void SettingsBytes(const gamestate::TGameSettings& s, std::span<std::uint8_t> out) {
+    std::copy(s.AidMasks.begin(), s.AidMasks.end(), out.begin());
+    out[5] = s.FuelLoadPatch;
+    out[6] = s.RecordsPatchA[0];
+    out[7] = s.RecordsPatchA[1];
+    out[8] = s.RecordsPatchB[0];
+    out[9] = s.RecordsPatchB[1];
+    out[10] = s.FuelQual;
+    out[11] = s.FuelPrac;
+    out[12] = s.QuickRaceLength;
+    out[13] = s.MultiplayerTurns;
+}
+
+void SettingsFromBytes(std::span<const std::uint8_t> in, gamestate::TGameSettings& s) {
+    std::copy(in.begin(), in.begin() + 5, s.AidMasks.begin());
+    s.FuelLoadPatch = in[5];
+    s.RecordsPatchA = {in[6], in[7]};
+    s.RecordsPatchB = {in[8], in[9]};
+    s.FuelQual = in[10];
+    s.FuelPrac = in[11];
+    s.QuickRaceLength = in[12];
+    s.MultiplayerTurns = in[13];
+}
+
+} // namespace
+
+io::Bytes EncodeSlotFile(const TrackSet& set) {
+    io::Bytes out(kSlotFileSize);
+    for (std::size_t k = 0; k < set.Slots.size(); ++k) {
+        set.Slots[k].Encode(std::span<std::uint8_t, TTrackSlot::kSize>(out.data() + k * TTrackSlot::kSize,
+                                                                       TTrackSlot::kSize));
+    }
+    return out;
+}
+
+void DecodeSlotFile(std::span<const std::uint8_t> file, TrackSet& set) {
+    for (std::size_t k = 0; k < set.Slots.size(); ++k) {
+        if (file.size() < (k + 1) * TTrackSlot::kSize) {
+            throw io::IoError::ReadBeyondEnd();
+        }
+        set.Slots[k].Decode(std::span<const std::uint8_t, TTrackSlot::kSize>(
+            file.data() + k * TTrackSlot::kSize, TTrackSlot::kSize));
+    }
+}
+
+io::Bytes EncodeHeaderFile(const TrackSet& set, const gamestate::TGameSettings& settings,
+                           std::uint8_t headerReserved) {
+    io::Bytes out(kHeaderFileSize);
+    set.Name.Encode(std::span(out).subspan(0, 65));
+    set.Description.Encode(std::span(out).subspan(65, 65));
+    set.Creator.Encode(std::span(out).subspan(130, 65));
+    SettingsBytes(settings, std::span(out).subspan(kSettingsAt, 14));
+    out[kReservedAt] = headerReserved;
+    return out;
+}
+
+void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
+                      gamestate::TGameSettings& settings, std::uint8_t& headerReserved) {
+    if (file.size() < kHeaderFileSize) {
+        throw io::IoError::ReadBeyondEnd();
+    }
+    set.Name.Decode(file.subspan(0, 65));
+    set.Description.Decode(file.subspan(65, 65));
+    set.Creator.Decode(file.subspan(130, 65));
+    SettingsFromBytes(file.subspan(kSettingsAt, 14), settings);
+    headerReserved = file[kReservedAt];
+    gamestate::DecodeAids(settings);
+}
+
+std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
+    std::filesystem::path companion = slotFile;
+    companion.replace_extension(".snf");
+    return companion;
+}
+
+void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
+                       gamestate::TGameSettings& settings, std::uint8_t headerReserved) {
+    io::ReplaceFileContent(slotFile, EncodeSlotFile(set));
+    gamestate::EncodeAids(settings);
+    io::ReplaceFileContent(CompanionName(slotFile), EncodeHeaderFile(set, settings, headerReserved));
+}
+
+void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
+                       gamestate::TGameSettings& settings, std::uint8_t& headerReserved) {
+    DecodeSlotFile(io::ByteFile::Open(slotFile, io::OpenMode::ReadWrite).ReadAll(), set);
+    DecodeHeaderFile(io::ByteFile::Open(CompanionName(slotFile), io::OpenMode::ReadWrite).ReadAll(),
+                     set, settings, headerReserved);
+}
+
+} // namespace circuiteer::app
