@@ -1,0 +1,129 @@
+#include "app/GameOperations.h"
+#include "app/MainOperations.h"
+#include "app/TrackSetFiles.h"
+#include "fixtures/Fixtures.h"
+#include "gp2exe/Recognition.h"
+#include "io/AtomicFile.h"
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace circuiteer;
+using circuiteer::fixtures::RecordingMessages;
+using circuiteer::fixtures::SandboxGame;
+
+namespace {
+
+std::map<std::string, io::Bytes> Snapshot(const std::filesystem::path& dir) {
+    std::map<std::string, io::Bytes> files;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        if (e.is_regular_file()) {
+            files[e.path().string()] = io::ReadWholeFile(e.path());
+        }
+    }
+    return files;
+}
+
+app::AppState StateFor(const SandboxGame& game) {
+    app::AppState state;
+    state.Config.GameDir = game.GameDir();
+    RecordingMessages quiet;
+    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
+    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+    app::NewTrackSet(state);
+    return state;
+}
+
+const std::string kReport = "16/16 tracks exported ok\n\rNames patched succesfully\n\r0 pictures exported";
+
+} // namespace
+
+TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical) {
+    SandboxGame game;
+    const auto before = Snapshot(game.Path());
+    app::AppState state = StateFor(game);
+    state.Set.Slot(1).SetCircuit("Left over");
+    RecordingMessages messages;
+    app::ImportAll(state, messages);
+    EXPECT_TRUE(messages.log.empty());
+
+    app::TrackSet expected;
+    app::ResetSlots(expected, true);
+    for (int n = 1; n <= 16; ++n) {
+        expected.Slot(n).TrackFile.Assign(sandbox::TSandboxOptions::DefaultTrackFileNames()[n - 1]);
+    }
+    EXPECT_EQ(fixtures::Describe(state.Set), fixtures::Describe(expected));
+    gamestate::TGameSettings defaults;
+    gamestate::SetGp2Defaults(defaults);
+    EXPECT_EQ(state.GameSettings, defaults);
+
+    app::ExportAll(state, messages);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Succesfully!", kReport}));
+    EXPECT_TRUE(Snapshot(game.Path()) == before);
+}
+
+TEST(ImportAllExportAll, ImportDataKeepsTrackFilesAndImportTracksTakesTheGames) {
+    SandboxGame game;
+    app::AppState state = StateFor(game);
+    state.Set.Slot(2).TrackFile.Assign("mine.dat");
+    state.GameSettings.FuelPrac = 33;
+    RecordingMessages messages;
+    app::ImportData(state, messages);
+    EXPECT_EQ(state.Set.Slot(2).TrackFile.Str(), "mine.dat");
+    EXPECT_EQ(state.GameSettings.FuelPrac, 12); // defaults, not imported
+    app::ImportTracks(state);
+    EXPECT_EQ(state.Set.Slot(2).TrackFile.Str(), "circuits\\f1ct02.dat");
+}
+
+TEST(ImportAllExportAll, WithoutTheGameEveryStepReportsAndNothingIsWritten) {
+    fixtures::TempDir empty;
+    app::AppState state;
+    state.Config.GameDir = empty.GameDir();
+    state.Gp2Offsets = *gp2exe::OffsetsForSize(5707881);
+    app::NewTrackSet(state);
+    RecordingMessages messages;
+    // The settings import needs GP2.EXE too and stops Import All with the standard error.
+    EXPECT_THROW(app::ImportAll(state, messages), io::IoError);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"GP2.EXE not found!"});
+
+    messages.log.clear();
+    EXPECT_THROW(app::ExportAll(state, messages), io::IoError);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"GP2.EXE not found!"}); // no report
+    EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
+
+    messages.log.clear();
+    app::ExportData(state, messages);
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"GP2.EXE not found!", "Names NOT patched succesfully"}));
+}
+
+TEST(ImportAllExportAll, ExportTracksReportsTheCount) {
+    SandboxGame game;
+    app::AppState state = StateFor(game);
+    RecordingMessages messages;
+    app::ExportTracks(state, messages); // New cleared every track file
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok"});
+}
+
+TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {
+    SandboxGame game;
+    app::AppState state = StateFor(game);
+    RecordingMessages messages;
+    app::ImportAll(state, messages);
+    state.Set.Slot(3).Padding367 = 0x5A;
+    state.Set.Name.Assign("League 96");
+    const std::uint8_t reserved = 9;
+    fixtures::TempDir dir;
+    app::SaveTrackSetFiles(dir / "season.set", state.Set, state.GameSettings, reserved);
+    EXPECT_EQ(std::filesystem::file_size(dir / "season.set"), 14336u);
+    EXPECT_EQ(std::filesystem::file_size(dir / "season.snf"), 210u);
+
+    app::TrackSet loaded;
+    gamestate::TGameSettings settings;
+    std::uint8_t loadedReserved = 0;
+    app::LoadTrackSetFiles(dir / "season.set", loaded, settings, loadedReserved);
+    EXPECT_EQ(loaded, state.Set);
+    EXPECT_EQ(settings, state.GameSettings);
+    EXPECT_EQ(loadedReserved, 9);
+}
