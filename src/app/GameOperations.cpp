@@ -40,17 +40,19 @@ void ImportTracks(AppState& state) {
     }
 }
 
-void ExportData(AppState& state, Messages& messages) {
+TExportResult ExportData(AppState& state, Messages& messages) {
     const bool patched = gp2exe::ExportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
     messages.Information(patched ? kNamesPatched : kNamesNotPatched);
+    return {0, patched};
 }
 
-void ExportTracks(AppState& state, Messages& messages) {
+TExportResult ExportTracks(AppState& state, Messages& messages) {
     const int count = trackfile::ExportTrackFiles(state.GameDir(), state.Gp2TrackFiles, state.Set, messages);
     messages.Information(trackfile::TracksExportedText(count));
+    return {count, false};
 }
 
-void ExportAll(AppState& state, Messages& messages, const ShowSettings& show) {
+TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show) {
     const int count = trackfile::ExportTrackFiles(state.GameDir(), state.Gp2TrackFiles, state.Set, messages);
     const bool patched = gp2exe::ExportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
     const std::string report = trackfile::TracksExportedText(count) + kLineBreak +
@@ -58,6 +60,7 @@ void ExportAll(AppState& state, Messages& messages, const ShowSettings& show) {
                                "0 pictures exported"; // Export All exports no track images
     gamestate::ExportGameSettings(state.GameDir(), state.GameSettings, messages, show);
     messages.Information(report);
+    return {count, patched};
 }
 
 } // namespace circuiteer::app

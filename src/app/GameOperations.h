@@ -24,14 +24,20 @@ void ImportData(AppState& state, Messages& messages);
 // Import Tracks: the game's track file names into the slots.
 void ImportTracks(AppState& state);
 
+// What an export did, beyond what it reported.
+struct TExportResult {
+    int TracksExported = 0;
+    bool NamesPatched = false;
+};
+
 // Export Data: the GP2.EXE tables, reported as patched or not.
-void ExportData(AppState& state, Messages& messages);
+TExportResult ExportData(AppState& state, Messages& messages);
 
 // Export Tracks: copies the track files and reports how many.
-void ExportTracks(AppState& state, Messages& messages);
+TExportResult ExportTracks(AppState& state, Messages& messages);
 
 // Export All: track files, GP2.EXE tables, game settings, then one report of three lines.
-void ExportAll(AppState& state, Messages& messages, const ShowSettings& show = {});
+TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show = {});
 
 inline const std::string kNamesPatched = "Names patched succesfully";
 inline const std::string kNamesNotPatched = "Names NOT patched succesfully";

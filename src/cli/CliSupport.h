@@ -56,5 +56,8 @@ inline std::string Shown(std::string_view text) { return Latin1ToUtf8(text); }
 void AddSandboxCommand(CLI::App& app, CliContext& context);
 void AddDetectCommand(CLI::App& app, CliContext& context);
 void AddChecksumCommand(CLI::App& app, CliContext& context);
+void AddImportCommand(CLI::App& app, CliContext& context);
+void AddExportCommand(CLI::App& app, CliContext& context);
+void AddSettingsCommand(CLI::App& app, CliContext& context);
 
 } // namespace circuiteer::cli

@@ -15,6 +15,9 @@ int main(int argc, char** argv) {
     cli::AddSandboxCommand(app, context);
     cli::AddDetectCommand(app, context);
     cli::AddChecksumCommand(app, context);
+    cli::AddImportCommand(app, context);
+    cli::AddExportCommand(app, context);
+    cli::AddSettingsCommand(app, context);
 
     try {
         app.parse(argc, argv);

@@ -1,0 +1,82 @@
+#include "app/AppState.h"
+#include "app/GameOperations.h"
+#include "app/TrackSetFiles.h"
+#include "cli/CliSupport.h"
+#include "gp2exe/Recognition.h"
+
+#include <iostream>
+
+namespace circuiteer::cli {
+
+namespace {
+
+// SET names the pair SET.set + SET.snf; a name already ending in ".set" is taken as it is.
+std::filesystem::path SlotFileOf(const std::string& set) {
+    std::filesystem::path path(set);
+    if (path.extension() != ".set" && path.extension() != ".SET") {
+        path += ".set";
+    }
+    return path;
+}
+
+app::AppState GameState(const CliContext& context, PrintMessages& messages) {
+    app::AppState state;
+    const GameContext game = OpenGame(context, messages);
+    state.Config.GameDir = game.GameDir;
+    state.Gp2Offsets = game.Offsets;
+    // As at the program's start: the game's track file list, then a new TrackSet.
+    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+    ResetSlots(state.Set, true);
+    ResetHeader(state.Set);
+    gamestate::SetGp2Defaults(state.GameSettings);
+    return state;
+}
+
+} // namespace
+
+void AddImportCommand(CLI::App& app, CliContext& context) {
+    auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "
+                                             "as SET.set + SET.snf");
+    auto set = std::make_shared<std::string>();
+    cmd->add_option("SET", *set, "The TrackSet to write (SET.set and SET.snf)")->required();
+    cmd->callback([set, &context] {
+        PrintMessages messages(context.Yes);
+        app::AppState state = GameState(context, messages);
+        app::ImportAll(state, messages);
+        // There are no edits to take the slots from: the set is saved as it was imported.
+        const std::filesystem::path slotFile = SlotFileOf(*set);
+        app::SaveTrackSetFiles(slotFile, state.Set, state.GameSettings, 0);
+        std::cout << "TrackSet saved as " << slotFile.string() << " and "
+                  << app::CompanionName(slotFile).string() << '\n';
+        context.ExitCode = messages.Errors() == 0 ? 0 : 1;
+    });
+}
+
+void AddExportCommand(CLI::App& app, CliContext& context) {
+    auto* cmd = app.add_subcommand("export", "Load SET.set + SET.snf, then Export All (or only "
+                                             "the data or the tracks) into the game");
+    auto set = std::make_shared<std::string>();
+    auto data = std::make_shared<bool>(false);
+    auto tracks = std::make_shared<bool>(false);
+    cmd->add_option("SET", *set, "The TrackSet to export (SET.set and SET.snf)")->required();
+    auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
+    cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
+    cmd->callback([set, data, tracks, &context] {
+        PrintMessages messages(context.Yes);
+        app::AppState state = GameState(context, messages);
+        std::uint8_t reserved = 0;
+        app::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
+        bool done = false;
+        if (*data) {
+            done = app::ExportData(state, messages).NamesPatched;
+        } else if (*tracks) {
+            done = app::ExportTracks(state, messages).TracksExported == app::kSlotCount;
+        } else {
+            const app::TExportResult result = app::ExportAll(state, messages);
+            done = result.NamesPatched && result.TracksExported == app::kSlotCount;
+        }
+        context.ExitCode = done && messages.Errors() == 0 ? 0 : 1;
+    });
+}
+
+} // namespace circuiteer::cli
