@@ -93,7 +93,10 @@ void ReplaceFileContent(const std::filesystem::path& requested,
     }
 
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    std::string pattern = (folder / ("." + path.filename().string() + ".circuiteer-XXXXXX")).string();
+    std::string hidden = ".";
+    hidden.append(path.filename().string());
+    hidden.append(".circuiteer-XXXXXX");
+    std::string pattern = (folder / hidden).string();
     const int tempFd = ::mkstemp(pattern.data());
     if (tempFd < 0) {
         const int error = errno;

@@ -1,0 +1,76 @@
+// How long the player waits for Import All and Export All on a 5.7 MB GP2.EXE.
+#include "app/GameOperations.h"
+#include "app/MainOperations.h"
+#include "gp2exe/Gp2Data.h"
+#include "gp2exe/Recognition.h"
+#include "sandbox/Sandbox.h"
+
+#include <benchmark/benchmark.h>
+#include <cstdlib>
+#include <filesystem>
+
+using namespace circuiteer;
+
+namespace {
+
+class Quiet : public app::Messages {
+public:
+    void Error(const std::string&) override {}
+    void Information(const std::string&) override {}
+    bool Confirm(const std::string&) override { return true; }
+};
+
+struct Game {
+    Game() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "circuiteer-bench-XXXXXX").string();
+        dir = ::mkdtemp(pattern.data());
+        std::filesystem::remove(dir);
+        sandbox::CreateSandbox(dir);
+        state.Config.GameDir = dir.string() + "/";
+        gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
+        gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+        app::ImportAll(state, quiet);
+    }
+    ~Game() { std::filesystem::remove_all(dir); }
+    std::filesystem::path dir;
+    app::AppState state;
+    Quiet quiet;
+};
+
+void ImportGp2Data(benchmark::State& s) {
+    Game game;
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(gp2exe::ImportGp2Data(game.state.GameDir(), game.state.Gp2Offsets,
+                                                       game.state.Set, game.quiet));
+    }
+}
+
+void ImportAll(benchmark::State& s) {
+    Game game;
+    for (auto _ : s) {
+        app::ImportAll(game.state, game.quiet);
+    }
+}
+
+void ExportGp2Data(benchmark::State& s) {
+    Game game;
+    for (auto _ : s) {
+        benchmark::DoNotOptimize(gp2exe::ExportGp2Data(game.state.GameDir(), game.state.Gp2Offsets,
+                                                       game.state.Set, game.quiet));
+    }
+}
+
+void ExportAll(benchmark::State& s) {
+    Game game;
+    for (auto _ : s) {
+        app::ExportAll(game.state, game.quiet);
+    }
+}
+
+} // namespace
+
+BENCHMARK(ImportGp2Data)->Unit(benchmark::kMillisecond);
+BENCHMARK(ImportAll)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportGp2Data)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportAll)->Unit(benchmark::kMillisecond);
+BENCHMARK_MAIN();
