@@ -1,6 +1,7 @@
 #include "ui/Pictures.h"
 
 #include <QFont>
+#include <functional>
 #include <QIconEngine>
 #include <QLinearGradient>
 #include <QPainter>
@@ -124,32 +125,6 @@ void Draw(QPainter& p, ToolPicture picture) {
     }
 }
 
-// Renders the drawing afresh at whatever size and pixel ratio is asked for.
-class PictureEngine : public QIconEngine {
-public:
-    explicit PictureEngine(ToolPicture picture) : picture_(picture) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
-        painter->save();
-        painter->translate(rect.topLeft());
-        painter->scale(rect.width() / 16.0, rect.height() / 16.0);
-        if (mode == QIcon::Disabled) {
-            painter->setOpacity(0.35);
-        }
-        Draw(*painter, picture_);
-        painter->restore();
-    }
-    QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
-        QPixmap pm(size);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        paint(&p, QRect(QPoint(0, 0), size), mode, state);
-        return pm;
-    }
-    QIconEngine* clone() const override { return new PictureEngine(picture_); }
-
-private:
-    ToolPicture picture_;
-};
 
 void DrawAid(QPainter& p, int aid, bool on) {
     p.setRenderHint(QPainter::Antialiasing);
@@ -214,35 +189,44 @@ void DrawAid(QPainter& p, int aid, bool on) {
     p.drawPath(path);
 }
 
-class AidEngine : public QIconEngine {
+// Renders a drawing on the 16 x 16 grid afresh at whatever size and pixel ratio is asked for.
+class DrawingEngine : public QIconEngine {
 public:
-    AidEngine(int aid, bool on) : aid_(aid), on_(on) {}
-    void paint(QPainter* painter, const QRect& rect, QIcon::Mode, QIcon::State) override {
+    using Drawing = std::function<void(QPainter&)>;
+    DrawingEngine(Drawing draw, QColor background) : draw_(std::move(draw)), background_(background) {}
+    void paint(QPainter* painter, const QRect& rect, QIcon::Mode mode, QIcon::State) override {
         painter->save();
         painter->translate(rect.topLeft());
         painter->scale(rect.width() / 16.0, rect.height() / 16.0);
-        DrawAid(*painter, aid_, on_);
+        if (mode == QIcon::Disabled) {
+            painter->setOpacity(0.35);
+        }
+        draw_(*painter);
         painter->restore();
     }
     QPixmap pixmap(const QSize& size, QIcon::Mode mode, QIcon::State state) override {
         QPixmap pm(size);
-        pm.fill(Qt::black);
+        pm.fill(background_);
         QPainter p(&pm);
         paint(&p, QRect(QPoint(0, 0), size), mode, state);
         return pm;
     }
-    QIconEngine* clone() const override { return new AidEngine(aid_, on_); }
+    QIconEngine* clone() const override { return new DrawingEngine(draw_, background_); }
 
 private:
-    int aid_;
-    bool on_;
+    Drawing draw_;
+    QColor background_;
 };
 
 } // namespace
 
-QIcon ToolIcon(ToolPicture picture) { return QIcon(new PictureEngine(picture)); }
+QIcon ToolIcon(ToolPicture picture) {
+    return QIcon(new DrawingEngine([picture](QPainter& p) { Draw(p, picture); }, Qt::transparent));
+}
 
-QIcon AidIcon(int aid, bool on) { return QIcon(new AidEngine(aid, on)); }
+QIcon AidIcon(int aid, bool on) {
+    return QIcon(new DrawingEngine([aid, on](QPainter& p) { DrawAid(p, aid, on); }, Qt::black));
+}
 
 void PaintSplash(QPainter& p, const QRectF& area) {
     p.save();

@@ -19,15 +19,6 @@ using circuiteer::gui::MainWindowFixture;
 
 namespace {
 
-std::map<std::string, io::Bytes> Snapshot(const std::filesystem::path& dir) {
-    std::map<std::string, io::Bytes> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file()) {
-            files[e.path().string()] = io::ReadWholeFile(e.path());
-        }
-    }
-    return files;
-}
 
 void Poke(const std::filesystem::path& file, std::int64_t at, std::uint8_t value) {
     io::ByteFile f = io::ByteFile::Open(file, io::OpenMode::ReadWrite);
@@ -42,7 +33,7 @@ class ImportExportTest : public QObject {
 private slots:
     void importAllThenExportAllLeavesTheGameAsItWas() {
         MainWindowFixture f;
-        const auto before = Snapshot(f.Game().Path());
+        const auto before = fixtures::Snapshot(f.Game().Path());
         QTest::mouseClick(f.Find<QToolButton>("ToolButtonImport"), Qt::LeftButton);
         QVERIFY(f.Messages().log.empty());
         for (int n = 1; n <= 16; ++n) {
@@ -59,7 +50,7 @@ private slots:
         QCOMPARE(f.Messages().Texts(),
                  (std::vector<std::string>{"File Patched Succesfully!",
                                            "16/16 tracks exported ok\n\rNames patched succesfully\n\r0 pictures exported"}));
-        QVERIFY(Snapshot(f.Game().Path()) == before);
+        QVERIFY(fixtures::Snapshot(f.Game().Path()) == before);
     }
 
     void exportDataAndTracksReportTheirOutcome() {

@@ -16,15 +16,6 @@ using circuiteer::fixtures::SandboxGame;
 
 namespace {
 
-std::map<std::string, io::Bytes> Snapshot(const std::filesystem::path& dir) {
-    std::map<std::string, io::Bytes> files;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        if (e.is_regular_file()) {
-            files[e.path().string()] = io::ReadWholeFile(e.path());
-        }
-    }
-    return files;
-}
 
 app::AppState StateFor(const SandboxGame& game) {
     app::AppState state;
@@ -42,7 +33,7 @@ const std::string kReport = "16/16 tracks exported ok\n\rNames patched succesful
 
 TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical) {
     SandboxGame game;
-    const auto before = Snapshot(game.Path());
+    const auto before = fixtures::Snapshot(game.Path());
     app::AppState state = StateFor(game);
     state.Set.Slot(1).SetCircuit("Left over");
     RecordingMessages messages;
@@ -61,7 +52,7 @@ TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical)
 
     app::ExportAll(state, messages);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Succesfully!", kReport}));
-    EXPECT_TRUE(Snapshot(game.Path()) == before);
+    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
 }
 
 TEST(ImportAllExportAll, ImportDataKeepsTrackFilesAndImportTracksTakesTheGames) {
