@@ -45,13 +45,21 @@ bool OffsetsSet(const TGp2Offsets& offsets) {
 }
 
 // GP2.EXE opened for reading and writing after its read-only state is cleared, as the game's
-// own "archive only" step did; nullopt (after the message) when it cannot be opened.
-std::optional<io::ByteFile> OpenGp2Exe(const std::string& gameDir, app::Messages& messages) {
+// own "archive only" step did; nullopt (after the message) when it cannot be opened. An
+// executable whose table offsets are unset is refused before anything about it changes.
+std::optional<io::ByteFile> OpenGp2Exe(const std::string& gameDir, const TGp2Offsets& offsets,
+                                       app::Messages& messages) {
+    const std::filesystem::path path = io::ResolveGamePath(gameDir, kGp2ExeName);
+    if (!io::FileExists(path)) {
+        messages.Error(kGp2NotFound);
+        return std::nullopt;
+    }
+    if (!OffsetsSet(offsets)) {
+        messages.Error(kUnknownBuildMessage);
+        return std::nullopt;
+    }
     try {
-        const std::filesystem::path path = io::ResolveGamePath(gameDir, kGp2ExeName);
-        if (io::FileExists(path)) {
-            io::ClearReadOnly(path);
-        }
+        io::ClearReadOnly(path);
         return io::ByteFile::Open(path, io::OpenMode::ReadWrite);
     } catch (const io::IoError&) {
         messages.Error(kGp2NotFound);
@@ -85,12 +93,8 @@ std::uint8_t FoldDosLetter(std::uint8_t b) {
 
 bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::TrackSet& set,
                    app::Messages& messages) {
-    std::optional<io::ByteFile> exe = OpenGp2Exe(gameDir, messages);
+    std::optional<io::ByteFile> exe = OpenGp2Exe(gameDir, offsets, messages);
     if (!exe) {
-        return false;
-    }
-    if (!OffsetsSet(offsets)) {
-        messages.Error(kUnknownBuildMessage);
         return false;
     }
 
@@ -165,12 +169,8 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
 
 bool ExportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets,
                    const app::TrackSet& set, app::Messages& messages) {
-    std::optional<io::ByteFile> file = OpenGp2Exe(gameDir, messages);
+    std::optional<io::ByteFile> file = OpenGp2Exe(gameDir, offsets, messages);
     if (!file) {
-        return false;
-    }
-    if (!OffsetsSet(offsets)) {
-        messages.Error(kUnknownBuildMessage);
         return false;
     }
     io::Bytes exe = file->ReadAll();

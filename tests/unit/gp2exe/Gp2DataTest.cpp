@@ -226,6 +226,7 @@ TEST(ImportGp2Data, TheLengthRecordsLapCountWins) {
 
 TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExport) {
     SandboxGame game;
+    io::SetReadOnly(game / "GP2.EXE");
     const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
     app::TrackSet set = Defaults();
     set.Slot(1).SetCircuit("Changed");
@@ -235,6 +236,7 @@ TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExport) {
     EXPECT_FALSE(gp2exe::ExportGp2Data(game.GameDir(), gp2exe::TGp2Offsets{}, set, messages));
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{gp2exe::kUnknownBuildMessage, gp2exe::kUnknownBuildMessage}));
     EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before);
+    EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE")); // refused before anything changed
 }
 
 TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
