@@ -224,6 +224,24 @@ QIcon ToolIcon(ToolPicture picture) {
     return QIcon(new DrawingEngine([picture](QPainter& p) { Draw(p, picture); }, Qt::transparent));
 }
 
+QIcon AppIcon() {
+    return QIcon(new DrawingEngine(
+        [](QPainter& p) {
+            p.setRenderHint(QPainter::Antialiasing);
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(0x2A, 0x3F, 0x66));
+            p.drawRoundedRect(QRectF(0.5, 0.5, 15.0, 15.0), 3.0, 3.0);
+            QPainterPath track;
+            track.moveTo(1.0, 14.0);
+            track.cubicTo(6.0, 9.0, 9.0, 15.0, 15.0, 9.0);
+            p.setBrush(Qt::NoBrush);
+            p.setPen(QPen(QColor(0xD2, 0x3C, 0x2E), 2.2, Qt::SolidLine, Qt::RoundCap));
+            p.drawPath(track);
+            Flag(p, QRectF(3.5, 2.5, 9.0, 6.0));
+        },
+        Qt::transparent));
+}
+
 QIcon AidIcon(int aid, bool on) {
     return QIcon(new DrawingEngine([aid, on](QPainter& p) { DrawAid(p, aid, on); }, Qt::black));
 }

@@ -11,6 +11,9 @@ namespace circuiteer::ui {
 enum class ToolPicture { New, Open, Save, Import, Export, Exit, ImageExport };
 QIcon ToolIcon(ToolPicture picture);
 
+// The program's own icon: a chequered flag over a curve of track.
+QIcon AppIcon();
+
 // The game settings dialog's aid icons on black: aid 1-7, bright green when on, dark olive
 // when off.
 QIcon AidIcon(int aid, bool on);

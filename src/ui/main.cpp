@@ -3,6 +3,7 @@
 #include "app/Config.h"
 #include "ui/FormAbout.h"
 #include "ui/FormMain.h"
+#include "ui/Pictures.h"
 #include "ui/QtPorts.h"
 
 #include <QApplication>
@@ -15,6 +16,7 @@ int main(int argc, char** argv) {
     QApplication::setApplicationName(QStringLiteral("Circuiteer"));
     QApplication::setApplicationDisplayName(QStringLiteral("Circuiteer"));
     QApplication::setQuitOnLastWindowClosed(true);
+    QApplication::setWindowIcon(ui::AppIcon());
 
     app::AppState state;
     state.ConfigPath = app::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
