@@ -20,10 +20,6 @@ using circuiteer::gui::MainWindowFixture;
 namespace {
 
 
-void Poke(const std::filesystem::path& file, std::int64_t at, std::uint8_t value) {
-    io::ByteFile f = io::ByteFile::Open(file, io::OpenMode::ReadWrite);
-    f.Write(at, io::Bytes{value});
-}
 
 } // namespace
 
@@ -131,8 +127,8 @@ private slots:
         if (longQr) {
             dialog.findChild<QCheckBox*>("CheckBox1")->setChecked(true);
         }
-        Poke(f.Game() / "f1gstate.sav", 647, static_cast<std::uint8_t>(storedQrl));
-        Poke(f.Game() / "f1gstate.sav", 6464, static_cast<std::uint8_t>(storedMt));
+        fixtures::Poke(f.Game() / "f1gstate.sav", 647, {static_cast<std::uint8_t>(storedQrl)});
+        fixtures::Poke(f.Game() / "f1gstate.sav", 6464, {static_cast<std::uint8_t>(storedMt)});
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonImport"), Qt::LeftButton);
         QCOMPARE(int(f.State().GameSettings.QuickRaceLength), expectedQrl);
         QCOMPARE(dialog.findChild<QLabel*>("LabelQRL")->text(), QString("%1%").arg(expectedQrl));
@@ -155,8 +151,8 @@ private slots:
 
     void patchBytesMatchingNeitherStateAreWrittenBackUnchanged() {
         MainWindowFixture f;
-        Poke(f.Game() / "GP2.EXE", 937730, 0x12);
-        Poke(f.Game() / "GP2.EXE", 1029530, 0x33);
+        fixtures::Poke(f.Game() / "GP2.EXE", 937730, {0x12});
+        fixtures::Poke(f.Game() / "GP2.EXE", 1029530, {0x33});
         ui::TFormHelp& dialog = *f.Window().GameSettingsForm();
         dialog.findChild<QCheckBox*>("CheckBoxFuelLoad")->setChecked(true);
         dialog.show();

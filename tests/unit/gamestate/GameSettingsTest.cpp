@@ -13,10 +13,6 @@ using circuiteer::fixtures::SandboxGame;
 
 namespace {
 
-void Poke(const std::filesystem::path& file, std::int64_t at, std::uint8_t value) {
-    io::ByteFile f = io::ByteFile::Open(file, io::OpenMode::ReadWrite);
-    f.Write(at, io::Bytes{value});
-}
 
 } // namespace
 
@@ -65,7 +61,7 @@ TEST(GameSettingsFile, ImportReadsTheGameAndExportWritesItBackUnchanged) {
 
 TEST(GameSettingsFile, QualifyingFuelIsStoredOneLowerModulo256) {
     SandboxGame game;
-    Poke(game / "GP2.EXE", gamestate::SettingsOffset::FuelQual, 255);
+    fixtures::Poke(game / "GP2.EXE", gamestate::SettingsOffset::FuelQual, {255});
     gamestate::TGameSettings s;
     gamestate::ImportGameSettings(game.GameDir(), s);
     EXPECT_EQ(s.FuelQual, 0);

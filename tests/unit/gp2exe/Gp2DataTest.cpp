@@ -27,10 +27,6 @@ app::TrackSet Defaults() {
     return set;
 }
 
-void Poke(const std::filesystem::path& file, std::int64_t at, const io::Bytes& bytes) {
-    io::ByteFile f = io::ByteFile::Open(file, io::OpenMode::ReadWrite);
-    f.Write(at, bytes);
-}
 
 // A names region made by hand: lists 1-6 from `names`, then the two adjective lists as given.
 io::Bytes Region(const std::vector<std::string>& listA, const std::vector<std::string>& listB,
@@ -161,7 +157,7 @@ TEST(ImportGp2Data, FollowsTheAdjectiveListRules) {
     listB[3] = " San Marino";
     listA[4] = "";
     listB[4] = "   Three";
-    Poke(game / "GP2.EXE", kOffsets.NamesOffset, Region(listA, listB));
+    fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, Region(listA, listB));
     app::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
@@ -178,7 +174,7 @@ TEST(ImportGp2Data, DoesNotReadListBWhenNoSlotNeedsIt) {
     io::Bytes region = Region(Repeat("French "), {});
     region.resize(region.size() - 64); // list A and its sixteen zeros, then whatever follows
     region.insert(region.end(), 200, 0xFF);
-    Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
+    fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
     app::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
@@ -199,14 +195,14 @@ TEST(ImportGp2Data, FoldsDosLettersCutsLongNamesAndStaysInStep) {
     SandboxGame game;
     const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
     io::Bytes region = Region(Repeat("X "), {}, "N\x81rburgring \x82\x94\xE1");
-    Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
+    fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
     app::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), "N\x81rburgring eos");
 
     region = Region(Repeat("X "), {}, thirty);
-    Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
+    fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), thirty.substr(0, 25));
     EXPECT_EQ(set.Slot(2).Circuit.Str(), "N1_2");
@@ -216,8 +212,8 @@ TEST(ImportGp2Data, FoldsDosLettersCutsLongNamesAndStaysInStep) {
 
 TEST(ImportGp2Data, TheLengthRecordsLapCountWins) {
     SandboxGame game;
-    Poke(game / "GP2.EXE", kOffsets.LapsOffset, {71});
-    Poke(game / "GP2.EXE", gp2exe::LengthRecordOffset(kOffsets, 1) + 2, {72});
+    fixtures::Poke(game / "GP2.EXE", kOffsets.LapsOffset, {71});
+    fixtures::Poke(game / "GP2.EXE", gp2exe::LengthRecordOffset(kOffsets, 1) + 2, {72});
     app::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));

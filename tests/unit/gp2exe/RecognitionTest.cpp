@@ -20,10 +20,6 @@ void MakeExe(const TempDir& dir, std::int64_t size, bool variantU = true,
     sandbox::WriteGp2Exe(dir / "GP2.EXE", options);
 }
 
-void PokeExe(const TempDir& dir, std::int64_t offset, std::uint8_t value) {
-    io::ByteFile f = io::ByteFile::Open(dir / "GP2.EXE", io::OpenMode::ReadWrite);
-    f.Write(offset, io::Bytes{value});
-}
 
 } // namespace
 
@@ -112,7 +108,7 @@ TEST(ReadGp2TrackFiles, ANonZeroGuardByteLeavesTheListEmpty) {
     TempDir dir;
     MakeExe(dir, 5707881);
     const gp2exe::TGp2Offsets offsets = *gp2exe::OffsetsForSize(5707881);
-    PokeExe(dir, offsets.TrackFilesOffset + 2, 0x01);
+    fixtures::Poke(dir / "GP2.EXE", offsets.TrackFilesOffset + 2, {0x01});
     gp2exe::Gp2TrackFileList list;
     list.fill("stale");
     gp2exe::ReadGp2TrackFiles(dir.GameDir(), offsets, list);
