@@ -1,23 +1,14 @@
 #include "app/GameOperations.h"
 
+#include "app/MainOperations.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
 #include "trackfile/TrackCopy.h"
 
 namespace circuiteer::app {
 
-namespace {
-
-void ResetForImport(AppState& state, bool clearTrackFiles) {
-    ResetSlots(state.Set, clearTrackFiles);
-    ResetHeader(state.Set);
-    gamestate::SetGp2Defaults(state.GameSettings);
-}
-
-} // namespace
-
 void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
-    ResetForImport(state, true);
+    ResetTrackSet(state, true);
     const bool imported = gp2exe::ImportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
     if (imported) {
@@ -30,7 +21,7 @@ void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
 }
 
 void ImportData(AppState& state, Messages& messages) {
-    ResetForImport(state, false);
+    ResetTrackSet(state, false);
     gp2exe::ImportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
 }
 

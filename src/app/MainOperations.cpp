@@ -6,11 +6,13 @@
 
 namespace circuiteer::app {
 
-void NewTrackSet(AppState& state) {
-    ResetSlots(state.Set, true);
+void ResetTrackSet(AppState& state, bool clearTrackFiles) {
+    ResetSlots(state.Set, clearTrackFiles);
     ResetHeader(state.Set);
     gamestate::SetGp2Defaults(state.GameSettings);
 }
+
+void NewTrackSet(AppState& state) { ResetTrackSet(state, true); }
 
 void LoadStartupState(AppState& state, Messages& messages) {
     ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);

@@ -8,6 +8,11 @@
 
 namespace circuiteer::app {
 
+// The sixteen default slots (every track file emptied when clearTrackFiles, kept otherwise),
+// an empty header and the game settings at their GP2 defaults: the common first step of New,
+// Import All and Import Data.
+void ResetTrackSet(AppState& state, bool clearTrackFiles);
+
 // The TrackSet part of New: the sixteen default slots with their track files cleared, an
 // empty header and the game settings at their GP2 defaults. The window refreshes itself and
 // disables the TrackSet actions afterwards.

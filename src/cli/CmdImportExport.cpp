@@ -1,5 +1,6 @@
 #include "app/AppState.h"
 #include "app/GameOperations.h"
+#include "app/MainOperations.h"
 #include "app/TrackSetFiles.h"
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
@@ -26,9 +27,7 @@ app::AppState GameState(const CliContext& context, PrintMessages& messages) {
     state.Gp2Offsets = game.Offsets;
     // As at the program's start: the game's track file list, then a new TrackSet.
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
-    ResetSlots(state.Set, true);
-    ResetHeader(state.Set);
-    gamestate::SetGp2Defaults(state.GameSettings);
+    app::NewTrackSet(state);
     return state;
 }
 

@@ -16,16 +16,9 @@ namespace {
 
 constexpr std::size_t kNameMax = 25;
 
-// One zero-terminated entry, folded and cut to 25 characters; the bytes beyond are read and
-// dropped, so the reading stays in step with the entries.
+// One entry of the names region, folded and cut to 25 characters.
 template <typename Reader> std::string ReadName(Reader& reader) {
-    std::string name;
-    for (std::uint8_t b = reader.Next(); b != 0; b = reader.Next()) {
-        if (name.size() < kNameMax) {
-            name.push_back(static_cast<char>(FoldDosLetter(b)));
-        }
-    }
-    return name;
+    return io::ReadEntry(reader, kNameMax, &FoldDosLetter);
 }
 
 std::string TrimTrailingSpaces(std::string s) {
@@ -154,13 +147,9 @@ bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::
 
 std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t namesOffset) {
     io::MemoryReader reader(exe, namesOffset);
-    const auto skipEntry = [&reader] {
-        while (reader.Next() != 0) {
-        }
-    };
     for (int list = 1; list <= kNameLists; ++list) {
         for (int k = 0; k < app::kSlotCount; ++k) {
-            skipEntry();
+            io::ReadEntry(reader, 0);
         }
         reader.Skip(list == kNameLists ? kGapAfterLastList : kGapAfterList);
     }

@@ -79,11 +79,7 @@ void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
     io::BlockReader reader(*file, offsets.TrackFilesOffset + 5, 1024);
     Gp2TrackFileList names;
     for (std::string& name : names) {
-        for (std::uint8_t b = reader.Next(); b != 0; b = reader.Next()) {
-            if (name.size() < kTrackFileNameMax) {
-                name.push_back(static_cast<char>(b));
-            }
-        }
+        name = io::ReadEntry(reader, kTrackFileNameMax);
     }
     file->Close();
     list = names;

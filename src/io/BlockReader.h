@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <string>
 
 namespace circuiteer::io {
 
@@ -76,5 +77,19 @@ private:
     std::span<const std::uint8_t> bytes_;
     std::size_t position_;
 };
+
+// Reads one zero-terminated entry and returns its first `keep` bytes, each passed through
+// `map`; the bytes beyond are read and dropped, so the reading stays in step with the entries.
+template <typename Reader>
+std::string ReadEntry(Reader& reader, std::size_t keep,
+                      std::uint8_t (*map)(std::uint8_t) = nullptr) {
+    std::string entry;
+    for (std::uint8_t b = reader.Next(); b != 0; b = reader.Next()) {
+        if (entry.size() < keep) {
+            entry.push_back(static_cast<char>(map != nullptr ? map(b) : b));
+        }
+    }
+    return entry;
+}
 
 } // namespace circuiteer::io

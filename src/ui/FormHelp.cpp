@@ -296,13 +296,13 @@ void TFormHelp::CheckBoxTrackRecordsClick(bool checked) {
     }
 }
 
-void TFormHelp::EditFuelPracChange(const QString& text) {
-    Guarded(messages_, [&] { settings_.FuelPrac = static_cast<std::uint8_t>(io::StrToInt(FromQ(text)) & 0xFF); });
+void TFormHelp::StoreFuel(std::uint8_t& fuel, const QString& text) {
+    Guarded(messages_, [&] { fuel = static_cast<std::uint8_t>(io::StrToInt(FromQ(text)) & 0xFF); });
 }
 
-void TFormHelp::EditFuelQualChange(const QString& text) {
-    Guarded(messages_, [&] { settings_.FuelQual = static_cast<std::uint8_t>(io::StrToInt(FromQ(text)) & 0xFF); });
-}
+void TFormHelp::EditFuelPracChange(const QString& text) { StoreFuel(settings_.FuelPrac, text); }
+
+void TFormHelp::EditFuelQualChange(const QString& text) { StoreFuel(settings_.FuelQual, text); }
 
 void TFormHelp::ButtonImportClick() {
     Guarded(messages_, [this] {

@@ -63,6 +63,8 @@ protected:
 
 private:
     void ShowAid(int level, int aid);
+    // A fuel text as a whole number kept modulo 256; a text that is no number is reported.
+    void StoreFuel(std::uint8_t& fuel, const QString& text);
 
     app::AppState& state_;
     gamestate::TGameSettings& settings_;
