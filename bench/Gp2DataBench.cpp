@@ -40,8 +40,7 @@ struct Game {
 void ImportGp2Data(benchmark::State& s) {
     Game game;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(gp2exe::ImportGp2Data(game.state.GameDir(), game.state.Gp2Offsets,
-                                                       game.state.Set, game.quiet));
+        benchmark::DoNotOptimize(gp2exe::ImportGp2Data(game.state.GameDir(), game.state.Set, game.quiet));
     }
 }
 
@@ -52,17 +51,20 @@ void ImportAll(benchmark::State& s) {
     }
 }
 
-void ExportGp2Data(benchmark::State& s) {
+// Each round changes one lap count, so every export really writes GP2.EXE (an export that
+// changes nothing writes nothing).
+void ExportData(benchmark::State& s) {
     Game game;
     for (auto _ : s) {
-        benchmark::DoNotOptimize(gp2exe::ExportGp2Data(game.state.GameDir(), game.state.Gp2Offsets,
-                                                       game.state.Set, game.quiet));
+        game.state.Set.Slot(1).Laps ^= 1;
+        benchmark::DoNotOptimize(app::ExportData(game.state, game.quiet));
     }
 }
 
 void ExportAll(benchmark::State& s) {
     Game game;
     for (auto _ : s) {
+        game.state.Set.Slot(1).Laps ^= 1;
         app::ExportAll(game.state, game.quiet);
     }
 }
@@ -71,6 +73,6 @@ void ExportAll(benchmark::State& s) {
 
 BENCHMARK(ImportGp2Data)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(ExportGp2Data)->Unit(benchmark::kMillisecond);
+BENCHMARK(ExportData)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportAll)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

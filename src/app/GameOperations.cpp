@@ -3,13 +3,131 @@
 #include "app/MainOperations.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
 #include "trackfile/TrackCopy.h"
+
+#include <optional>
 
 namespace circuiteer::app {
 
+namespace {
+
+// One writing operation on a game folder: the folder, its lock (none in a dry run), the
+// changes planned and the problems found.
+class GameWrite {
+public:
+    GameWrite(const std::string& gameDir, const TWriteOptions& options) : options_(options) {
+        try {
+            game_.emplace(gameDir);
+            if (!options.DryRun) {
+                lock_.emplace(game_->Lock());
+            }
+            changes_.emplace(*game_);
+        } catch (const io::IoError& e) {
+            problems.push_back(e.what());
+        }
+    }
+
+    bool Ready() const { return changes_.has_value(); }
+    const io::GameFolder& Game() const { return *game_; }
+    io::GameChanges& Changes() { return *changes_; }
+    bool DryRun() const { return options_.DryRun; }
+
+    // The untouched GP2.EXE, when Circuiteer keeps one.
+    std::optional<io::Bytes> Gp2ExeBackup(const gp2exe::Gp2ExeImage& exe) const {
+        const std::filesystem::path backup = game_->BackupPathOf(exe.Path());
+        if (!io::FileExists(backup)) {
+            return std::nullopt;
+        }
+        try {
+            return io::ReadBoundedFile(backup, io::kMaxWholeFileSize, backup.string());
+        } catch (const io::IoError&) {
+            return std::nullopt;
+        }
+    }
+
+    // Reports the problems, if any, and says whether there were none.
+    bool Check(Messages& messages) const {
+        if (problems.empty()) {
+            return true;
+        }
+        messages.Error(ProblemsText(problems));
+        return false;
+    }
+
+    // The dry run's report: each file that would change, then the details given.
+    void ReportDryRun(Messages& messages, const std::vector<std::string>& details) const {
+        std::string text = "Dry run: nothing was written.";
+        const std::vector<std::filesystem::path> changed = changes_->ChangedFiles();
+        text += std::string(kLineBreak) + (changed.empty() ? "No file would change." : "Files that would change:");
+        for (const auto& file : changed) {
+            text += std::string(kLineBreak) + "  " + file.lexically_relative(game_->Root()).string();
+        }
+        for (const std::string& line : details) {
+            text += std::string(kLineBreak) + line;
+        }
+        messages.Information(text);
+    }
+
+    // Writes everything; an I/O failure is shown (with `prefix` when given) and returns false.
+    bool Commit(Messages& messages, const std::string& prefix = {}) {
+        try {
+            changes_->Commit(*lock_);
+            return true;
+        } catch (const io::IoError& e) {
+            messages.Error((prefix.empty() ? std::string() : prefix + kLineBreak) + e.what());
+            return false;
+        }
+    }
+
+    std::vector<std::string> problems;
+
+private:
+    TWriteOptions options_;
+    std::optional<io::GameFolder> game_;
+    std::optional<io::FolderLock> lock_;
+    std::optional<io::GameChanges> changes_;
+};
+
+void Indent(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
+    if (!items.empty()) {
+        lines.push_back(title);
+        for (const std::string& item : items) {
+            lines.push_back("  " + item);
+        }
+    }
+}
+
+// The GP2.EXE tables of the set planned into `write`; the image when it could be read.
+std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const TrackSet& set) {
+    std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
+    if (exe) {
+        const std::vector<std::string> found = gp2exe::PlanGp2Data(*exe, set, write.Gp2ExeBackup(*exe));
+        write.problems.insert(write.problems.end(), found.begin(), found.end());
+    }
+    return exe;
+}
+
+std::string ReportWithSkipped(const std::string& first, const trackfile::TTrackCopyPlan& plan,
+                              const std::string& rest) {
+    const std::string skipped = trackfile::SkippedText(plan);
+    return first + rest + (skipped.empty() ? std::string() : kLineBreak + skipped);
+}
+
+} // namespace
+
+std::string ProblemsText(const std::vector<std::string>& problems) {
+    std::string text;
+    for (const std::string& problem : problems) {
+        text += problem + kLineBreak;
+    }
+    return text + "Nothing was written.";
+}
+
 void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
     ResetTrackSet(state, true);
-    const bool imported = gp2exe::ImportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
+    const bool imported = gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
     if (imported) {
         ImportTracks(state);
@@ -22,7 +140,7 @@ void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
 
 void ImportData(AppState& state, Messages& messages) {
     ResetTrackSet(state, false);
-    gp2exe::ImportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
+    gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
 }
 
 void ImportTracks(AppState& state) {
@@ -31,27 +149,180 @@ void ImportTracks(AppState& state) {
     }
 }
 
-TExportResult ExportData(AppState& state, Messages& messages) {
-    const bool patched = gp2exe::ExportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
+TExportResult ExportData(AppState& state, Messages& messages, const TWriteOptions& options) {
+    GameWrite write(state.GameDir(), options);
+    std::optional<gp2exe::Gp2ExeImage> exe;
+    if (write.Ready()) {
+        exe = PlanExe(write, state.Set);
+    }
+    if (!write.Check(messages)) {
+        messages.Information(kNamesNotPatched);
+        return {};
+    }
+    write.Changes().Replace(exe->Path(), exe->Content(), true);
+    if (write.DryRun()) {
+        std::vector<std::string> lines;
+        Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
+        write.ReportDryRun(messages, lines);
+        return {};
+    }
+    const bool patched = write.Commit(messages);
     messages.Information(patched ? kNamesPatched : kNamesNotPatched);
-    return {0, patched};
+    return {0, patched, patched};
 }
 
-TExportResult ExportTracks(AppState& state, Messages& messages) {
-    const int count = trackfile::ExportTrackFiles(state.GameDir(), state.Gp2TrackFiles, state.Set, messages);
-    messages.Information(trackfile::TracksExportedText(count));
-    return {count, false};
-}
-
-TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show) {
-    const int count = trackfile::ExportTrackFiles(state.GameDir(), state.Gp2TrackFiles, state.Set, messages);
-    const bool patched = gp2exe::ExportGp2Data(state.GameDir(), state.Gp2Offsets, state.Set, messages);
-    const std::string report = trackfile::TracksExportedText(count) + kLineBreak +
-                               (patched ? kNamesPatched : kNamesNotPatched) + kLineBreak +
-                               "0 pictures exported"; // Export All exports no track images
-    gamestate::ExportGameSettings(state.GameDir(), state.GameSettings, messages, show);
+TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOptions& options) {
+    GameWrite write(state.GameDir(), options);
+    trackfile::TTrackCopyPlan plan;
+    if (write.Ready()) {
+        plan = trackfile::PlanTrackFiles(write.Game(), state.Gp2TrackFiles, state.Set, write.Changes());
+        write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
+    }
+    if (!write.Check(messages)) {
+        return {};
+    }
+    const std::string report = ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan, "");
+    if (write.DryRun()) {
+        write.ReportDryRun(messages, {report});
+        return {};
+    }
+    if (!write.Commit(messages, trackfile::kCopyError)) {
+        return {};
+    }
     messages.Information(report);
-    return {count, patched};
+    return {plan.Count, false, true};
+}
+
+TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show,
+                        const TWriteOptions& options) {
+    GameWrite write(state.GameDir(), options);
+    trackfile::TTrackCopyPlan plan;
+    std::optional<gp2exe::Gp2ExeImage> exe;
+    std::optional<gamestate::TStateFileImage> sav;
+    if (write.Ready()) {
+        plan = trackfile::PlanTrackFiles(write.Game(), state.Gp2TrackFiles, state.Set, write.Changes());
+        write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
+        exe = PlanExe(write, state.Set);
+        sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+    }
+    if (!write.Check(messages)) {
+        return {};
+    }
+    const io::Bytes savBefore = sav->Content;
+    gamestate::EncodeAids(state.GameSettings);
+    gamestate::PutSettingsIntoExe(exe->Content(), state.GameSettings);
+    gamestate::PutSettingsIntoStateFile(sav->Content, state.GameSettings);
+    // GP2.EXE once, with names, tables and settings; its read-only state goes as the
+    // names step's "archive only" did.
+    write.Changes().Replace(exe->Path(), exe->Content(), true);
+    write.Changes().Replace(sav->Path, sav->Content);
+
+    const std::string report =
+        ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan,
+                          kLineBreak + kNamesPatched + kLineBreak + "0 pictures exported");
+    if (write.DryRun()) {
+        std::vector<std::string> lines;
+        Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
+        Indent(lines, "Game settings:",
+               gamestate::DescribeSettingsChanges(
+                   gamestate::SettingsFromFiles(exe->Original(), savBefore),
+                   gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
+        lines.push_back(report);
+        write.ReportDryRun(messages, lines);
+        return {};
+    }
+    if (!write.Commit(messages)) {
+        return {};
+    }
+    if (show) {
+        show();
+    }
+    messages.Information(gamestate::kSettingsPatched);
+    messages.Information(report);
+    return {plan.Count, true, true};
+}
+
+bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& settings,
+                        Messages& messages, const ShowSettings& show, const TWriteOptions& options) {
+    GameWrite write(gameDir, options);
+    std::optional<gp2exe::Gp2ExeImage> exe;
+    std::optional<gamestate::TStateFileImage> sav;
+    if (write.Ready()) {
+        exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
+        if (exe && io::IsReadOnly(exe->Path())) {
+            write.problems.push_back(exe->Path().string() + ": File access denied (the file is read-only)");
+        }
+        sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+    }
+    if (!write.Check(messages)) {
+        return false;
+    }
+    const io::Bytes savBefore = sav->Content;
+    gamestate::EncodeAids(settings);
+    gamestate::PutSettingsIntoExe(exe->Content(), settings);
+    gamestate::PutSettingsIntoStateFile(sav->Content, settings);
+    write.Changes().Replace(exe->Path(), exe->Content());
+    write.Changes().Replace(sav->Path, sav->Content);
+    if (write.DryRun()) {
+        std::vector<std::string> lines;
+        Indent(lines, "Game settings:",
+               gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe->Original(), savBefore),
+                                                  gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
+        write.ReportDryRun(messages, lines);
+        return false;
+    }
+    if (!write.Commit(messages)) {
+        return false;
+    }
+    if (show) {
+        show();
+    }
+    messages.Information(gamestate::kSettingsPatched);
+    return true;
+}
+
+int RestoreGameFiles(const std::string& gameDir, Messages& messages, const TWriteOptions& options) {
+    GameWrite write(gameDir, options);
+    std::vector<io::TBackupFile> backups;
+    if (write.Ready()) {
+        try {
+            backups = io::ListBackups(write.Game());
+            for (const io::TBackupFile& file : backups) {
+                write.Changes().Replace(file.Target,
+                                        io::ReadBoundedFile(file.Backup, io::kMaxWholeFileSize, file.Backup.string()),
+                                        true);
+            }
+        } catch (const io::IoError& e) {
+            write.problems.push_back(e.what());
+        }
+    }
+    if (!write.Check(messages)) {
+        return 0;
+    }
+    if (write.DryRun()) {
+        write.ReportDryRun(messages, {});
+        return 0;
+    }
+    const std::vector<std::filesystem::path> changed = write.Changes().ChangedFiles();
+    if (changed.empty()) {
+        messages.Information(backups.empty()
+                                 ? "Circuiteer has not changed any file of this game: there is nothing to restore."
+                                 : "Every game file is as it was before Circuiteer first changed it: there is nothing to restore.");
+        return 0;
+    }
+    std::string question = "Put back the original of these game files, as they were before Circuiteer first changed them?";
+    for (const auto& file : changed) {
+        question += std::string(kLineBreak) + "  " + file.lexically_relative(write.Game().Root()).string();
+    }
+    if (!messages.Confirm(question)) {
+        return 0;
+    }
+    if (!write.Commit(messages)) {
+        return 0;
+    }
+    messages.Information(std::to_string(changed.size()) + " game file" + (changed.size() == 1 ? "" : "s") +
+                         " restored from " + write.Game().BackupFolder().string());
+    return static_cast<int>(changed.size());
 }
 
 } // namespace circuiteer::app

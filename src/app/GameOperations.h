@@ -5,12 +5,19 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 namespace circuiteer::app {
 
 // The game settings dialog's own refresh, which the settings import and export run as their
 // last step when there is a dialog (its rules may adjust a setting, see the dialog).
 using ShowSettings = std::function<void()>;
+
+// How an operation that writes into the game runs. A dry run makes every check and reports
+// what would change, and writes nothing: no lock, no backup, no file.
+struct TWriteOptions {
+    bool DryRun = false;
+};
 
 // Import All without the window's part: the defaults, then names, laps, lengths and tyre wear
 // from GP2.EXE, the game's track file list (taken over when GP2.EXE was read) and the game
@@ -28,18 +35,42 @@ void ImportTracks(AppState& state);
 struct TExportResult {
     int TracksExported = 0;
     bool NamesPatched = false;
+    bool Written = false; // the export ran (a dry run or a refusal writes nothing)
 };
 
+// Every writer below works the same way: under the game folder's lock it checks everything
+// first (the build of GP2.EXE as the file is now, names, sizes, every path inside the game
+// folder) and, when anything is wrong, writes nothing and shows one error naming every
+// problem. Otherwise it writes all its files as one transaction, backing up each game file
+// the first time Circuiteer changes it.
+
 // Export Data: the GP2.EXE tables, reported as patched or not.
-TExportResult ExportData(AppState& state, Messages& messages);
+TExportResult ExportData(AppState& state, Messages& messages, const TWriteOptions& options = {});
 
-// Export Tracks: copies the track files and reports how many.
-TExportResult ExportTracks(AppState& state, Messages& messages);
+// Export Tracks: copies the track files and reports how many, naming the skipped slots.
+TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOptions& options = {});
 
-// Export All: track files, GP2.EXE tables, game settings, then one report of three lines.
-TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show = {});
+// Export All: track files, GP2.EXE tables and game settings (GP2.EXE written once), then
+// "File Patched Succesfully!" and one report of three lines (a fourth names skipped slots).
+TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show = {},
+                        const TWriteOptions& options = {});
+
+// The game settings export: EncodeAids, then the twelve GP2.EXE bytes and the two
+// f1gstate.sav bytes with fresh check words, and "File Patched Succesfully!". Returns whether
+// it wrote. A read-only GP2.EXE or f1gstate.sav is refused ("File access denied").
+bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& settings,
+                        Messages& messages, const ShowSettings& show = {},
+                        const TWriteOptions& options = {});
+
+// Restore Original Game Files: after a confirmation, every game file kept in the backup
+// folder is put back, all as one transaction. Returns the number of files restored.
+int RestoreGameFiles(const std::string& gameDir, Messages& messages, const TWriteOptions& options = {});
 
 inline const std::string kNamesPatched = "Names patched succesfully";
 inline const std::string kNamesNotPatched = "Names NOT patched succesfully";
+
+// The one error of a refused write: every problem on a line of its own, then
+// "Nothing was written.".
+std::string ProblemsText(const std::vector<std::string>& problems);
 
 } // namespace circuiteer::app

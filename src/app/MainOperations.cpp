@@ -1,6 +1,7 @@
 #include "app/MainOperations.h"
 
 #include "gp2exe/Recognition.h"
+#include "io/GameFolder.h"
 
 #include <algorithm>
 
@@ -16,6 +17,8 @@ void NewTrackSet(AppState& state) { ResetTrackSet(state, true); }
 
 void LoadStartupState(AppState& state, Messages& messages) {
     ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
+    // A change that a crash left unfinished is completed before anything is read.
+    io::RecoverGameFolder(state.GameDir());
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
     NewTrackSet(state);
@@ -32,6 +35,7 @@ std::string GameDirFromExePath(std::string_view path) {
 
 void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, Messages& messages) {
     state.Config.GameDir = GameDirFromExePath(chosenPath);
+    io::RecoverGameFolder(state.GameDir());
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
     WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
 }

@@ -87,9 +87,8 @@ std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
 
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
                        gamestate::TGameSettings& settings, std::uint8_t headerReserved) {
-    io::ReplaceFileContent(slotFile, EncodeSlotFile(set));
-    gamestate::EncodeAids(settings);
-    io::ReplaceFileContent(CompanionName(slotFile), EncodeHeaderFile(set, settings, headerReserved));
+    io::ReplaceFilesTogether({{slotFile, EncodeSlotFile(set)},
+                              {CompanionName(slotFile), EncodeHeaderFile(set, settings, headerReserved)}});
 }
 
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,

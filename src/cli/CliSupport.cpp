@@ -2,6 +2,7 @@
 
 #include "app/Config.h"
 #include "io/ByteFile.h"
+#include "io/GameFolder.h"
 
 #include <iostream>
 
@@ -35,7 +36,9 @@ void PrintMessages::Error(const std::string& text) {
     PrintLines(std::cerr, text);
 }
 
-void PrintMessages::Information(const std::string& text) { PrintLines(std::cout, text); }
+void PrintMessages::Information(const std::string& text) {
+    PrintLines(informationToStderr_ ? std::cerr : std::cout, text);
+}
 
 bool PrintMessages::Confirm(const std::string& text) {
     PrintLines(std::cerr, text);
@@ -68,9 +71,12 @@ GameContext OpenGame(const CliContext& context, app::Messages& messages) {
             throw CLI::RuntimeError(1);
         }
     }
-    if (game.GameDir.back() != '/' && game.GameDir.back() != '\\') {
+    // A host path, taken literally: only "/" separates its folders.
+    if (game.GameDir.back() != '/') {
         game.GameDir.push_back('/');
     }
+    // A change that a crash left unfinished is completed before anything is read.
+    io::RecoverGameFolder(game.GameDir);
     game.Detect = gp2exe::DetectGp2Version(game.GameDir, game.Offsets, messages);
     return game;
 }

@@ -28,9 +28,12 @@ public:
     void Information(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     int Errors() const { return errors_; }
+    // With --json, stdout holds the JSON document alone: information goes to stderr then.
+    void InformationToStderr(bool on) { informationToStderr_ = on; }
 
 private:
     bool yes_;
+    bool informationToStderr_ = false;
     int errors_ = 0;
 };
 
@@ -59,5 +62,11 @@ void AddChecksumCommand(CLI::App& app, CliContext& context);
 void AddImportCommand(CLI::App& app, CliContext& context);
 void AddExportCommand(CLI::App& app, CliContext& context);
 void AddSettingsCommand(CLI::App& app, CliContext& context);
+void AddRestoreCommand(CLI::App& app, CliContext& context);
+
+// The --dry-run flag of a command that writes into a game folder.
+inline void AddDryRunFlag(CLI::App* cmd, bool& dryRun) {
+    cmd->add_flag("--dry-run", dryRun, "Run every check and print what would change; write nothing");
+}
 
 } // namespace circuiteer::cli

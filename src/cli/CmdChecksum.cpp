@@ -24,25 +24,30 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
                     "f1gstate.sav, records files)");
     auto files = std::make_shared<std::vector<std::string>>();
     auto fix = std::make_shared<bool>(false);
+    auto dryRun = std::make_shared<bool>(false);
     cmd->add_option("FILE", *files, "Files to check")->required();
     cmd->add_flag("--fix", *fix, "Rewrite the check words of files whose words do not match");
-    cmd->callback([files, fix, &context] {
+    AddDryRunFlag(cmd, *dryRun);
+    cmd->callback([files, fix, dryRun, &context] {
         int bad = 0;
         for (const std::string& name : *files) {
             try {
-                const io::Bytes content = io::ReadWholeFile(name);
-                const gamestate::TCheckWords stored = gamestate::StoredCheckWords(content);
-                const gamestate::TCheckWords computed = gamestate::ComputedCheckWords(content);
-                std::string verdict = stored == computed ? "OK" : "BAD";
-                if (stored != computed && *fix) {
-                    gamestate::WriteGp2Checksum(name);
-                    verdict = "fixed";
+                // Any size is checked, a block at a time.
+                const gamestate::TFileCheckWords words = gamestate::ReadFileCheckWords(name);
+                std::string verdict = words.Stored == words.Computed ? "OK" : "BAD";
+                if (words.Stored != words.Computed && *fix) {
+                    if (*dryRun) {
+                        verdict = "BAD (would be fixed)";
+                    } else {
+                        gamestate::WriteGp2Checksum(name);
+                        verdict = "fixed";
+                    }
                 }
-                if (verdict == "BAD") {
+                if (verdict != "OK" && verdict != "fixed") {
                     ++bad;
                 }
-                std::cout << name << "  stored " << Words(stored) << "  computed "
-                          << Words(computed) << "  " << verdict << '\n';
+                std::cout << name << "  stored " << Words(words.Stored) << "  computed "
+                          << Words(words.Computed) << "  " << verdict << '\n';
             } catch (const io::IoError& e) {
                 ++bad;
                 std::cerr << name << ": " << Shown(e.what()) << '\n';

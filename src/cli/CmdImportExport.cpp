@@ -57,24 +57,28 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
     auto set = std::make_shared<std::string>();
     auto data = std::make_shared<bool>(false);
     auto tracks = std::make_shared<bool>(false);
+    auto dryRun = std::make_shared<bool>(false);
     cmd->add_option("SET", *set, "The TrackSet to export (SET.set and SET.snf)")->required();
     auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
     cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
-    cmd->callback([set, data, tracks, &context] {
+    AddDryRunFlag(cmd, *dryRun);
+    cmd->callback([set, data, tracks, dryRun, &context] {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         std::uint8_t reserved = 0;
         app::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
+        const app::TWriteOptions options{*dryRun};
         bool done = false;
         if (*data) {
-            done = app::ExportData(state, messages).NamesPatched;
+            done = app::ExportData(state, messages, options).NamesPatched;
         } else if (*tracks) {
-            done = app::ExportTracks(state, messages).TracksExported == app::kSlotCount;
+            done = app::ExportTracks(state, messages, options).TracksExported == app::kSlotCount;
         } else {
-            const app::TExportResult result = app::ExportAll(state, messages);
+            const app::TExportResult result = app::ExportAll(state, messages, {}, options);
             done = result.NamesPatched && result.TracksExported == app::kSlotCount;
         }
-        context.ExitCode = done && messages.Errors() == 0 ? 0 : 1;
+        // A dry run that found nothing wrong is done.
+        context.ExitCode = messages.Errors() == 0 && (done || *dryRun) ? 0 : 1;
     });
 }
 

@@ -13,7 +13,8 @@ void AddSandboxCommand(CLI::App& app, CliContext& context) {
     auto size = std::make_shared<std::int64_t>(5707881);
     cmd->add_option("DIR", *dir, "The folder to create; it must not exist or be empty")->required();
     cmd->add_option("--size", *size, "Size of GP2.EXE in bytes, which picks the build")
-        ->capture_default_str();
+        ->capture_default_str()
+        ->check(CLI::Range(std::int64_t{1}, std::int64_t{64} << 20));
     cmd->callback([dir, size, &context] {
         sandbox::TSandboxOptions options;
         options.ExeSize = *size;

@@ -1,3 +1,4 @@
+#include "app/GameOperations.h"
 #include "cli/CliSupport.h"
 #include "gamestate/GameSettings.h"
 #include "io/Errors.h"
@@ -118,15 +119,18 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
                                                "'set KEY=VALUE...', change them and export");
     auto args = std::make_shared<std::vector<std::string>>();
     auto json = std::make_shared<bool>(false);
+    auto dryRun = std::make_shared<bool>(false);
     cmd->add_option("ARGS", *args, "set AidMasks=127,126,126,114,66 FuelQual=7 FuelPrac=12 "
                                    "QuickRaceLength=30 MultiplayerTurns=2 ShowFuelLoad=on|off "
                                    "AlwaysSaveRecords=on|off");
     cmd->add_flag("--json", *json, "Print one JSON document");
-    cmd->callback([args, json, &context] {
+    AddDryRunFlag(cmd, *dryRun);
+    cmd->callback([args, json, dryRun, &context] {
         if (!args->empty() && (args->front() != "set" || args->size() < 2)) {
             throw CLI::ValidationError("settings", "use: settings [set KEY=VALUE...]");
         }
         PrintMessages messages(context.Yes);
+        messages.InformationToStderr(*json);
         const GameContext game = OpenGame(context, messages);
         gamestate::TGameSettings settings;
         gamestate::SetGp2Defaults(settings);
@@ -135,7 +139,10 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
             for (std::size_t i = 1; i < args->size(); ++i) {
                 Apply(settings, (*args)[i]);
             }
-            gamestate::ExportGameSettings(game.GameDir, settings, messages);
+            if (!app::ExportGameSettings(game.GameDir, settings, messages, {}, {*dryRun}) && !*dryRun) {
+                context.ExitCode = 1;
+                return;
+            }
         }
         Print(settings, *json);
         context.ExitCode = messages.Errors() == 0 ? 0 : 1;

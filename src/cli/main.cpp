@@ -2,6 +2,7 @@
 #include "io/Errors.h"
 
 #include <iostream>
+#include <new>
 
 int main(int argc, char** argv) {
     using namespace circuiteer;
@@ -18,6 +19,7 @@ int main(int argc, char** argv) {
     cli::AddImportCommand(app, context);
     cli::AddExportCommand(app, context);
     cli::AddSettingsCommand(app, context);
+    cli::AddRestoreCommand(app, context);
 
     try {
         app.parse(argc, argv);
@@ -30,6 +32,15 @@ int main(int argc, char** argv) {
         return 1;
     } catch (const io::ConversionError& e) {
         std::cerr << cli::Shown(e.what()) << '\n';
+        return 1;
+    } catch (const std::bad_alloc&) {
+        std::cerr << "Not enough memory for this file; nothing was written\n";
+        return 1;
+    } catch (const std::exception& e) {
+        std::cerr << cli::Shown(e.what()) << '\n';
+        return 1;
+    } catch (...) {
+        std::cerr << "Unexpected error; nothing more was done\n";
         return 1;
     }
     return context.ExitCode;

@@ -32,8 +32,21 @@ TCheckWords StoredCheckWords(std::span<const std::uint8_t> file);
 // Recomputes and stores the words in a file's content held in memory.
 void SetCheckWords(io::Bytes& file);
 
-// Recomputes the words of an existing file and stores them; the size does not change. A file
-// shorter than five bytes is refused and left as it is. I/O failures raise IoError.
+// The stored and computed words of a file of any size, read in blocks (never whole).
+struct TFileCheckWords {
+    TCheckWords Stored;
+    TCheckWords Computed;
+    std::int64_t Size = 0;
+};
+TFileCheckWords ReadFileCheckWords(const std::filesystem::path& file);
+
+// The largest file whose words WriteGp2Checksum rewrites (track files, f1gstate.sav and
+// records files are a few kilobytes).
+constexpr std::int64_t kMaxChecksummedFileSize = 64LL << 20;
+
+// Recomputes the words of an existing file and stores them, replacing the file whole; the
+// size does not change. A file shorter than five bytes or larger than the limit above is
+// refused and left as it is. I/O failures raise IoError.
 void WriteGp2Checksum(const std::filesystem::path& file);
 
 } // namespace circuiteer::gamestate

@@ -1,11 +1,16 @@
 #pragma once
 
 #include "app/Messages.h"
+#include "io/ByteFile.h"
+#include "io/GameFolder.h"
 
 #include <array>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace circuiteer::gamestate {
 
@@ -54,16 +59,31 @@ constexpr const char* kGp2ExeLowerName = "gp2.exe";
 inline const std::string kSettingsPatched = "File Patched Succesfully!";
 
 // Reads the twelve GP2.EXE bytes, then the two f1gstate.sav bytes, then DecodeAids. The
-// values read before a failure keep their new values.
+// values read before a failure keep their new values. GP2.EXE must be a known build now
+// (IoError otherwise); reading changes nothing about either file.
 void ImportGameSettings(const std::string& gameDir, TGameSettings& settings);
 
 // The game settings dialog's refresh, run by the export before its message where there is one.
 using ShowGameSettingsHook = std::function<void()>;
 
-// EncodeAids, then writes the twelve GP2.EXE bytes and the two f1gstate.sav bytes with fresh
-// check words, and reports "File Patched Succesfully!". Both files are opened and checked
-// before either is written, and each is replaced whole, so a failure leaves them as they were.
-void ExportGameSettings(const std::string& gameDir, TGameSettings& settings,
-                        app::Messages& messages, const ShowGameSettingsHook& show = {});
+// The twelve GP2.EXE bytes of `settings` into the content of a known build's GP2.EXE (every
+// build keeps them at the same offsets, all well inside the file).
+void PutSettingsIntoExe(io::Bytes& exe, const TGameSettings& settings);
+// The two f1gstate.sav bytes, then fresh check words. `sav` holds at least 6469 bytes.
+void PutSettingsIntoStateFile(io::Bytes& sav, const TGameSettings& settings);
+// The settings that the two files' contents hold.
+TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav);
+// One line per setting that differs ("QuickRaceLength: 30 -> 50"), for a dry run.
+std::vector<std::string> DescribeSettingsChanges(const TGameSettings& before, const TGameSettings& after);
+
+// f1gstate.sav of a game folder for an operation that changes it: its real path and content,
+// or nullopt after adding the reasons to `problems` (missing, in two cases, outside the game
+// folder, read-only, shorter than 6469 bytes, too large to be the game's state file).
+struct TStateFileImage {
+    std::filesystem::path Path;
+    io::Bytes Content;
+};
+std::optional<TStateFileImage> LoadStateFileForChange(const io::GameFolder& game,
+                                                      std::vector<std::string>& problems);
 
 } // namespace circuiteer::gamestate

@@ -1,33 +1,34 @@
 #include "gamestate/Checksum.h"
 #include "gamestate/GameSettings.h"
 #include "gamestate/StateFile.h"
-#include "io/AtomicFile.h"
+#include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
+
+#include <sys/stat.h>
 
 namespace circuiteer::gamestate {
 
 namespace {
 
-io::ByteFile OpenForPatch(const std::string& gameDir, const char* name) {
-    return io::ByteFile::Open(io::ResolveGamePath(gameDir, name), io::OpenMode::ReadWrite);
-}
+// The largest f1gstate.sav we take for the game's (the game's own is a few kilobytes).
+constexpr std::int64_t kStateFileMaxSize = 1 << 20;
 
-// f1gstate.sav must hold every region before its four check bytes.
-void RequireStateFileSize(std::int64_t size) {
-    if (size < StateFile::MinimumSize) {
-        throw io::IoError("F1GSTATE.SAV is " + std::to_string(size) + " bytes long, too short for "
-                          "the game's settings (" + std::to_string(StateFile::MinimumSize) +
-                          " bytes at least); nothing was read or written");
-    }
+std::string StateFileTooShort(std::int64_t size) {
+    return "F1GSTATE.SAV is " + std::to_string(size) + " bytes long, too short for the game's "
+           "settings (" + std::to_string(StateFile::MinimumSize) + " bytes at least)";
 }
 
 } // namespace
 
 void ImportGameSettings(const std::string& gameDir, TGameSettings& settings) {
     {
-        io::ByteFile exe = OpenForPatch(gameDir, kGp2ExeLowerName);
+        io::ByteFile exe = io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeLowerName), io::OpenMode::Read);
+        if (!gp2exe::RecogniseGp2Exe(exe)) {
+            throw io::IoError("GP2.EXE (" + std::to_string(exe.Size()) + " bytes) is not a version "
+                              "Circuiteer knows, so its game settings were not read");
+        }
         const io::Bytes aids = exe.Read(SettingsOffset::AidMasks, kAidLevels);
         std::copy(aids.begin(), aids.end(), settings.AidMasks.begin());
         settings.FuelLoadPatch = exe.ReadByte(SettingsOffset::FuelLoadPatch);
@@ -39,27 +40,18 @@ void ImportGameSettings(const std::string& gameDir, TGameSettings& settings) {
         settings.FuelPrac = exe.ReadByte(SettingsOffset::FuelPrac);
         exe.Close();
     }
-    io::ByteFile sav = OpenForPatch(gameDir, StateFile::kName);
-    RequireStateFileSize(sav.Size());
+    io::ByteFile sav = io::ByteFile::Open(io::ResolveGamePath(gameDir, StateFile::kName), io::OpenMode::Read);
+    if (sav.Size() < StateFile::MinimumSize) {
+        throw io::IoError(StateFileTooShort(sav.Size()) + "; nothing was read");
+    }
     settings.QuickRaceLength = sav.ReadByte(StateFile::QuickRaceLengthOffset);
     settings.MultiplayerTurns = sav.ReadByte(StateFile::MultiplayerTurnsOffset);
     sav.Close();
     DecodeAids(settings);
 }
 
-void ExportGameSettings(const std::string& gameDir, TGameSettings& settings,
-                        app::Messages& messages, const ShowGameSettingsHook& show) {
-    io::ByteFile exeFile = OpenForPatch(gameDir, kGp2ExeLowerName);
-    EncodeAids(settings);
-    io::ByteFile savFile = OpenForPatch(gameDir, StateFile::kName);
-    RequireStateFileSize(savFile.Size());
-    if (exeFile.Size() < SettingsOffset::AidMasks + kAidLevels) {
-        throw io::IoError("GP2.EXE is too short for the game settings; nothing was written");
-    }
-
-    io::Bytes exe = exeFile.ReadAll();
-    std::copy(settings.AidMasks.begin(), settings.AidMasks.end(),
-              exe.begin() + SettingsOffset::AidMasks);
+void PutSettingsIntoExe(io::Bytes& exe, const TGameSettings& settings) {
+    std::copy(settings.AidMasks.begin(), settings.AidMasks.end(), exe.begin() + SettingsOffset::AidMasks);
     exe[SettingsOffset::FuelLoadPatch] = settings.FuelLoadPatch;
     exe[SettingsOffset::RecordsPatchA] = settings.RecordsPatchA[0];
     exe[SettingsOffset::RecordsPatchA + 1] = settings.RecordsPatchA[1];
@@ -67,22 +59,81 @@ void ExportGameSettings(const std::string& gameDir, TGameSettings& settings,
     exe[SettingsOffset::RecordsPatchB + 1] = settings.RecordsPatchB[1];
     exe[SettingsOffset::FuelQual] = static_cast<std::uint8_t>(settings.FuelQual - 1);
     exe[SettingsOffset::FuelPrac] = settings.FuelPrac;
+}
 
-    io::Bytes sav = savFile.ReadAll();
+void PutSettingsIntoStateFile(io::Bytes& sav, const TGameSettings& settings) {
     sav[StateFile::QuickRaceLengthOffset] = settings.QuickRaceLength;
     sav[StateFile::MultiplayerTurnsOffset] = settings.MultiplayerTurns;
     SetCheckWords(sav);
+}
 
-    const std::filesystem::path exePath = exeFile.Path();
-    const std::filesystem::path savPath = savFile.Path();
-    exeFile.Close();
-    savFile.Close();
-    io::ReplaceFileContent(exePath, exe);
-    io::ReplaceFileContent(savPath, sav);
-    if (show) {
-        show();
+TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {
+    TGameSettings s;
+    std::copy_n(exe.begin() + SettingsOffset::AidMasks, kAidLevels, s.AidMasks.begin());
+    s.FuelLoadPatch = exe[SettingsOffset::FuelLoadPatch];
+    s.RecordsPatchA = {exe[SettingsOffset::RecordsPatchA], exe[SettingsOffset::RecordsPatchA + 1]};
+    s.RecordsPatchB = {exe[SettingsOffset::RecordsPatchB], exe[SettingsOffset::RecordsPatchB + 1]};
+    s.FuelQual = static_cast<std::uint8_t>(exe[SettingsOffset::FuelQual] + 1);
+    s.FuelPrac = exe[SettingsOffset::FuelPrac];
+    s.QuickRaceLength = sav[StateFile::QuickRaceLengthOffset];
+    s.MultiplayerTurns = sav[StateFile::MultiplayerTurnsOffset];
+    DecodeAids(s);
+    return s;
+}
+
+std::vector<std::string> DescribeSettingsChanges(const TGameSettings& before, const TGameSettings& after) {
+    std::vector<std::string> lines;
+    const auto line = [&lines](const std::string& field, int from, int to) {
+        if (from != to) {
+            lines.push_back(field + ": " + std::to_string(from) + " -> " + std::to_string(to));
+        }
+    };
+    static const char* const kLevels[] = {"Rookie", "Amateur", "Semi-Pro", "Pro", "Ace"};
+    for (std::size_t level = 0; level < before.AidMasks.size(); ++level) {
+        line(std::string("AidMasks ") + kLevels[level], before.AidMasks[level], after.AidMasks[level]);
     }
-    messages.Information(kSettingsPatched);
+    line("FuelLoadPatch", before.FuelLoadPatch, after.FuelLoadPatch);
+    for (std::size_t i = 0; i < 2; ++i) {
+        line("RecordsPatchA[" + std::to_string(i) + "]", before.RecordsPatchA[i], after.RecordsPatchA[i]);
+        line("RecordsPatchB[" + std::to_string(i) + "]", before.RecordsPatchB[i], after.RecordsPatchB[i]);
+    }
+    line("FuelQual", before.FuelQual, after.FuelQual);
+    line("FuelPrac", before.FuelPrac, after.FuelPrac);
+    line("QuickRaceLength", before.QuickRaceLength, after.QuickRaceLength);
+    line("MultiplayerTurns", before.MultiplayerTurns, after.MultiplayerTurns);
+    return lines;
+}
+
+std::optional<TStateFileImage> LoadStateFileForChange(const io::GameFolder& game,
+                                                      std::vector<std::string>& problems) {
+    try {
+        const std::filesystem::path resolved = game.Resolve(StateFile::kName);
+        if (!io::FileExists(resolved)) {
+            problems.push_back("F1GSTATE.SAV not found!");
+            return std::nullopt;
+        }
+        TStateFileImage image;
+        image.Path = game.ResolveForWrite(StateFile::kName);
+        if (io::IsReadOnly(image.Path)) {
+            problems.push_back(image.Path.string() + ": File access denied (the file is read-only)");
+            return std::nullopt;
+        }
+        io::ByteFile file = io::ByteFile::Open(image.Path, io::OpenMode::Read);
+        if (file.Size() < StateFile::MinimumSize) {
+            problems.push_back(StateFileTooShort(file.Size()) + ".");
+            return std::nullopt;
+        }
+        if (file.Size() > kStateFileMaxSize) {
+            problems.push_back("F1GSTATE.SAV is " + std::to_string(file.Size()) +
+                               " bytes long, far more than the game's state file holds.");
+            return std::nullopt;
+        }
+        image.Content = file.ReadAll();
+        return image;
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
+        return std::nullopt;
+    }
 }
 
 } // namespace circuiteer::gamestate

@@ -2,7 +2,6 @@
 
 #include "gp2exe/NamesRegion.h"
 #include "gp2exe/Recognition.h"
-#include "io/AtomicFile.h"
 #include "io/BlockReader.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
@@ -33,65 +32,8 @@ std::string TrimLeadingSpaces(const std::string& s) {
     return first == std::string::npos ? std::string() : s.substr(first);
 }
 
-bool OffsetsSet(const TGp2Offsets& offsets) {
-    return offsets.NamesOffset > 0 && offsets.LapsOffset > 0;
-}
-
-// GP2.EXE opened for reading and writing after its read-only state is cleared, as the game's
-// own "archive only" step did; nullopt (after the message) when it cannot be opened. An
-// executable whose table offsets are unset is refused before anything about it changes.
-std::optional<io::ByteFile> OpenGp2Exe(const std::string& gameDir, const TGp2Offsets& offsets,
-                                       app::Messages& messages) {
-    const std::filesystem::path path = io::ResolveGamePath(gameDir, kGp2ExeName);
-    if (!io::FileExists(path)) {
-        messages.Error(kGp2NotFound);
-        return std::nullopt;
-    }
-    if (!OffsetsSet(offsets)) {
-        messages.Error(kUnknownBuildMessage);
-        return std::nullopt;
-    }
-    try {
-        io::ClearReadOnly(path);
-        return io::ByteFile::Open(path, io::OpenMode::ReadWrite);
-    } catch (const io::IoError&) {
-        messages.Error(kGp2NotFound);
-        return std::nullopt;
-    }
-}
-
-} // namespace
-
-std::uint8_t FoldDosLetter(std::uint8_t b) {
-    switch (b) {
-    case 0x82:
-    case 0x89:
-        return 'e';
-    case 0x84:
-        return 'a';
-    case 0x8B:
-    case 0xA1:
-        return 'i';
-    case 0x94:
-    case 0xA2:
-        return 'o';
-    case 0xA4:
-        return 'n';
-    case 0xE1:
-        return 's';
-    default:
-        return b;
-    }
-}
-
-bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::TrackSet& set,
-                   app::Messages& messages) {
-    std::optional<io::ByteFile> exe = OpenGp2Exe(gameDir, offsets, messages);
-    if (!exe) {
-        return false;
-    }
-
-    io::BlockReader names(*exe, offsets.NamesOffset);
+// The eight lists of the names region into the slots' names.
+template <typename Reader> void ReadNames(Reader& names, app::TrackSet& set) {
     for (app::TTrackSlot& slot : set.Slots) {
         slot.SetCircuit(ReadName(names));
     }
@@ -129,10 +71,11 @@ bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::
             slot.SetAdjective(TrimLeadingSpaces(slot.Adjective.Str()));
         }
     }
+}
 
-    const io::Bytes laps = exe->Read(offsets.LapsOffset, 16);
-    const io::Bytes records = exe->Read(LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize);
-    const io::Bytes tyres = exe->Read(kTyreWearOffset, 32);
+// Laps, lengths and tyre wear from the three tables.
+void ReadTables(std::span<const std::uint8_t> laps, std::span<const std::uint8_t> records,
+                std::span<const std::uint8_t> tyres, app::TrackSet& set) {
     for (std::size_t k = 0; k < set.Slots.size(); ++k) {
         app::TTrackSlot& slot = set.Slots[k];
         slot.Laps = laps[k];
@@ -141,8 +84,117 @@ bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::
         slot.Laps = records[record + 2]; // the length record's count wins
         slot.TyreWear = io::GetU16(tyres, 2 * k);
     }
+}
+
+bool Inside(const io::Bytes& file, std::int64_t at, std::size_t size) {
+    return at >= 0 && static_cast<std::uint64_t>(at) + size <= file.size();
+}
+
+bool TablesInside(const io::Bytes& file, const TGp2Offsets& offsets) {
+    return Inside(file, offsets.LapsOffset, 16) &&
+           Inside(file, LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) &&
+           Inside(file, kTyreWearOffset, 32);
+}
+
+// The slots as GP2.EXE content holds them (for describing a change).
+std::optional<app::TrackSet> DecodeContent(const TGp2Offsets& offsets, const io::Bytes& exe) {
+    if (!TablesInside(exe, offsets)) {
+        return std::nullopt;
+    }
+    app::TrackSet set;
+    try {
+        io::MemoryReader names(exe, static_cast<std::size_t>(offsets.NamesOffset));
+        ReadNames(names, set);
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+    const std::span<const std::uint8_t> all(exe);
+    ReadTables(all.subspan(static_cast<std::size_t>(offsets.LapsOffset), 16),
+               all.subspan(static_cast<std::size_t>(LengthRecordOffset(offsets, 1)), 16 * kLengthRecordSize),
+               all.subspan(kTyreWearOffset, 32), set);
+    return set;
+}
+
+std::size_t MeasureOrZero(const io::Bytes& exe, const TGp2Offsets& offsets) {
+    try {
+        return MeasureNamesRegion(exe, static_cast<std::size_t>(offsets.NamesOffset));
+    } catch (const io::IoError&) {
+        return 0; // a region that runs off the file has no room we can trust
+    }
+}
+
+} // namespace
+
+std::uint8_t FoldDosLetter(std::uint8_t b) {
+    switch (b) {
+    case 0x82:
+    case 0x89:
+        return 'e';
+    case 0x84:
+        return 'a';
+    case 0x8B:
+    case 0xA1:
+        return 'i';
+    case 0x94:
+    case 0xA2:
+        return 'o';
+    case 0xA4:
+        return 'n';
+    case 0xE1:
+        return 's';
+    default:
+        return b;
+    }
+}
+
+bool ImportGp2Data(const std::string& gameDir, app::TrackSet& set, app::Messages& messages) {
+    std::optional<io::ByteFile> exe;
+    try {
+        exe.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
+    } catch (const io::IoError&) {
+        messages.Error(kGp2NotFound);
+        return false;
+    }
+    const std::optional<TGp2Offsets> offsets = RecogniseGp2Exe(*exe);
+    if (!offsets) {
+        messages.Error(kUnknownBuildMessage);
+        return false;
+    }
+    io::BlockReader names(*exe, offsets->NamesOffset);
+    ReadNames(names, set);
+    const io::Bytes laps = exe->Read(offsets->LapsOffset, 16);
+    const io::Bytes records = exe->Read(LengthRecordOffset(*offsets, 1), 16 * kLengthRecordSize);
+    const io::Bytes tyres = exe->Read(kTyreWearOffset, 32);
+    ReadTables(laps, records, tyres, set);
     exe->Close();
     return true;
+}
+
+std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::vector<std::string>& problems) {
+    Gp2ExeImage image;
+    try {
+        const std::filesystem::path resolved = game.Resolve(kGp2ExeName);
+        if (!io::FileExists(resolved)) {
+            problems.push_back(kGp2NotFound);
+            return std::nullopt;
+        }
+        image.path_ = game.ResolveForWrite(kGp2ExeName);
+        io::ByteFile file = io::ByteFile::Open(image.path_, io::OpenMode::Read);
+        const std::optional<TGp2Offsets> offsets = RecogniseGp2Exe(file);
+        if (!offsets) {
+            problems.push_back("GP2.EXE (" + std::to_string(file.Size()) +
+                               " bytes) is not a version Circuiteer knows: its size matches no "
+                               "known build, so the places of its tables are unknown.");
+            return std::nullopt;
+        }
+        image.offsets_ = *offsets;
+        image.original_ = file.ReadAll(); // a known build's size: at most 5.7 MB
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
+        return std::nullopt;
+    }
+    image.content_ = image.original_;
+    return image;
 }
 
 std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t namesOffset) {
@@ -156,50 +208,86 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
     return reader.Position() - namesOffset;
 }
 
-bool ExportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets,
-                   const app::TrackSet& set, app::Messages& messages) {
-    std::optional<io::ByteFile> file = OpenGp2Exe(gameDir, offsets, messages);
-    if (!file) {
-        return false;
-    }
-    io::Bytes exe = file->ReadAll();
-    file->Close();
-
-    const io::Bytes names = EncodeNamesRegion(set);
-    std::size_t room = 0;
-    try {
-        room = MeasureNamesRegion(exe, static_cast<std::size_t>(offsets.NamesOffset));
-    } catch (const io::IoError&) {
-        room = 0; // a region that runs off the file has no room we can trust
-    }
-    if (names.size() > room) {
-        messages.Error("The names do not fit into GP2.EXE: they need " + std::to_string(names.size()) +
-                       " bytes, " + std::to_string(names.size() - room) +
-                       " more than the game's names region holds (" + std::to_string(room) +
-                       " bytes)." + app::kLineBreak + "Shorten some circuit, country or adjective "
-                       "names. Nothing was written.");
-        return false;
-    }
-    const auto inside = [&exe](std::int64_t at, std::size_t size) {
-        return at >= 0 && static_cast<std::uint64_t>(at) + size <= exe.size();
-    };
-    if (!inside(offsets.LapsOffset, 16) ||
-        !inside(LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) ||
-        !inside(kTyreWearOffset, 32)) {
-        throw io::IoError("GP2.EXE is too short for the tables of its build; nothing was written");
-    }
-
-    std::copy(names.begin(), names.end(), exe.begin() + offsets.NamesOffset);
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
+                                     const std::optional<io::Bytes>& backup) {
+    std::vector<std::string> problems;
+    const TGp2Offsets& offsets = exe.Offsets();
     for (int n = 1; n <= app::kSlotCount; ++n) {
         const app::TTrackSlot& slot = set.Slot(n);
-        exe[static_cast<std::size_t>(offsets.LapsOffset + n - 1)] = slot.Laps;
-        const auto record = static_cast<std::size_t>(LengthRecordOffset(offsets, n));
-        io::PutU16(exe, record, slot.Length);
-        exe[record + 2] = slot.Laps; // bytes 3 to 6 belong to the game
-        io::PutU16(exe, static_cast<std::size_t>(kTyreWearOffset + 2 * (n - 1)), slot.TyreWear);
+        const std::pair<const char*, std::string> names[] = {
+            {"circuit", slot.Circuit.Str()},
+            {"country", slot.Country.Str()},
+            {"country copy", slot.CountryCopy.Str()},
+            {"adjective", slot.Adjective.Str()}};
+        for (const auto& [what, name] : names) {
+            if (name.find('\0') != std::string::npos) {
+                problems.push_back("Slot " + std::to_string(n) + ": the " + what + " name holds a "
+                                   "zero byte, which would end it early in GP2.EXE and shift "
+                                   "every name after it.");
+            }
+        }
     }
-    io::ReplaceFileContent(file->Path(), exe);
-    return true;
+
+    const io::Bytes names = EncodeNamesRegion(set);
+    std::size_t room = MeasureOrZero(exe.Original(), offsets);
+    if (backup && backup->size() == exe.Original().size()) {
+        room = std::max(room, MeasureOrZero(*backup, offsets)); // the game's own names fit
+    }
+    if (names.size() > room) {
+        problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(names.size()) +
+                           " bytes, " + std::to_string(names.size() - room) +
+                           " more than the game's names region holds (" + std::to_string(room) +
+                           " bytes)." + app::kLineBreak + "Shorten some circuit, country or "
+                           "adjective names.");
+    }
+    if (!TablesInside(exe.Original(), offsets)) {
+        problems.push_back("GP2.EXE is too short for the tables of its build.");
+    }
+    if (!problems.empty()) {
+        return problems;
+    }
+
+    io::Bytes& content = exe.Content();
+    std::copy(names.begin(), names.end(), content.begin() + offsets.NamesOffset);
+    for (int n = 1; n <= app::kSlotCount; ++n) {
+        const app::TTrackSlot& slot = set.Slot(n);
+        content[static_cast<std::size_t>(offsets.LapsOffset + n - 1)] = slot.Laps;
+        const auto record = static_cast<std::size_t>(LengthRecordOffset(offsets, n));
+        io::PutU16(content, record, slot.Length);
+        content[record + 2] = slot.Laps; // bytes 3 to 6 belong to the game
+        io::PutU16(content, static_cast<std::size_t>(kTyreWearOffset + 2 * (n - 1)), slot.TyreWear);
+    }
+    return problems;
+}
+
+std::vector<std::string> DescribeGp2DataChanges(const TGp2Offsets& offsets, const io::Bytes& before,
+                                                const io::Bytes& after) {
+    std::vector<std::string> lines;
+    const std::optional<app::TrackSet> old = DecodeContent(offsets, before);
+    const std::optional<app::TrackSet> now = DecodeContent(offsets, after);
+    if (!old || !now) {
+        if (before != after) {
+            lines.push_back("GP2.EXE: its tables change");
+        }
+        return lines;
+    }
+    for (int n = 1; n <= app::kSlotCount; ++n) {
+        const app::TTrackSlot& a = old->Slot(n);
+        const app::TTrackSlot& b = now->Slot(n);
+        const auto line = [&lines, n](const char* field, const std::string& from, const std::string& to) {
+            if (from != to) {
+                lines.push_back("Slot " + std::to_string(n) + " " + field + ": " + from + " -> " + to);
+            }
+        };
+        line("Circuit", a.Circuit.Str(), b.Circuit.Str());
+        line("Country", a.Country.Str(), b.Country.Str());
+        line("CountryCopy", a.CountryCopy.Str(), b.CountryCopy.Str());
+        line("Adjective", a.Adjective.Str(), b.Adjective.Str());
+        line("Laps", std::to_string(a.Laps), std::to_string(b.Laps));
+        line("Length", std::to_string(a.Length), std::to_string(b.Length));
+        line("TyreWear", std::to_string(a.TyreWear), std::to_string(b.TyreWear));
+    }
+    return lines;
 }
 
 } // namespace circuiteer::gp2exe

@@ -4,9 +4,12 @@
 #include "app/TrackSet.h"
 #include "gp2exe/Offsets.h"
 #include "io/ByteFile.h"
+#include "io/GameFolder.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace circuiteer::gp2exe {
 
@@ -15,19 +18,48 @@ namespace circuiteer::gp2exe {
 // stays as it is.
 std::uint8_t FoldDosLetter(std::uint8_t b);
 
-// Reads names, laps, lengths and tyre wear of all sixteen slots from GP2.EXE. Returns whether
-// GP2.EXE could be opened and read (the game's "imported" flag). "GP2.EXE not found!" when it
-// cannot be opened; an executable whose offsets are unset (no known build) is refused with a
-// message and not read at all.
-bool ImportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets, app::TrackSet& set,
-                   app::Messages& messages);
+// Reads names, laps, lengths and tyre wear of all sixteen slots from GP2.EXE, at the offsets
+// of the build the file is now. Returns whether GP2.EXE could be opened and read (the game's
+// "imported" flag). "GP2.EXE not found!" when it cannot be opened; an executable of no known
+// build is refused with a message and not read at all. Reading changes nothing about the
+// file, its read-only state included.
+bool ImportGp2Data(const std::string& gameDir, app::TrackSet& set, app::Messages& messages);
 
-// Writes names, laps, lengths and tyre wear of all sixteen slots into GP2.EXE. Returns whether
-// the names were patched. The whole new content is built and checked first, then the file is
-// replaced at once: names that would not fit in the installed names region, unset offsets or
-// regions outside the file are refused with a message, and GP2.EXE stays as it was.
-bool ExportGp2Data(const std::string& gameDir, const TGp2Offsets& offsets,
-                   const app::TrackSet& set, app::Messages& messages);
+// GP2.EXE of a recognised build, whole in memory, for an operation that changes it. Only a
+// file whose size is a known build can become one, so nothing can write into an executable
+// whose layout we do not know.
+class Gp2ExeImage {
+public:
+    // GP2.EXE of `game` as it is now; nullopt after adding the reasons to `problems`:
+    // "GP2.EXE not found!", an unknown build, a name that exists in two cases, a link that
+    // leads outside the game folder.
+    static std::optional<Gp2ExeImage> Load(const io::GameFolder& game, std::vector<std::string>& problems);
+
+    const TGp2Offsets& Offsets() const { return offsets_; }
+    const std::filesystem::path& Path() const { return path_; } // real path
+    const io::Bytes& Original() const { return original_; }
+    io::Bytes& Content() { return content_; }
+    const io::Bytes& Content() const { return content_; }
+
+private:
+    std::filesystem::path path_;
+    TGp2Offsets offsets_;
+    io::Bytes original_;
+    io::Bytes content_;
+};
+
+// Writes names, laps, lengths and tyre wear of the sixteen slots into the image, after
+// checking them: every name free of zero bytes, the names inside the room of the game's names
+// region (the larger of its extent in the image and in `backup`, the untouched GP2.EXE when
+// there is one), every table inside the file. Returns the problems found; with any, the image
+// is left as it was.
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
+                                     const std::optional<io::Bytes>& backup);
+
+// One line per slot field that differs between two contents of GP2.EXE of the build
+// `offsets` ("Slot 3 Circuit: Imola -> Monza"), for a dry run.
+std::vector<std::string> DescribeGp2DataChanges(const TGp2Offsets& offsets, const io::Bytes& before,
+                                                const io::Bytes& after);
 
 // The number of bytes the names region of `exe` takes at `namesOffset`, found by walking its
 // eight lists and the zero runs after them. Raises IoError when the walk leaves the file.

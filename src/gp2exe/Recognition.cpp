@@ -34,22 +34,25 @@ std::optional<TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t varian
     return std::nullopt;
 }
 
+std::optional<TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe) {
+    const std::uint8_t variantByte =
+        exe.Size() == kVariantBuildSize ? exe.ReadByte(kVariantByteOffset) : 0;
+    return OffsetsForSize(exe.Size(), variantByte);
+}
+
 TDetectResult DetectGp2Version(const std::string& gameDir, TGp2Offsets& offsets,
                                app::Messages& messages) {
     TDetectResult result;
     std::optional<io::ByteFile> file;
     try {
-        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName),
-                                        io::OpenMode::ReadWrite));
+        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
     } catch (const io::IoError&) {
         messages.Error(kGp2NotFound);
         return result;
     }
     result.Opened = true;
     result.Size = file->Size();
-    const std::uint8_t variantByte =
-        result.Size == kVariantBuildSize ? file->ReadByte(kVariantByteOffset) : 0;
-    if (const auto known = OffsetsForSize(result.Size, variantByte)) {
+    if (const auto known = RecogniseGp2Exe(*file)) {
         offsets = *known;
         result.Recognised = true;
     }
@@ -64,24 +67,31 @@ void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
         return; // no recognised build: the executable's header is no name list
     }
     std::optional<io::ByteFile> file;
+    std::optional<TGp2Offsets> now;
     try {
-        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName),
-                                        io::OpenMode::ReadWrite));
+        file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
+        now = RecogniseGp2Exe(*file);
     } catch (const io::IoError&) {
         return;
     }
-    const io::Bytes guard = file->Read(offsets.TrackFilesOffset, 5);
+    if (!now) {
+        return; // changed into something we do not know since it was recognised
+    }
+    const io::Bytes guard = file->Read(now->TrackFilesOffset, 5);
     if (std::any_of(guard.begin(), guard.end(), [](std::uint8_t b) { return b != 0; })) {
         return;
     }
     // A name may be longer than what we keep; reading on to its zero byte keeps the entries
     // in step.
-    io::BlockReader reader(*file, offsets.TrackFilesOffset + 5, 1024);
     Gp2TrackFileList names;
-    for (std::string& name : names) {
-        name = io::ReadEntry(reader, kTrackFileNameMax);
+    try {
+        io::BlockReader reader(*file, now->TrackFilesOffset + 5, 1024);
+        for (std::string& name : names) {
+            name = io::ReadEntry(reader, kTrackFileNameMax);
+        }
+    } catch (const io::IoError&) {
+        return; // the list runs off the end of the file: no list we can use
     }
-    file->Close();
     list = names;
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/Messages.h"
 #include "gp2exe/Offsets.h"
+#include "io/ByteFile.h"
 
 #include <array>
 #include <cstdint>
@@ -32,21 +33,27 @@ constexpr const char* kGp2ExeName = "GP2.EXE";
 inline const std::string kGp2NotFound = "GP2.EXE not found!";
 
 struct TDetectResult {
-    bool Opened = false;    // GP2.EXE could be opened for reading and writing
+    bool Opened = false;    // GP2.EXE could be opened for reading
     std::int64_t Size = 0;  // its size when opened
     bool Recognised = false; // the size is one of the known builds
 };
 
-// Opens GameDir + "GP2.EXE" and, for a known size, sets all five offsets. A file that cannot
-// be opened is reported as "GP2.EXE not found!" and changes nothing; an unknown size changes
-// nothing and says nothing.
+// The offsets of the build an open GP2.EXE is, from its size now (and, for the variant build,
+// its variant byte); nullopt for a size that matches no known build.
+std::optional<TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe);
+
+// Opens GameDir + "GP2.EXE" for reading and, for a known size, sets all five offsets. A file
+// that cannot be opened is reported as "GP2.EXE not found!" and changes nothing; an unknown
+// size changes nothing and says nothing. Reading needs no write permission, so a read-only
+// GP2.EXE is recognised like any other.
 TDetectResult DetectGp2Version(const std::string& gameDir, TGp2Offsets& offsets,
                                app::Messages& messages);
 
 // Fills `list` from the track file name list of GP2.EXE: five guard bytes that must all be
 // zero, then sixteen zero-terminated names, each cut to its first 20 characters. The list
-// stays empty, silently, when the file cannot be opened, the offset is unset or a guard byte
-// is not zero.
+// stays empty, silently, when the file cannot be opened, the offset is unset (no build was
+// recognised), the file is no known build now, or a guard byte is not zero. The list is read
+// at the offset of the build the file is now.
 void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
                        Gp2TrackFileList& list);
 

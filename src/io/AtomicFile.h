@@ -3,22 +3,22 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <utility>
+#include <vector>
 
 namespace circuiteer::io {
 
-// Replaces the whole content of a file with `content`, which the caller has built and checked
-// completely beforehand. The new content goes to a temporary file in the same folder, is
-// flushed to disk and renamed over the old file, which keeps its permissions (and, where we
-// may, its owner). Where the folder does not let us create the temporary file, the file is
-// rewritten in place instead. A failure before the rename leaves the old file untouched.
-//
-// A read-only file is refused with "File access denied": callers that may replace one clear
-// its read-only state first, as the game's own "archive only" step did.
+// Replaces the whole content of one file the player named (a TrackSet, a records file,
+// config.ini) with `content`, which the caller has built and checked completely beforehand:
+// the new content is staged beside the file, flushed and renamed over it (see Transaction.h),
+// keeping its permissions and, where we may, its owner. A link is followed: its target is
+// replaced. A failure leaves the old file untouched; a folder that takes no new file is
+// refused. A read-only file is refused with "File access denied".
 void ReplaceFileContent(const std::filesystem::path& path, std::span<const std::uint8_t> content);
 
-// Test hook: called with the destination path just before the new content is committed (the
-// rename or the in-place write). A hook that throws simulates a failure at that point.
-using ReplaceHook = void (*)(const std::filesystem::path&);
-void SetReplaceHookForTesting(ReplaceHook hook);
+// Replaces several files of one folder (a TrackSet's *.set and *.snf) as one transaction under
+// that folder's lock: afterwards, crash or not, they are all old or all new (a change a crash
+// interrupted is completed by the next call in that folder).
+void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>>& files);
 
 } // namespace circuiteer::io

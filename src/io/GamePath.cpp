@@ -34,44 +34,43 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
-// The entry of `folder` called `component`, or one whose name differs only in case. The
-// alphabetically first of several case variants wins, so the choice does not depend on the
-// order in which the file system lists them.
-std::filesystem::path MatchComponent(const std::filesystem::path& folder, const std::string& component) {
+// The entries of `folder` whose names equal `component` regardless of case, sorted.
+std::vector<std::string> CaseVariants(const std::filesystem::path& folder, const std::string& component) {
+    std::vector<std::string> found;
     std::error_code ec;
-    const std::filesystem::path exact = folder / component;
-    if (std::filesystem::exists(std::filesystem::symlink_status(exact, ec))) {
-        return exact;
-    }
-    std::string best;
     const std::filesystem::path listed = folder.empty() ? std::filesystem::path(".") : folder;
     for (std::filesystem::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (EqualsIgnoringCase(name, component) && (best.empty() || name < best)) {
-            best = name;
+        if (EqualsIgnoringCase(name, component)) {
+            found.push_back(name);
         }
     }
-    return best.empty() ? exact : folder / best;
+    std::sort(found.begin(), found.end());
+    return found;
 }
 
-std::filesystem::path ResolveComponents(const std::string& joined) {
-    const std::vector<std::string> parts = SplitComponents(joined);
-    std::filesystem::path result;
-    std::size_t first = 0;
-    if (!joined.empty() && (joined[0] == '/' || joined[0] == '\\')) {
-        result = "/";
-        first = 1;
-    }
-    for (std::size_t i = first; i < parts.size(); ++i) {
-        const std::string& part = parts[i];
+struct Resolved {
+    std::filesystem::path Path;
+    std::optional<std::pair<std::filesystem::path, std::filesystem::path>> Conflict;
+};
+
+// Joins the components of a game-relative name (or any name split at "\" and "/") to `base`,
+// matching each one regardless of case.
+Resolved ResolveComponents(std::filesystem::path base, std::string_view name) {
+    Resolved result{std::move(base), std::nullopt};
+    for (const std::string& part : SplitComponents(name)) {
         if (part.empty() || part == ".") {
             continue;
         }
         if (part == "..") {
-            result /= part;
+            result.Path /= part;
             continue;
         }
-        result = MatchComponent(result, part);
+        const std::vector<std::string> variants = CaseVariants(result.Path, part);
+        if (variants.size() > 1 && !result.Conflict) {
+            result.Conflict = std::make_pair(result.Path / variants[0], result.Path / variants[1]);
+        }
+        result.Path /= variants.empty() ? part : variants.front();
     }
     return result;
 }
@@ -94,21 +93,30 @@ bool IsSafeGameRelativeName(std::string_view name) {
     return true;
 }
 
+std::filesystem::path GameDirPath(std::string_view gameDir) {
+    return std::filesystem::path(std::string(gameDir));
+}
+
 std::filesystem::path ResolveGamePath(std::string_view gameDir, std::string_view name) {
     if (!IsSafeGameRelativeName(name)) {
         throw IoError("'" + std::string(name) + "' is not a file name inside the game directory");
     }
-    // The game directory and the name are joined as text, as the game's own names are; a
-    // game directory set by Browse ends with a separator.
-    return ResolveComponents(std::string(gameDir) + std::string(name));
+    return ResolveComponents(GameDirPath(gameDir), name).Path;
+}
+
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+FindCaseConflict(std::string_view gameDir, std::string_view name) {
+    if (!IsSafeGameRelativeName(name)) {
+        return std::nullopt;
+    }
+    return ResolveComponents(GameDirPath(gameDir), name).Conflict;
 }
 
 std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string_view trackFile) {
     if (IsCompletePath(trackFile)) {
         return std::filesystem::path(std::string(trackFile));
     }
-    // The player chose this name, so it may lead anywhere ("..\tracks\x.dat" included).
-    return ResolveComponents(std::string(gameDir) + std::string(trackFile));
+    return ResolveComponents(GameDirPath(gameDir), trackFile).Path;
 }
 
 } // namespace circuiteer::io

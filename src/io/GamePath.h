@@ -1,8 +1,10 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 namespace circuiteer::io {
 
@@ -16,15 +18,26 @@ bool IsSafeGameRelativeName(std::string_view name);
 // absolute on this host; any other name is relative to the game directory.
 bool IsCompletePath(std::string_view name);
 
-// GameDir followed by a game-relative name, as a host path. "\" separates folders like "/";
-// where a component does not exist in exactly that case, the folder is searched for one that
-// matches regardless of case (DOS games keep any case on Linux). Components that match
-// nothing are kept as given, so the path can still be created or reported as missing.
+// The game directory as a host path. It is taken literally: a backslash in a Linux folder
+// name is a character of that name, not a separator. Only game-relative names use "\".
+std::filesystem::path GameDirPath(std::string_view gameDir);
+
+// GameDir followed by a game-relative name, as a host path. "\" separates the name's folders
+// like "/"; where a component exists in more than one case ("GP2.EXE" and "gp2.exe"), or only
+// in another case, the alphabetically first of the names that match regardless of case is
+// taken, so every reader and writer picks the same file whatever case it asks for. Components
+// that match nothing are kept as given, so the path can still be created or reported missing.
 // An unsafe name raises IoError: it never leads outside the game directory.
 std::filesystem::path ResolveGamePath(std::string_view gameDir, std::string_view name);
 
+// Two entries of one folder that differ only in case along the way to `name`, or nullopt.
+// A writer refuses such a name: which of the two the game itself opens is anybody's guess.
+std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
+FindCaseConflict(std::string_view gameDir, std::string_view name);
+
 // The host path of a slot's track file (a name the player chose): a complete name unchanged,
-// any other one joined to the game directory and resolved as above.
+// any other one joined to the game directory and resolved as above. Track sources are only
+// ever read, so a relative name may lead anywhere ("..\tracks\x.dat").
 std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string_view trackFile);
 
 } // namespace circuiteer::io

@@ -1,60 +1,112 @@
 #include "trackfile/TrackCopy.h"
 
-#include "io/AtomicFile.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
 
-#include <optional>
+#include <algorithm>
+#include <sys/stat.h>
 
 namespace circuiteer::trackfile {
 
-CopyResult CopyTrackFile(const std::filesystem::path& source,
-                         const std::filesystem::path& destination, app::Messages& messages) {
-    std::optional<io::ByteFile> in;
-    try {
-        io::ClearReadOnly(source);
-        in.emplace(io::ByteFile::Open(source, io::OpenMode::ReadWrite));
-    } catch (const io::IoError&) {
-        return CopyResult::Skipped;
-    }
-    std::error_code ec;
-    const std::filesystem::path folder =
-        destination.has_parent_path() ? destination.parent_path() : std::filesystem::path(".");
-    if (!std::filesystem::is_directory(folder, ec) || std::filesystem::is_directory(destination, ec)) {
-        return CopyResult::Skipped;
-    }
-    try {
-        const io::Bytes content = in->ReadAll();
-        in->Close();
-        if (io::FileExists(destination)) {
-            io::ClearReadOnly(destination);
+namespace {
+
+// "slot 3", "slots 3, 5-16".
+std::string SlotsText(const std::vector<int>& slots) {
+    std::string text = slots.size() == 1 ? "slot " : "slots ";
+    for (std::size_t i = 0; i < slots.size();) {
+        std::size_t j = i;
+        while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1) {
+            ++j;
         }
-        io::ReplaceFileContent(destination, content);
-    } catch (const io::IoError&) {
-        messages.Error(kCopyError);
-        return CopyResult::Failed;
+        text += (i == 0 ? "" : ", ") + std::to_string(slots[i]);
+        if (j >= i + 2) {
+            text += "-" + std::to_string(slots[j]);
+        } else if (j == i + 1) {
+            text += ", " + std::to_string(slots[j]);
+        }
+        i = j + 1;
     }
-    return CopyResult::Copied;
+    return text;
 }
 
-int ExportTrackFiles(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles,
-                     const app::TrackSet& set, app::Messages& messages) {
-    int count = 0;
+} // namespace
+
+TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
+                              const app::TrackSet& set, io::GameChanges& changes) {
+    TTrackCopyPlan plan;
     for (int n = 1; n <= app::kSlotCount; ++n) {
         const std::string& gameName = gameFiles.at(static_cast<std::size_t>(n - 1));
         const std::string trackFile = set.Slot(n).TrackFile.Str();
-        // A name read from GP2.EXE is game-relative; anything else is never written to.
-        if (trackFile.empty() || !io::IsSafeGameRelativeName(gameName)) {
+        if (trackFile.empty()) {
+            plan.Skipped.emplace_back(n, "no track file");
             continue;
         }
-        const std::filesystem::path source = io::ResolveTrackFilePath(gameDir, trackFile);
-        const std::filesystem::path destination = io::ResolveGamePath(gameDir, gameName);
-        if (CopyTrackFile(source, destination, messages) == CopyResult::Copied) {
-            ++count;
+        if (gameName.empty()) {
+            plan.Skipped.emplace_back(n, "the game's track file list was not read");
+            continue;
+        }
+
+        std::filesystem::path destination;
+        try {
+            destination = game.ResolveForWrite(gameName);
+        } catch (const io::IoError& e) {
+            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + e.what() + ".");
+            continue;
+        }
+        std::error_code ec;
+        if (!std::filesystem::is_directory(destination.parent_path(), ec) ||
+            std::filesystem::is_directory(destination, ec)) {
+            plan.Skipped.emplace_back(n, gameName + " cannot be created");
+            continue;
+        }
+
+        const std::filesystem::path source = io::ResolveTrackFilePath(game.Dir(), trackFile);
+        struct stat st {};
+        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            plan.Skipped.emplace_back(n, trackFile + " not found");
+            continue;
+        }
+        const std::filesystem::path realSource = std::filesystem::weakly_canonical(source, ec);
+        io::Bytes content;
+        if (const io::Bytes* planned = changes.Planned(realSource)) {
+            content = *planned; // an earlier slot's copy replaced this file
+        } else if (st.st_size > kMaxTrackFileSize) {
+            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + source.string() + " is " +
+                                    std::to_string(st.st_size) + " bytes long, far too large for a "
+                                    "track file.");
+            continue;
+        } else {
+            try {
+                content = io::ReadWholeFile(source);
+            } catch (const io::IoError& e) {
+                plan.Skipped.emplace_back(n, trackFile + ": " + e.what());
+                continue;
+            }
+        }
+        // A read-only game file is replaced all the same, as the game's "archive only" did.
+        changes.Replace(destination, std::move(content), true);
+        ++plan.Count;
+    }
+    return plan;
+}
+
+std::string SkippedText(const TTrackCopyPlan& plan) {
+    // One entry per reason, in the order the reasons first came up.
+    std::vector<std::pair<std::string, std::vector<int>>> reasons;
+    for (const auto& [slot, reason] : plan.Skipped) {
+        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == reason; });
+        if (it == reasons.end()) {
+            reasons.push_back({reason, {slot}});
+        } else {
+            it->second.push_back(slot);
         }
     }
-    return count;
+    std::string text;
+    for (const auto& [reason, slots] : reasons) {
+        text += (text.empty() ? "Skipped: " : ", ") + SlotsText(slots) + " (" + reason + ")";
+    }
+    return text;
 }
 
 } // namespace circuiteer::trackfile

@@ -1,36 +1,46 @@
 #pragma once
 
-#include "app/Messages.h"
 #include "app/TrackSet.h"
 #include "gp2exe/Offsets.h"
+#include "io/GameFolder.h"
 
-#include <filesystem>
+#include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace circuiteer::trackfile {
 
 inline const std::string kCopyError = "File copy error : Something went wrong";
 
-enum class CopyResult { Copied, Skipped, Failed };
+// The largest file taken for a track file. The game's own are 31-59 KB and the game refuses
+// anything over 62,000 bytes; a file of several megabytes is no track file at all.
+constexpr std::int64_t kMaxTrackFileSize = 4LL << 20;
 
-// Copies `source` over `destination` through a buffer of our own (no file in the current
-// directory is ever used). A source that cannot be opened, or a destination whose folder does
-// not exist, is skipped without a message. A read-only source and a read-only destination lose
-// their read-only state first, as the game's "archive only" step did. The destination is
-// replaced whole; an I/O failure shows "File copy error : Something went wrong" and leaves it
-// as it was.
-CopyResult CopyTrackFile(const std::filesystem::path& source,
-                         const std::filesystem::path& destination, app::Messages& messages);
+// What the copies of the slots' track files into the game will do.
+struct TTrackCopyPlan {
+    int Count = 0;                     // slots whose track file is copied
+    std::vector<std::pair<int, std::string>> Skipped; // slot and why, one per skipped slot
+    std::vector<std::string> Problems; // reasons to write nothing at all
+};
 
-// Copies each slot's track file over the game's file for that slot, slots 1 to 16 in order,
-// each finished before the next begins, and returns how many were copied. A slot without a
-// track file, or whose game file name is empty or would lead outside the game directory, is
-// skipped.
-int ExportTrackFiles(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles,
-                     const app::TrackSet& set, app::Messages& messages);
+// Plans the copy of each slot's track file over the game's file for that slot into `changes`,
+// slots 1 to 16 in that order, as if each copy finished before the next began: a slot whose
+// source is a game file that an earlier slot's copy replaces gets that new content. The
+// source is a slot's TrackFile unchanged when complete, otherwise under the game directory;
+// it is only read, its attributes included. A slot without a track file, whose source is
+// missing or unreadable, whose game file name is empty or whose destination folder does not
+// exist is skipped. A game file name that leads outside the game folder, exists in two
+// cases, or a source too large for a track file is a problem.
+TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
+                              const app::TrackSet& set, io::GameChanges& changes);
 
 inline std::string TracksExportedText(int count) {
     return std::to_string(count) + "/16 tracks exported ok";
 }
+
+// "Skipped: slots 3, 5-16 (no track file), slot 4 (x.dat not found)", or empty when no slot
+// was skipped.
+std::string SkippedText(const TTrackCopyPlan& plan);
 
 } // namespace circuiteer::trackfile

@@ -1,5 +1,7 @@
 #include "ui/FormHelp.h"
 
+#include "app/GameOperations.h"
+
 #include "io/Errors.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
@@ -313,7 +315,7 @@ void TFormHelp::ButtonImportClick() {
 
 void TFormHelp::ButtonExportClick() {
     Guarded(messages_, [this] {
-        gamestate::ExportGameSettings(state_.GameDir(), settings_, messages_, [this] { ShowGameSettings(); });
+        app::ExportGameSettings(state_.GameDir(), settings_, messages_, [this] { ShowGameSettings(); });
     });
 }
 

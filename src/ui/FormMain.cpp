@@ -173,6 +173,10 @@ void TFormMain::BuildMenu() {
             this, &TFormMain::ExportTracks1Click);
     connect(AddMenuItem(gp2, "ImportTracks1", QStringLiteral("Import Tracks")), &QAction::triggered,
             this, &TFormMain::ImportTracks1Click);
+    gp2->addSeparator();
+    connect(AddMenuItem(gp2, "RestoreOriginal1", QStringLiteral("Restore Original Game Files"),
+                        QStringLiteral("Put back the game files as they were before Circuiteer first changed them")),
+            &QAction::triggered, this, &TFormMain::RestoreOriginal1Click);
 
     QMenu* options = bar->addMenu(QStringLiteral("Options"));
     options->setObjectName(QStringLiteral("Options1"));
@@ -536,6 +540,10 @@ void TFormMain::ExportNames1Click() {
 
 void TFormMain::ExportTracks1Click() {
     Guard([this] { app::ExportTracks(state_, messages_); });
+}
+
+void TFormMain::RestoreOriginal1Click() {
+    Guard([this] { app::RestoreGameFiles(state_.GameDir(), messages_); });
 }
 
 void TFormMain::ImportTracks1Click() {

@@ -68,6 +68,7 @@ public slots:
     void ExportNames1Click();
     void ExportTracks1Click();
     void ImportTracks1Click();
+    void RestoreOriginal1Click();
     void GameSettingsClick();
 
     void CircuitEditExit();

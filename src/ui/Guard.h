@@ -3,12 +3,15 @@
 #include "app/Messages.h"
 #include "io/Errors.h"
 
+#include <exception>
+#include <new>
 #include <utility>
 
 namespace circuiteer::ui {
 
 // Every handler runs inside this guard: a standard I/O or conversion error raised anywhere
-// in it is shown in an error box and stops the handler there. Returns false when it stopped.
+// in it is shown in an error box and stops the handler there; so is anything else thrown,
+// since nothing may leave a Qt event handler. Returns false when it stopped.
 template <typename Handler> bool Guarded(app::Messages& messages, Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
@@ -17,6 +20,12 @@ template <typename Handler> bool Guarded(app::Messages& messages, Handler&& hand
         messages.Error(e.what());
     } catch (const io::ConversionError& e) {
         messages.Error(e.what());
+    } catch (const std::bad_alloc&) {
+        messages.Error("Not enough memory for this file; the operation stopped and nothing was written.");
+    } catch (const std::exception& e) {
+        messages.Error(e.what());
+    } catch (...) {
+        messages.Error("Unexpected error; the operation stopped.");
     }
     return false;
 }

@@ -79,14 +79,17 @@ TEST(ImportAllExportAll, WithoutTheGameEveryStepReportsAndNothingIsWritten) {
     EXPECT_THROW(app::ImportAll(state, messages), io::IoError);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"GP2.EXE not found!"});
 
+    // Every problem in one message, and no report.
     messages.log.clear();
-    EXPECT_THROW(app::ExportAll(state, messages), io::IoError);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"GP2.EXE not found!"}); // no report
+    EXPECT_FALSE(app::ExportAll(state, messages).Written);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{
+                                    "GP2.EXE not found!\n\rF1GSTATE.SAV not found!\n\rNothing was written."});
     EXPECT_TRUE(std::filesystem::is_empty(empty.Path()));
 
     messages.log.clear();
     app::ExportData(state, messages);
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"GP2.EXE not found!", "Names NOT patched succesfully"}));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"GP2.EXE not found!\n\rNothing was written.",
+                                                          "Names NOT patched succesfully"}));
 }
 
 TEST(ImportAllExportAll, ExportTracksReportsTheCount) {
@@ -94,7 +97,7 @@ TEST(ImportAllExportAll, ExportTracksReportsTheCount) {
     app::AppState state = StateFor(game);
     RecordingMessages messages;
     app::ExportTracks(state, messages); // New cleared every track file
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok\n\rSkipped: slots 1-16 (no track file)"});
 }
 
 TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {

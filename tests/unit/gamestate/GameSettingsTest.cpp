@@ -1,3 +1,4 @@
+#include "app/GameOperations.h"
 #include "fixtures/Fixtures.h"
 #include "gamestate/Checksum.h"
 #include "gamestate/GameSettings.h"
@@ -5,6 +6,7 @@
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 
 using namespace circuiteer;
@@ -52,7 +54,7 @@ TEST(GameSettingsFile, ImportReadsTheGameAndExportWritesItBackUnchanged) {
 
     RecordingMessages messages;
     bool shown = false;
-    gamestate::ExportGameSettings(game.GameDir(), s, messages, [&] { shown = true; });
+    app::ExportGameSettings(game.GameDir(), s, messages, [&] { shown = true; });
     EXPECT_TRUE(shown);
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File Patched Succesfully!"});
     EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == exe);
@@ -71,7 +73,7 @@ TEST(GameSettingsFile, QualifyingFuelIsStoredOneLowerModulo256) {
     s.MultiplayerTurns = 7;
     s.FuelLoadPatch = 0x12; // neither state: written as it is
     RecordingMessages messages;
-    gamestate::ExportGameSettings(game.GameDir(), s, messages);
+    app::ExportGameSettings(game.GameDir(), s, messages);
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
     EXPECT_EQ(exe[gamestate::SettingsOffset::FuelQual], 255);
     EXPECT_EQ(exe[gamestate::SettingsOffset::FuelLoadPatch], 0x12);
@@ -87,39 +89,50 @@ TEST(GameSettingsFile, ExportEncodesTheAidFlags) {
     gamestate::SetGp2Defaults(s);
     s.AidFlags[4][0] = true; // Ace gets aid 1
     RecordingMessages messages;
-    gamestate::ExportGameSettings(game.GameDir(), s, messages);
+    app::ExportGameSettings(game.GameDir(), s, messages);
     EXPECT_EQ(s.AidMasks[4], 67);
     EXPECT_EQ(io::ReadWholeFile(game / "GP2.EXE")[gamestate::SettingsOffset::AidMasks + 4], 67);
 }
 
-TEST(GameSettingsFile, AShortOrMissingStateFileIsRefusedAndNothingWritten) {
-    SandboxGame game;
-    const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
-    fixtures::WriteBytes(game / "f1gstate.sav", io::Bytes(6468, 1));
-    gamestate::TGameSettings s;
-    gamestate::SetGp2Defaults(s);
-    s.FuelPrac = 50;
-    RecordingMessages messages;
-    EXPECT_THROW(gamestate::ExportGameSettings(game.GameDir(), s, messages), io::IoError);
-    EXPECT_THROW(gamestate::ImportGameSettings(game.GameDir(), s), io::IoError);
-    std::filesystem::remove(game / "f1gstate.sav");
-    EXPECT_THROW(gamestate::ExportGameSettings(game.GameDir(), s, messages), io::IoError);
-    EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == exe);
-    EXPECT_TRUE(messages.log.empty());
+TEST(GameSettingsFile, WhatCannotBeWrittenIsRefusedWithEveryProblemAndNothingWritten) {
+    struct Case {
+        const char* name;
+        std::function<void(const SandboxGame&)> damage;
+        std::string problem;
+    };
+    const std::vector<Case> cases = {
+        {"short state file", [](const SandboxGame& g) { fixtures::WriteBytes(g / "f1gstate.sav", io::Bytes(6468, 1)); },
+         "F1GSTATE.SAV is 6468 bytes long, too short for the game's settings (6469 bytes at least)."},
+        {"missing state file", [](const SandboxGame& g) { std::filesystem::remove(g / "f1gstate.sav"); },
+         "F1GSTATE.SAV not found!"},
+        {"unknown build", [](const SandboxGame& g) { std::filesystem::resize_file(g / "GP2.EXE", 5707880); },
+         "GP2.EXE (5707880 bytes) is not a version Circuiteer knows: its size matches no known "
+         "build, so the places of its tables are unknown."},
+        {"read-only executable", [](const SandboxGame& g) { io::SetReadOnly(g / "GP2.EXE"); },
+         "/GP2.EXE: File access denied (the file is read-only)"},
+        {"two executables", [](const SandboxGame& g) { std::filesystem::copy_file(g / "GP2.EXE", g / "gp2.exe"); },
+         "is ambiguous: both"},
+    };
+    for (const Case& c : cases) {
+        SandboxGame game;
+        c.damage(game);
+        const auto before = fixtures::Snapshot(game.Path());
+        gamestate::TGameSettings s;
+        gamestate::SetGp2Defaults(s);
+        s.FuelPrac = 50;
+        RecordingMessages messages;
+        EXPECT_FALSE(app::ExportGameSettings(game.GameDir(), s, messages)) << c.name;
+        ASSERT_EQ(messages.log.size(), 1u) << c.name;
+        EXPECT_NE(messages.log[0].text.find(c.problem), std::string::npos) << c.name << ": " << messages.log[0].text;
+        EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before) << c.name;
+    }
 }
 
-TEST(GameSettingsFile, AFailedReplaceLeavesBothFiles) {
+TEST(GameSettingsFile, ImportRefusesAShortStateFileAndAnUnknownBuild) {
     SandboxGame game;
-    const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
-    const io::Bytes sav = io::ReadWholeFile(game / "f1gstate.sav");
     gamestate::TGameSettings s;
-    gamestate::SetGp2Defaults(s);
-    s.FuelPrac = 50;
-    s.QuickRaceLength = 60;
-    RecordingMessages messages;
-    io::SetReplaceHookForTesting([](const std::filesystem::path&) { throw io::IoError::DiskFull(); });
-    EXPECT_THROW(gamestate::ExportGameSettings(game.GameDir(), s, messages), io::IoError);
-    io::SetReplaceHookForTesting(nullptr);
-    EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == exe);
-    EXPECT_TRUE(io::ReadWholeFile(game / "f1gstate.sav") == sav);
+    fixtures::WriteBytes(game / "f1gstate.sav", io::Bytes(6468, 1));
+    EXPECT_THROW(gamestate::ImportGameSettings(game.GameDir(), s), io::IoError);
+    std::filesystem::resize_file(game / "GP2.EXE", 5707880);
+    EXPECT_THROW(gamestate::ImportGameSettings(game.GameDir(), s), io::IoError);
 }

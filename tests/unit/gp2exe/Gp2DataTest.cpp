@@ -5,7 +5,6 @@
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/NamesRegion.h"
 #include "gp2exe/Recognition.h"
-#include "io/AtomicFile.h"
 #include "io/ByteFile.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
@@ -55,13 +54,28 @@ io::Bytes Region(const std::vector<std::string>& listA, const std::vector<std::s
 
 std::vector<std::string> Repeat(const std::string& s) { return std::vector<std::string>(16, s); }
 
+// Export Data as the menu runs it; every message but its closing report goes to `messages`.
+bool ExportData(const std::string& gameDir, const app::TrackSet& set, RecordingMessages& messages) {
+    app::AppState state;
+    state.Config.GameDir = gameDir;
+    state.Set = set;
+    RecordingMessages all;
+    const bool patched = app::ExportData(state, all).NamesPatched;
+    for (const auto& entry : all.log) {
+        if (entry.text != app::kNamesPatched && entry.text != app::kNamesNotPatched) {
+            messages.log.push_back(entry);
+        }
+    }
+    return patched;
+}
+
 } // namespace
 
 TEST(ImportGp2Data, ReadsTheGamesDefaultTables) {
     SandboxGame game;
     app::TrackSet set;
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_TRUE(messages.log.empty());
     EXPECT_EQ(fixtures::Describe(set), fixtures::Describe(Defaults()));
 }
@@ -76,8 +90,8 @@ TEST(ExportGp2Data, ExportRightAfterImportLeavesTheExecutableByteIdentical) {
         RecordingMessages messages;
         gp2exe::DetectGp2Version(game.GameDir(), offsets, messages);
         app::TrackSet set;
-        ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), offsets, set, messages));
-        ASSERT_TRUE(gp2exe::ExportGp2Data(game.GameDir(), offsets, set, messages));
+        ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
+        ASSERT_TRUE(ExportData(game.GameDir(), set, messages));
         EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before) << size;
         EXPECT_TRUE(messages.log.empty());
     }
@@ -93,7 +107,7 @@ TEST(ExportGp2Data, WritesLapsTwiceAndTyreWearAtTheFixedOffset) {
     }
     const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ExportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(ExportData(game.GameDir(), set, messages));
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
     for (int n = 1; n <= 16; ++n) {
         EXPECT_EQ(exe[kOffsets.LapsOffset + n - 1], 10 + n);
@@ -117,7 +131,7 @@ TEST(NamesRegion, AdjectivesWithASpaceOrApostropheGoToListBAndComeBack) {
         set.Slot(n).SetAdjective(adjectives[n - 1]);
     }
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ExportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(ExportData(game.GameDir(), set, messages));
 
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
     const io::Bytes region = gp2exe::EncodeNamesRegion(set);
@@ -128,7 +142,7 @@ TEST(NamesRegion, AdjectivesWithASpaceOrApostropheGoToListBAndComeBack) {
     EXPECT_NE(text.find(std::string("\0 d'Azur\0", 9)), std::string::npos);
 
     app::TrackSet back;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, back, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), back, messages));
     for (int n = 1; n <= 16; ++n) {
         EXPECT_EQ(back.Slot(n).Adjective.Str(), adjectives[n - 1]) << n;
     }
@@ -160,7 +174,7 @@ TEST(ImportGp2Data, FollowsTheAdjectiveListRules) {
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, Region(listA, listB));
     app::TrackSet set;
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Adjective.Str(), "Brazilian");
     EXPECT_EQ(set.Slot(2).Adjective.Str(), "Brazilian");
     EXPECT_EQ(set.Slot(3).Adjective.Str(), "");
@@ -177,7 +191,7 @@ TEST(ImportGp2Data, DoesNotReadListBWhenNoSlotNeedsIt) {
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
     app::TrackSet set;
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(16).Adjective.Str(), "French");
 }
 
@@ -198,12 +212,12 @@ TEST(ImportGp2Data, FoldsDosLettersCutsLongNamesAndStaysInStep) {
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
     app::TrackSet set;
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), "N\x81rburgring eos");
 
     region = Region(Repeat("X "), {}, thirty);
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), thirty.substr(0, 25));
     EXPECT_EQ(set.Slot(2).Circuit.Str(), "N1_2");
     EXPECT_EQ(set.Slot(16).Country.Str(), "N5_16"); // the fourth country list is kept
@@ -216,22 +230,28 @@ TEST(ImportGp2Data, TheLengthRecordsLapCountWins) {
     fixtures::Poke(game / "GP2.EXE", gp2exe::LengthRecordOffset(kOffsets, 1) + 2, {72});
     app::TrackSet set;
     RecordingMessages messages;
-    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Laps, 72);
 }
 
-TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExport) {
+TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExportWhateverTheOffsetsSay) {
     SandboxGame game;
+    // One byte more than a known build: the places of its tables are unknown, whatever
+    // config.ini or an earlier recognition said.
+    std::filesystem::resize_file(game / "GP2.EXE", kSize + 1);
     io::SetReadOnly(game / "GP2.EXE");
-    const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
+    const auto before = fixtures::Snapshot(game.Path());
     app::TrackSet set = Defaults();
     set.Slot(1).SetCircuit("Changed");
     RecordingMessages messages;
-    EXPECT_FALSE(gp2exe::ImportGp2Data(game.GameDir(), gp2exe::TGp2Offsets{}, set, messages));
+    EXPECT_FALSE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), "Changed");
-    EXPECT_FALSE(gp2exe::ExportGp2Data(game.GameDir(), gp2exe::TGp2Offsets{}, set, messages));
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{gp2exe::kUnknownBuildMessage, gp2exe::kUnknownBuildMessage}));
-    EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before);
+    EXPECT_FALSE(ExportData(game.GameDir(), set, messages));
+    ASSERT_EQ(messages.log.size(), 2u);
+    EXPECT_EQ(messages.log[0].text, gp2exe::kUnknownBuildMessage);
+    EXPECT_NE(messages.log[1].text.find("GP2.EXE (5707882 bytes) is not a version Circuiteer knows"),
+              std::string::npos);
+    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
     EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE")); // refused before anything changed
 }
 
@@ -243,43 +263,58 @@ TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
     set.Slot(1).SetCircuit("Autodromo Jose Carlos Pace"); // 15 more than "Interlagos"
     set.Slot(1).Laps = 99;
     RecordingMessages messages;
-    EXPECT_FALSE(gp2exe::ExportGp2Data(game.GameDir(), kOffsets, set, messages));
+    EXPECT_FALSE(ExportData(game.GameDir(), set, messages));
     ASSERT_EQ(messages.log.size(), 1u);
     EXPECT_NE(messages.log[0].text.find(std::to_string(room + 15) + " bytes, 15 more than"), std::string::npos)
         << messages.log[0].text;
     EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before);
 
-    // Shorter names always fit.
+    // Shorter names always fit; and after them the game's own names still do, since the room
+    // is measured in the untouched GP2.EXE kept in the backup folder as well.
     set.Slot(1).SetCircuit("Rio");
-    EXPECT_TRUE(gp2exe::ExportGp2Data(game.GameDir(), kOffsets, set, messages));
+    EXPECT_TRUE(ExportData(game.GameDir(), set, messages));
+    EXPECT_TRUE(ExportData(game.GameDir(), Defaults(), messages));
+    EXPECT_TRUE(messages.log.size() == 1u);
+    const io::Bytes after = io::ReadWholeFile(game / "GP2.EXE");
+    const io::Bytes region = gp2exe::EncodeNamesRegion(Defaults());
+    EXPECT_TRUE(std::equal(region.begin(), region.end(), after.begin() + kOffsets.NamesOffset));
 }
 
-TEST(ExportGp2Data, AFailureWhileReplacingLeavesTheExecutableAsItWas) {
+TEST(ExportGp2Data, ANameHoldingAZeroByteIsRefused) {
     SandboxGame game;
-    const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
+    const auto before = fixtures::Snapshot(game.Path());
     app::TrackSet set = Defaults();
-    set.Slot(3).Laps = 1;
+    set.Slot(4).SetCircuit(std::string("Monza\0\0\0", 8));
+    set.Slot(9).SetAdjective(std::string("A\0B", 3));
     RecordingMessages messages;
-    io::SetReplaceHookForTesting([](const std::filesystem::path&) { throw io::IoError::DiskFull(); });
-    EXPECT_THROW(gp2exe::ExportGp2Data(game.GameDir(), kOffsets, set, messages), io::IoError);
-    io::SetReplaceHookForTesting(nullptr);
-    EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before);
+    EXPECT_FALSE(ExportData(game.GameDir(), set, messages));
+    ASSERT_EQ(messages.log.size(), 1u);
+    EXPECT_EQ(messages.log[0].text,
+              "Slot 4: the circuit name holds a zero byte, which would end it early in GP2.EXE and "
+              "shift every name after it.\n\rSlot 9: the adjective name holds a zero byte, which "
+              "would end it early in GP2.EXE and shift every name after it.\n\rNothing was written.");
+    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
 }
 
 TEST(Gp2Data, AMissingExecutableIsReportedAsNotFound) {
     fixtures::TempDir dir;
     app::TrackSet set;
     RecordingMessages messages;
-    EXPECT_FALSE(gp2exe::ImportGp2Data(dir.GameDir(), kOffsets, set, messages));
-    EXPECT_FALSE(gp2exe::ExportGp2Data(dir.GameDir(), kOffsets, set, messages));
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"GP2.EXE not found!", "GP2.EXE not found!"}));
+    EXPECT_FALSE(gp2exe::ImportGp2Data(dir.GameDir(), set, messages));
+    EXPECT_FALSE(ExportData(dir.GameDir(), set, messages));
+    EXPECT_EQ(messages.Texts(),
+              (std::vector<std::string>{"GP2.EXE not found!", "GP2.EXE not found!\n\rNothing was written."}));
 }
 
-TEST(ImportGp2Data, AReadOnlyExecutableIsMadeWritableAndRead) {
+TEST(ImportGp2Data, AReadOnlyExecutableIsReadAndStaysReadOnly) {
     SandboxGame game;
     io::SetReadOnly(game / "GP2.EXE");
     app::TrackSet set;
     RecordingMessages messages;
-    EXPECT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), kOffsets, set, messages));
+    EXPECT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
+    EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE"));
+    // Export Data makes it writable again, as the game's "archive only" step did.
+    set.Slot(1).Laps = 3;
+    EXPECT_TRUE(ExportData(game.GameDir(), set, messages));
     EXPECT_FALSE(io::IsReadOnly(game / "GP2.EXE"));
 }

@@ -1,5 +1,6 @@
 #include "fixtures/Fixtures.h"
 #include "io/AtomicFile.h"
+#include "io/Transaction.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 
@@ -64,7 +65,7 @@ TEST(ByteFile, ReadOnlyFileCannotBeOpenedForWritingEvenByRoot) {
               "File access denied");
     EXPECT_EQ(io::ByteFile::Open(dir / "ro.dat", io::OpenMode::Read).ReadAll(), BytesOf("data"));
     EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "ro.dat", BytesOf("new")); }),
-              "File access denied");
+              (dir / "ro.dat").string() + ": File access denied");
 
     io::ClearReadOnly(dir / "ro.dat");
     EXPECT_FALSE(io::IsReadOnly(dir / "ro.dat"));
@@ -96,10 +97,12 @@ TEST(ReplaceFileContent, ReplacesTheTargetOfALink) {
 TEST(ReplaceFileContent, AFailureBeforeTheCommitLeavesTheOldFile) {
     TempDir dir;
     WriteBytes(dir / "f1gstate.sav", BytesOf("precious"));
-    io::SetReplaceHookForTesting([](const std::filesystem::path&) { throw io::IoError::DiskFull(); });
-    EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "f1gstate.sav", BytesOf("garbage")); }),
-              "Disk full");
-    io::SetReplaceHookForTesting(nullptr);
+    for (int step = 1; step <= 3; ++step) { // the write, the flush, the rename
+        io::SetFaultPointForTesting(io::FaultPoint{step, io::FaultAction::Fail});
+        EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "f1gstate.sav", BytesOf("garbage")); }),
+                  "I/O error 5");
+    }
+    io::SetFaultPointForTesting(std::nullopt);
     EXPECT_EQ(io::ReadWholeFile(dir / "f1gstate.sav"), BytesOf("precious"));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),

@@ -1,11 +1,13 @@
+#include "app/GameOperations.h"
 #include "app/TrackSet.h"
 #include "fixtures/Fixtures.h"
 #include "gp2exe/Recognition.h"
-#include "io/AtomicFile.h"
+#include "io/Transaction.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "trackfile/TrackCopy.h"
 
+#include <functional>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -27,16 +29,16 @@ struct Game {
         return sandbox / ("circuits/f1ct" + std::string(slot < 10 ? "0" : "") + std::to_string(slot) + ".dat");
     }
     io::Bytes Content(int slot) const { return io::ReadWholeFile(File(slot)); }
-};
 
-std::vector<std::string> Listing(const std::filesystem::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
-        names.push_back(e.path().string());
+    // Export Tracks as the menu runs it.
+    int Export(RecordingMessages& messages) const {
+        app::AppState state;
+        state.Config.GameDir = sandbox.GameDir();
+        state.Gp2TrackFiles = files;
+        state.Set = set;
+        return app::ExportTracks(state, messages).TracksExported;
     }
-    std::sort(names.begin(), names.end());
-    return names;
-}
+};
 
 } // namespace
 
@@ -48,8 +50,9 @@ TEST(ExportTrackFiles, CopiesInSlotOrderSoSwappedSourcesEndAlike) {
     g.set.Slot(3).TrackFile.Assign("circuits\\f1ct03.dat"); // onto itself
     const io::Bytes original3 = g.Content(3);
     RecordingMessages messages;
-    EXPECT_EQ(trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages), 3);
-    EXPECT_TRUE(messages.log.empty());
+    EXPECT_EQ(g.Export(messages), 3);
+    ASSERT_EQ(messages.log.size(), 1u);
+    EXPECT_EQ(messages.log[0].text, "3/16 tracks exported ok\n\rSkipped: slots 4-16 (no track file)");
     EXPECT_TRUE(g.Content(1) == original2);
     EXPECT_TRUE(g.Content(2) == original2); // slot 2 got what slot 1 had just been given
     EXPECT_TRUE(g.Content(3) == original3);
@@ -63,42 +66,79 @@ TEST(ExportTrackFiles, TakesCompletePathsAsTheyAreAndOthersUnderTheGameDirectory
     g.set.Slot(4).TrackFile.Assign((elsewhere / "zandvoort.dat").string());
     g.set.Slot(5).TrackFile.Assign("mytracks\\monza68.dat");
     RecordingMessages messages;
-    EXPECT_EQ(trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages), 2);
+    EXPECT_EQ(g.Export(messages), 2);
     EXPECT_EQ(g.Content(4), BytesOf("track from a pack"));
     EXPECT_EQ(g.Content(5), BytesOf("Monza 1968"));
 }
 
-TEST(ExportTrackFiles, ReadOnlyFilesAreReplacedAndSourcesMadeWritable) {
+TEST(ExportTrackFiles, ReadOnlyGameFilesAreReplacedAndSourcesNeverTouched) {
     Game g;
     WriteBytes(g.sandbox / "new.dat", BytesOf("new"));
     io::SetReadOnly(g.sandbox / "new.dat");
     io::SetReadOnly(g.File(6));
     g.set.Slot(6).TrackFile.Assign("new.dat");
     RecordingMessages messages;
-    EXPECT_EQ(trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages), 1);
+    EXPECT_EQ(g.Export(messages), 1);
     EXPECT_EQ(g.Content(6), BytesOf("new"));
-    EXPECT_FALSE(io::IsReadOnly(g.sandbox / "new.dat"));
+    EXPECT_TRUE(io::IsReadOnly(g.sandbox / "new.dat"));
 }
 
-TEST(ExportTrackFiles, SkipsWhatCannotBeCopiedAndNeverWritesOutsideTheGame) {
+TEST(ExportTrackFiles, SkipsWhatCannotBeCopiedAndNamesTheSlots) {
     Game g;
-    TempDir outside;
-    WriteBytes(outside / "victim.dat", BytesOf("keep me"));
     WriteBytes(g.sandbox / "src.dat", BytesOf("src"));
-    g.files[0] = "";                                  // list not read: the game folder itself
-    g.files[1] = "..\\..\\" + (outside / "victim.dat").string();
-    g.files[2] = (outside / "victim.dat").string();   // absolute
-    g.files[3] = "nofolder\\f1ct04.dat";              // destination folder missing
+    g.files[0] = "";                     // list not read
+    g.files[3] = "nofolder\\f1ct04.dat"; // destination folder missing
     for (int n = 1; n <= 5; ++n) {
         g.set.Slot(n).TrackFile.Assign("src.dat");
     }
-    g.set.Slot(5).TrackFile.Assign("missing.dat");     // source missing
-    const std::vector<std::string> before = Listing(g.sandbox.Path());
+    g.set.Slot(2).TrackFile.Assign("missing.dat"); // source missing
+    g.set.Slot(3).TrackFile.Assign("");            // none
     RecordingMessages messages;
-    EXPECT_EQ(trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages), 0);
-    EXPECT_TRUE(messages.log.empty());
-    EXPECT_EQ(io::ReadWholeFile(outside / "victim.dat"), BytesOf("keep me"));
-    EXPECT_EQ(Listing(g.sandbox.Path()), before); // nothing written, no temporary file left
+    EXPECT_EQ(g.Export(messages), 1);
+    ASSERT_EQ(messages.log.size(), 1u);
+    EXPECT_EQ(messages.log[0].text,
+              "1/16 tracks exported ok\n\rSkipped: slot 1 (the game's track file list was not read), "
+              "slot 2 (missing.dat not found), slots 3, 6-16 (no track file), slot 4 "
+              "(nofolder\\f1ct04.dat cannot be created)");
+    EXPECT_EQ(g.Content(5), BytesOf("src"));
+}
+
+TEST(ExportTrackFiles, NeverWritesOutsideTheGameFolder) {
+    TempDir outside;
+    WriteBytes(outside / "victim.dat", BytesOf("keep me"));
+    std::filesystem::create_directories(outside / "circuits");
+    struct Case {
+        const char* name;
+        std::function<void(Game&)> arrange;
+    };
+    const std::vector<Case> cases = {
+        {"dot-dot name", [&](Game& g) { g.files[1] = "..\\..\\" + (outside / "victim.dat").string(); }},
+        {"absolute name", [&](Game& g) { g.files[1] = (outside / "victim.dat").string(); }},
+        {"file linked out", [&](Game& g) {
+             std::filesystem::remove(g.File(2));
+             std::filesystem::create_symlink(outside / "victim.dat", g.File(2));
+         }},
+        {"folder linked out", [&](Game& g) {
+             std::filesystem::rename(g.sandbox / "circuits", g.sandbox / "old");
+             std::filesystem::create_symlink(outside / "circuits", g.sandbox / "circuits");
+         }},
+    };
+    for (const Case& c : cases) {
+        Game g;
+        c.arrange(g);
+        WriteBytes(g.sandbox / "src.dat", BytesOf("src"));
+        g.set.Slot(1).TrackFile.Assign("src.dat");
+        g.set.Slot(2).TrackFile.Assign("src.dat");
+        const auto before = fixtures::Snapshot(g.sandbox.Path());
+        RecordingMessages messages;
+        EXPECT_EQ(g.Export(messages), 0) << c.name;
+        ASSERT_EQ(messages.log.size(), 1u) << c.name;
+        EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error) << c.name;
+        EXPECT_NE(messages.log[0].text.find("Slot 2: "), std::string::npos) << c.name << ": " << messages.log[0].text;
+        EXPECT_EQ(io::ReadWholeFile(outside / "victim.dat"), BytesOf("keep me")) << c.name;
+        EXPECT_TRUE(std::filesystem::is_empty(outside / "circuits")) << c.name;
+        EXPECT_TRUE(fixtures::Snapshot(g.sandbox.Path()) == before) << c.name; // slot 1 neither
+    }
 }
 
 TEST(ExportTrackFiles, NeverTouchesTheCurrentDirectory) {
@@ -108,7 +148,7 @@ TEST(ExportTrackFiles, NeverTouchesTheCurrentDirectory) {
     std::filesystem::current_path(cwd.Path());
     g.set.Slot(1).TrackFile.Assign("circuits\\f1ct02.dat");
     RecordingMessages messages;
-    EXPECT_EQ(trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages), 1);
+    EXPECT_EQ(g.Export(messages), 1);
     std::filesystem::current_path(old);
     EXPECT_TRUE(std::filesystem::is_empty(cwd.Path()));
 }
@@ -117,11 +157,13 @@ TEST(ExportTrackFiles, AFailedCopyIsReportedAndLeavesTheGameFile) {
     Game g;
     const io::Bytes original = g.Content(7);
     g.set.Slot(7).TrackFile.Assign("circuits\\f1ct08.dat");
-    io::SetReplaceHookForTesting([](const std::filesystem::path&) { throw io::IoError::DiskFull(); });
+    // The backup's write is step 1, the copy's write step 3.
+    io::SetFaultPointForTesting(io::FaultPoint{3, io::FaultAction::Fail});
     RecordingMessages messages;
-    const int count = trackfile::ExportTrackFiles(g.sandbox.GameDir(), g.files, g.set, messages);
-    io::SetReplaceHookForTesting(nullptr);
+    const int count = g.Export(messages);
+    io::SetFaultPointForTesting(std::nullopt);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File copy error : Something went wrong"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File copy error : Something went wrong\n\rI/O error 5"});
     EXPECT_TRUE(g.Content(7) == original);
+    EXPECT_FALSE(std::filesystem::exists(g.sandbox / "CIRCBACK"/ "circuits" / "f1ct07.dat"));
 }

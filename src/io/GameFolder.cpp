@@ -1,0 +1,218 @@
+#include "io/GameFolder.h"
+
+#include "io/Errors.h"
+#include "io/GamePath.h"
+
+#include <algorithm>
+#include <sys/stat.h>
+
+namespace circuiteer::io {
+
+namespace {
+
+// `path` relative to `root` when it lies inside it (root itself excluded), else empty.
+std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& root) {
+    const std::filesystem::path rel = path.lexically_relative(root);
+    if (rel.empty() || rel == "." || rel.is_absolute()) {
+        return {};
+    }
+    for (const auto& part : rel) {
+        if (part == "..") {
+            return {};
+        }
+    }
+    return rel;
+}
+
+bool SameContent(const std::filesystem::path& file, const Bytes& content) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != content.size()) {
+        return false;
+    }
+    try {
+        return ReadWholeFile(file) == content;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+GameFolder::GameFolder(std::string_view gameDir) : dir_(gameDir) {
+    if (gameDir.empty()) {
+        throw IoError("No game folder is set: pick GP2.EXE with Browse first");
+    }
+    std::error_code ec;
+    const std::filesystem::path given = GameDirPath(gameDir);
+    if (!std::filesystem::is_directory(given, ec)) {
+        throw IoError("The game folder " + dir_ + " does not exist");
+    }
+    root_ = std::filesystem::canonical(given, ec);
+    if (ec) {
+        throw IoError(dir_ + ": " + IoError::FromErrno(ec.value()).what());
+    }
+}
+
+std::filesystem::path GameFolder::Resolve(std::string_view name) const {
+    return ResolveGamePath(dir_, name);
+}
+
+std::filesystem::path GameFolder::Confine(const std::filesystem::path& path, const std::string& shown) const {
+    std::error_code ec;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    if (ec || RelativeInside(real, root_).empty()) {
+        throw IoError(shown + " leads outside the game folder " + root_.string() +
+                      (ec ? std::string() : " (to " + real.string() + ")") +
+                      "; Circuiteer writes nothing there");
+    }
+    return real;
+}
+
+std::filesystem::path GameFolder::ResolveForWrite(std::string_view name) const {
+    if (!IsSafeGameRelativeName(name)) {
+        throw IoError("'" + std::string(name) + "' is not a file name inside the game directory");
+    }
+    if (const auto conflict = FindCaseConflict(dir_, name)) {
+        throw IoError(std::string(name) + " is ambiguous: both " + conflict->first.string() +
+                      " and " + conflict->second.string() +
+                      " exist, differing only in case. Rename or remove one of them; Circuiteer "
+                      "writes to neither");
+    }
+    return Confine(Resolve(name), std::string(name));
+}
+
+FolderLock GameFolder::Lock(std::chrono::milliseconds wait) const {
+    FolderLock lock = FolderLock::Acquire(
+        root_, wait,
+        "The game folder " + dir_ + " is being changed by another Circuiteer. Try again "
+                                   "when it has finished.");
+    RecoverFolder(root_);
+    return lock;
+}
+
+std::filesystem::path GameFolder::BackupPathOf(const std::filesystem::path& realTarget) const {
+    return BackupFolder() / RelativeInside(realTarget, root_);
+}
+
+void RecoverGameFolder(std::string_view gameDir) {
+    std::error_code ec;
+    if (gameDir.empty() || !std::filesystem::is_directory(GameDirPath(gameDir), ec)) {
+        return;
+    }
+    const GameFolder game(gameDir);
+    if (std::optional<FolderLock> lock = FolderLock::TryAcquire(game.Root())) {
+        RecoverFolder(game.Root());
+    }
+}
+
+void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable) {
+    for (FileChange& change : changes_) {
+        if (change.Target == realTarget) {
+            change.Content = std::move(content);
+            change.MakeWritable = change.MakeWritable || makeWritable;
+            return;
+        }
+    }
+    FileChange change;
+    change.Target = realTarget;
+    change.Content = std::move(content);
+    change.MakeWritable = makeWritable;
+    changes_.push_back(std::move(change));
+}
+
+const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const {
+    for (const FileChange& change : changes_) {
+        if (change.Target == realTarget) {
+            return &change.Content;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::filesystem::path> GameChanges::ChangedFiles() const {
+    std::vector<std::filesystem::path> changed;
+    for (const FileChange& change : changes_) {
+        if (!SameContent(change.Target, change.Content)) {
+            changed.push_back(change.Target);
+        }
+    }
+    return changed;
+}
+
+int GameChanges::Commit(const FolderLock& lock) const {
+    if (lock.Folder() != game_->Root()) {
+        throw IoError("Circuiteer does not hold the lock of " + game_->Root().string());
+    }
+    std::vector<FileChange> writes;
+    std::vector<FileChange> backups;
+    const std::filesystem::path backupRoot = game_->BackupFolder();
+    for (const FileChange& change : changes_) {
+        if (SameContent(change.Target, change.Content)) {
+            continue;
+        }
+        writes.push_back(change);
+        std::error_code ec;
+        const bool isBackup = !RelativeInside(change.Target, backupRoot).empty();
+        if (isBackup || !std::filesystem::is_regular_file(change.Target, ec)) {
+            continue;
+        }
+        const std::filesystem::path backup = game_->BackupPathOf(change.Target);
+        if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
+            continue; // kept from the first change; never overwritten
+        }
+        FileChange keep;
+        keep.Target = game_->Confine(backup, backup.string());
+        std::filesystem::create_directories(keep.Target.parent_path(), ec);
+        if (ec) {
+            throw IoError("Cannot create the backup folder " + keep.Target.parent_path().string() +
+                          ": " + IoError::FromErrno(ec.value()).what() + "; nothing was written");
+        }
+        keep.Content = ReadBoundedFile(change.Target, kMaxWholeFileSize, change.Target.string());
+        keep.ModeFrom = change.Target;
+        backups.push_back(std::move(keep));
+    }
+    const int changed = static_cast<int>(writes.size());
+    // The backups are staged with everything else: they exist exactly when the change does.
+    writes.insert(writes.begin(), backups.begin(), backups.end());
+    CommitChanges(game_->Root(), writes);
+    return changed;
+}
+
+std::vector<TBackupFile> ListBackups(const GameFolder& game) {
+    std::vector<TBackupFile> found;
+    std::error_code ec;
+    const std::filesystem::path folder = game.BackupFolder();
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
+        return found;
+    }
+    for (std::filesystem::recursive_directory_iterator it(folder, ec), end; !ec && it != end;
+         it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec || !std::filesystem::is_regular_file(status) ||
+            IsOurTemporaryName(it->path().filename().string())) {
+            ec.clear();
+            continue;
+        }
+        const std::filesystem::path rel = it->path().lexically_relative(folder);
+        TBackupFile file;
+        file.Backup = it->path();
+        file.Name = rel.string();
+        file.Target = game.Confine(game.Root() / rel, rel.string());
+        found.push_back(std::move(file));
+    }
+    std::sort(found.begin(), found.end(),
+              [](const TBackupFile& a, const TBackupFile& b) { return a.Name < b.Name; });
+    return found;
+}
+
+Bytes ReadBoundedFile(const std::filesystem::path& path, std::int64_t limit, const std::string& what) {
+    ByteFile file = ByteFile::Open(path, OpenMode::Read);
+    if (file.Size() > limit) {
+        throw IoError(what + " is " + std::to_string(file.Size()) + " bytes long, more than the " +
+                      std::to_string(limit) + " bytes Circuiteer reads of such a file");
+    }
+    return file.ReadAll();
+}
+
+} // namespace circuiteer::io

@@ -1,0 +1,435 @@
+#include "io/Transaction.h"
+
+#include "io/Errors.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <fcntl.h>
+#include <set>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+#include <utility>
+
+namespace circuiteer::io {
+
+namespace {
+
+constexpr const char* kJournalHeader = "circuiteer-journal 1";
+constexpr const char* kJournalEnd = "end";
+constexpr std::int64_t kJournalMaxSize = 1 << 20;
+
+std::optional<FaultPoint> g_faultPoint;
+int g_faultSteps = 0;
+
+// One step that a test may make fail or stop.
+void Step() {
+    ++g_faultSteps;
+    if (g_faultPoint && g_faultPoint->Step == g_faultSteps) {
+        if (g_faultPoint->Action == FaultAction::Stop) {
+            throw SimulatedStop();
+        }
+        throw IoError("I/O error 5");
+    }
+}
+
+class FdGuard {
+public:
+    explicit FdGuard(int fd) : fd_(fd) {}
+    ~FdGuard() {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+    }
+    FdGuard(const FdGuard&) = delete;
+    FdGuard& operator=(const FdGuard&) = delete;
+    int Get() const { return fd_; }
+    void CloseChecked() {
+        const int fd = std::exchange(fd_, -1);
+        if (::close(fd) != 0) {
+            throw IoError::FromErrno(errno);
+        }
+    }
+
+private:
+    int fd_;
+};
+
+void WriteAll(int fd, std::span<const std::uint8_t> content) {
+    std::size_t done = 0;
+    while (done < content.size()) {
+        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
+        if (n < 0) {
+            if (errno == EINTR) {
+                continue;
+            }
+            throw IoError::FromErrno(errno);
+        }
+        done += static_cast<std::size_t>(n);
+    }
+}
+
+// Makes the renames and removals inside a folder durable.
+void SyncFolder(const std::filesystem::path& folder) {
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd >= 0) {
+        ::fsync(fd);
+        ::close(fd);
+    }
+}
+
+std::filesystem::path FolderOf(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
+// A new temporary file beside `target`, named after it; its descriptor and path.
+std::pair<int, std::filesystem::path> CreateTemporary(const std::filesystem::path& target) {
+    const std::filesystem::path folder = FolderOf(target);
+    std::string base = target.filename().string();
+    if (base.size() > 200) {
+        base.resize(200); // a file name holds 255 bytes at most
+    }
+    std::string pattern = (folder / ("." + base + kTempMarker + "XXXXXX")).string();
+    const int fd = ::mkstemp(pattern.data());
+    if (fd < 0) {
+        const int error = errno;
+        if (error == EACCES || error == EPERM || error == EROFS) {
+            throw IoError("The folder " + folder.string() + " takes no new file, so " +
+                          target.filename().string() +
+                          " cannot be replaced safely (a file is only ever replaced whole)");
+        }
+        throw IoError(folder.string() + ": " + IoError::FromErrno(error).what());
+    }
+    return {fd, std::filesystem::path(pattern)};
+}
+
+mode_t NewFileMode(const FileChange& change, const struct stat* existing) {
+    if (existing != nullptr) {
+        mode_t mode = existing->st_mode & 07777;
+        return change.MakeWritable ? (mode | S_IWUSR) : mode;
+    }
+    struct stat from {};
+    if (change.ModeFrom && ::stat(change.ModeFrom->c_str(), &from) == 0) {
+        return (from.st_mode & 07777) | S_IWUSR;
+    }
+    const mode_t mask = ::umask(0);
+    ::umask(mask);
+    return 0666 & ~mask;
+}
+
+// Writes one change's content to a flushed temporary file beside its target.
+std::filesystem::path Stage(const FileChange& change) {
+    struct stat st {};
+    const bool exists = ::stat(change.Target.c_str(), &st) == 0;
+    if (exists && !S_ISREG(st.st_mode)) {
+        throw IoError(change.Target.string() + " is not a file");
+    }
+    if (exists && (st.st_mode & S_IWUSR) == 0 && !change.MakeWritable) {
+        throw IoError(change.Target.string() + ": " + IoError::AccessDenied().what());
+    }
+    auto [fd, tempPath] = CreateTemporary(change.Target);
+    FdGuard guard(fd);
+    try {
+        Step();
+        WriteAll(fd, change.Content);
+        Step();
+        if (::fsync(fd) != 0) {
+            throw IoError::FromErrno(errno);
+        }
+        if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
+            // Only root may give a file away; an ordinary user's save belongs to that user.
+        }
+        if (::fchmod(fd, NewFileMode(change, exists ? &st : nullptr)) != 0) {
+            throw IoError::FromErrno(errno);
+        }
+        guard.CloseChecked();
+    } catch (const SimulatedStop&) {
+        throw;
+    } catch (...) {
+        ::unlink(tempPath.c_str());
+        throw;
+    }
+    return tempPath;
+}
+
+void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
+    Step();
+    if (::rename(from.c_str(), to.c_str()) != 0) {
+        throw IoError(to.string() + ": " + IoError::FromErrno(errno).what());
+    }
+}
+
+std::filesystem::path RealFolder(const std::filesystem::path& folder) {
+    std::error_code ec;
+    std::filesystem::path real = std::filesystem::canonical(folder.empty() ? "." : folder, ec);
+    if (ec) {
+        throw IoError(folder.string() + ": " + IoError::FromErrno(ec.value()).what());
+    }
+    return real;
+}
+
+// `path` relative to `home` when it lies inside it, else empty.
+std::filesystem::path InsideRelative(const std::filesystem::path& path, const std::filesystem::path& home) {
+    const std::filesystem::path rel = path.lexically_normal().lexically_relative(home);
+    if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {
+        return {};
+    }
+    for (const auto& part : rel) {
+        if (part == "..") {
+            return {};
+        }
+    }
+    return rel;
+}
+
+std::string JournalText(const std::filesystem::path& home,
+                        const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) {
+    std::string text = std::string(kJournalHeader) + "\n";
+    for (const auto& [temp, target] : pairs) {
+        const std::string t = InsideRelative(temp, home).string();
+        const std::string d = InsideRelative(target, home).string();
+        if (t.empty() || d.empty()) {
+            throw IoError(target.string() + " lies outside " + home.string() +
+                          "; nothing was written");
+        }
+        if (d.find_first_of("\t\n") != std::string::npos) {
+            throw IoError("The name " + target.string() + " holds a tab or a line break and "
+                          "cannot be written safely; nothing was written");
+        }
+        text += t + "\t" + d + "\n";
+    }
+    return text + kJournalEnd + "\n";
+}
+
+void Sweep(const std::filesystem::path& folder, int depth) {
+    std::error_code ec;
+    std::vector<std::filesystem::path> remove;
+    std::vector<std::filesystem::path> below;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::filesystem::file_status status = it->symlink_status(ec);
+        if (ec) {
+            ec.clear();
+            continue;
+        }
+        if (std::filesystem::is_regular_file(status) && IsOurTemporaryName(it->path().filename().string())) {
+            remove.push_back(it->path());
+        } else if (std::filesystem::is_directory(status) && depth > 0) {
+            below.push_back(it->path());
+        }
+    }
+    for (const auto& file : remove) {
+        ::unlink(file.c_str());
+    }
+    if (!remove.empty()) {
+        SyncFolder(folder);
+    }
+    for (const auto& sub : below) {
+        Sweep(sub, depth - 1);
+    }
+}
+
+} // namespace
+
+bool IsOurTemporaryName(const std::string& name) {
+    const std::string marker = kTempMarker;
+    if (name.size() < 1 + marker.size() + 6 || name[0] != '.') {
+        return false;
+    }
+    const std::size_t at = name.size() - 6 - marker.size();
+    if (name.compare(at, marker.size(), marker) != 0) {
+        return false;
+    }
+    for (std::size_t i = name.size() - 6; i < name.size(); ++i) {
+        const char c = name[i];
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))) {
+            return false;
+        }
+    }
+    return true;
+}
+
+FolderLock::FolderLock(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
+
+FolderLock::FolderLock(FolderLock&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)), folder_(std::move(other.folder_)) {}
+
+FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
+    if (this != &other) {
+        if (fd_ >= 0) {
+            ::close(fd_);
+        }
+        fd_ = std::exchange(other.fd_, -1);
+        folder_ = std::move(other.folder_);
+    }
+    return *this;
+}
+
+FolderLock::~FolderLock() {
+    if (fd_ >= 0) {
+        ::close(fd_); // closing the descriptor releases the lock
+    }
+}
+
+std::optional<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& folder) {
+    // The folder itself carries the lock, so no lock file is ever left in the game.
+    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) {
+        throw IoError(folder.string() + ": " + IoError::FromErrno(errno).what());
+    }
+    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(fd);
+        if (error == EWOULDBLOCK || error == EINTR) {
+            return std::nullopt;
+        }
+        throw IoError(folder.string() + ": " + IoError::FromErrno(error).what());
+    }
+    return FolderLock(fd, folder);
+}
+
+FolderLock FolderLock::Acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait,
+                               const std::string& busyText) {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    for (;;) {
+        if (std::optional<FolderLock> lock = TryAcquire(folder)) {
+            return std::move(*lock);
+        }
+        if (std::chrono::steady_clock::now() >= until) {
+            throw IoError(busyText);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+}
+
+void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes) {
+    if (changes.empty()) {
+        return;
+    }
+    std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged;
+    std::filesystem::path journalTemp;
+    const std::filesystem::path realHome = changes.size() > 1 ? RealFolder(home) : home;
+    try {
+        for (const FileChange& change : changes) {
+            staged.emplace_back(Stage(change), change.Target);
+        }
+        if (changes.size() == 1) {
+            RenameOver(staged[0].first, staged[0].second);
+            SyncFolder(FolderOf(staged[0].second));
+            return;
+        }
+        const std::string text = JournalText(realHome, staged);
+        auto [fd, temp] = CreateTemporary(realHome / kJournalName);
+        journalTemp = temp;
+        FdGuard guard(fd);
+        Step();
+        WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+        Step();
+        if (::fsync(fd) != 0) {
+            throw IoError::FromErrno(errno);
+        }
+        guard.CloseChecked();
+        RenameOver(journalTemp, realHome / kJournalName); // the commit point
+        SyncFolder(realHome);
+    } catch (const SimulatedStop&) {
+        throw;
+    } catch (...) {
+        for (const auto& pair : staged) {
+            ::unlink(pair.first.c_str());
+        }
+        if (!journalTemp.empty()) {
+            ::unlink(journalTemp.c_str());
+        }
+        throw;
+    }
+
+    try {
+        std::set<std::filesystem::path> folders;
+        for (const auto& [temp, target] : staged) {
+            RenameOver(temp, target);
+            folders.insert(FolderOf(target));
+        }
+        for (const auto& folder : folders) {
+            SyncFolder(folder);
+        }
+        Step();
+        if (::unlink((realHome / kJournalName).c_str()) != 0) {
+            throw IoError::FromErrno(errno);
+        }
+        SyncFolder(realHome);
+    } catch (const IoError& e) {
+        throw IoError(std::string(e.what()) + "\n\rThe change is recorded in " + realHome.string() +
+                      " and is completed the next time Circuiteer opens that folder.");
+    }
+}
+
+int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
+    const std::filesystem::path realHome = RealFolder(home);
+    const std::filesystem::path journal = realHome / kJournalName;
+    int completed = 0;
+    struct stat st {};
+    if (::lstat(journal.c_str(), &st) == 0) {
+        std::string text;
+        if (S_ISREG(st.st_mode) && st.st_size <= kJournalMaxSize) {
+            const Bytes bytes = ReadWholeFile(journal);
+            text.assign(bytes.begin(), bytes.end());
+        }
+        std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
+        const bool complete = text.rfind(std::string(kJournalHeader) + "\n", 0) == 0 &&
+                              text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0;
+        std::size_t at = complete ? text.find('\n') + 1 : text.size();
+        while (at < text.size()) {
+            const std::size_t endOfLine = text.find('\n', at);
+            const std::string line = text.substr(at, endOfLine - at);
+            at = endOfLine + 1;
+            const std::size_t tab = line.find('\t');
+            if (tab == std::string::npos) {
+                continue; // the closing "end"
+            }
+            const std::filesystem::path temp = realHome / line.substr(0, tab);
+            const std::filesystem::path target = realHome / line.substr(tab + 1);
+            // Only our own temporary files, renamed within their folder, inside the home.
+            if (InsideRelative(temp, realHome).empty() || InsideRelative(target, realHome).empty() ||
+                temp.parent_path() != target.parent_path() ||
+                !IsOurTemporaryName(temp.filename().string())) {
+                continue;
+            }
+            std::error_code ec;
+            const std::filesystem::path realParent = std::filesystem::canonical(temp.parent_path(), ec);
+            if (ec || (InsideRelative(realParent, realHome).empty() && realParent != realHome)) {
+                continue;
+            }
+            renames.emplace_back(temp, target);
+        }
+        std::set<std::filesystem::path> folders;
+        for (const auto& [temp, target] : renames) {
+            struct stat ts {};
+            if (::lstat(temp.c_str(), &ts) == 0 && S_ISREG(ts.st_mode)) {
+                if (::rename(temp.c_str(), target.c_str()) != 0) {
+                    throw IoError("Circuiteer could not finish an earlier change of " +
+                                  target.string() + ": " + IoError::FromErrno(errno).what());
+                }
+                folders.insert(target.parent_path());
+                ++completed;
+            }
+        }
+        for (const auto& folder : folders) {
+            SyncFolder(folder);
+        }
+        if (::unlink(journal.c_str()) != 0) {
+            throw IoError(journal.string() + ": " + IoError::FromErrno(errno).what());
+        }
+        SyncFolder(realHome);
+    }
+    Sweep(realHome, sweepDepth);
+    return completed;
+}
+
+void SetFaultPointForTesting(std::optional<FaultPoint> point) {
+    g_faultPoint = point;
+    g_faultSteps = 0;
+}
+
+int FaultStepsForTesting() { return g_faultSteps; }
+
+} // namespace circuiteer::io
