@@ -227,7 +227,7 @@ TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings&
                gamestate::DescribeSettingsChanges(
                    gamestate::SettingsFromFiles(exe->Original(), savBefore),
                    gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
-        lines.push_back(report);
+        lines.push_back(ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan, ""));
         write.ReportDryRun(messages, lines);
         return {};
     }

@@ -24,6 +24,7 @@ std::filesystem::path RelativeInside(const std::filesystem::path& path, const st
     return rel;
 }
 
+// Compares in blocks, so no second copy of a large file is made.
 bool SameContent(const std::filesystem::path& file, const Bytes& content) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
@@ -31,7 +32,18 @@ bool SameContent(const std::filesystem::path& file, const Bytes& content) {
         return false;
     }
     try {
-        return ReadWholeFile(file) == content;
+        const ByteFile f = ByteFile::Open(file, OpenMode::Read);
+        constexpr std::size_t kBlock = 1 << 16;
+        Bytes block(kBlock);
+        for (std::size_t at = 0; at < content.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, content.size() - at);
+            f.ReadInto(static_cast<std::int64_t>(at), std::span(block.data(), count));
+            if (!std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
+                            content.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return false;
+            }
+        }
+        return true;
     } catch (const IoError&) {
         return false;
     }
@@ -144,14 +156,14 @@ int GameChanges::Commit(const FolderLock& lock) const {
     if (lock.Folder() != game_->Root()) {
         throw IoError("Circuiteer does not hold the lock of " + game_->Root().string());
     }
-    std::vector<FileChange> writes;
     std::vector<FileChange> backups;
+    std::vector<const FileChange*> writes;
     const std::filesystem::path backupRoot = game_->BackupFolder();
     for (const FileChange& change : changes_) {
         if (SameContent(change.Target, change.Content)) {
             continue;
         }
-        writes.push_back(change);
+        writes.push_back(&change);
         std::error_code ec;
         const bool isBackup = !RelativeInside(change.Target, backupRoot).empty();
         if (isBackup || !std::filesystem::is_regular_file(change.Target, ec)) {
@@ -174,8 +186,12 @@ int GameChanges::Commit(const FolderLock& lock) const {
     }
     const int changed = static_cast<int>(writes.size());
     // The backups are staged with everything else: they exist exactly when the change does.
-    writes.insert(writes.begin(), backups.begin(), backups.end());
-    CommitChanges(game_->Root(), writes);
+    std::vector<const FileChange*> all;
+    for (const FileChange& keep : backups) {
+        all.push_back(&keep);
+    }
+    all.insert(all.end(), writes.begin(), writes.end());
+    CommitChanges(game_->Root(), all);
     return changed;
 }
 

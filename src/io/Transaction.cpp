@@ -22,6 +22,9 @@ constexpr std::int64_t kJournalMaxSize = 1 << 20;
 
 std::optional<FaultPoint> g_faultPoint;
 int g_faultSteps = 0;
+bool g_diskSync = true;
+
+int SyncFile(int fd) { return g_diskSync ? ::fsync(fd) : 0; }
 
 // One step that a test may make fail or stop.
 void Step() {
@@ -74,7 +77,7 @@ void WriteAll(int fd, std::span<const std::uint8_t> content) {
 void SyncFolder(const std::filesystem::path& folder) {
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd >= 0) {
-        ::fsync(fd);
+        SyncFile(fd);
         ::close(fd);
     }
 }
@@ -134,7 +137,7 @@ std::filesystem::path Stage(const FileChange& change) {
         Step();
         WriteAll(fd, change.Content);
         Step();
-        if (::fsync(fd) != 0) {
+        if (SyncFile(fd) != 0) {
             throw IoError::FromErrno(errno);
         }
         if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
@@ -303,6 +306,14 @@ FolderLock FolderLock::Acquire(const std::filesystem::path& folder, std::chrono:
 }
 
 void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes) {
+    std::vector<const FileChange*> all;
+    for (const FileChange& change : changes) {
+        all.push_back(&change);
+    }
+    CommitChanges(home, all);
+}
+
+void CommitChanges(const std::filesystem::path& home, const std::vector<const FileChange*>& changes) {
     if (changes.empty()) {
         return;
     }
@@ -310,8 +321,8 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<FileChan
     std::filesystem::path journalTemp;
     const std::filesystem::path realHome = changes.size() > 1 ? RealFolder(home) : home;
     try {
-        for (const FileChange& change : changes) {
-            staged.emplace_back(Stage(change), change.Target);
+        for (const FileChange* change : changes) {
+            staged.emplace_back(Stage(*change), change->Target);
         }
         if (changes.size() == 1) {
             RenameOver(staged[0].first, staged[0].second);
@@ -325,7 +336,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<FileChan
         Step();
         WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         Step();
-        if (::fsync(fd) != 0) {
+        if (SyncFile(fd) != 0) {
             throw IoError::FromErrno(errno);
         }
         guard.CloseChecked();
@@ -431,5 +442,7 @@ void SetFaultPointForTesting(std::optional<FaultPoint> point) {
 }
 
 int FaultStepsForTesting() { return g_faultSteps; }
+
+void SetDiskSyncForTesting(bool on) { g_diskSync = on; }
 
 } // namespace circuiteer::io

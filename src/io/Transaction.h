@@ -63,6 +63,7 @@ constexpr const char* kTempMarker = ".circuiteer-";
 
 // Writes all changes or none, as described above. With more than one change every target
 // must lie inside `home`, where the journal goes; the caller holds `home`'s lock then.
+void CommitChanges(const std::filesystem::path& home, const std::vector<const FileChange*>& changes);
 void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes);
 
 // Completes a journal that a stopped commit left in `home`, then removes temporary files of
@@ -88,6 +89,9 @@ public:
     SimulatedStop() : std::runtime_error("simulated stop") {}
 };
 void SetFaultPointForTesting(std::optional<FaultPoint> point);
+// Test hook: skip the flushes to disk (each still counts as a step). Tests that simulate stops
+// need no durability, and thousands of flushes of a 5.7 MB file take minutes.
+void SetDiskSyncForTesting(bool on);
 // The steps counted since the last SetFaultPointForTesting.
 int FaultStepsForTesting();
 
