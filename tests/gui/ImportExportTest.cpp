@@ -58,6 +58,31 @@ private slots:
                  (std::vector<std::string>{"Names patched succesfully", "16/16 tracks exported ok"}));
     }
 
+    void restoreOriginalGameFilesPutsTheGameBackAfterAConfirmation() {
+        MainWindowFixture f;
+        const auto before = fixtures::Snapshot(f.Game().Path());
+        f.Find<QAction>("Import1")->trigger();
+        f.Type("CircuitEdit1", "Rio");
+        f.Type("LapsEdit3", "12");
+        f.Find<QAction>("Export2")->trigger();
+        QVERIFY(io::ReadWholeFile(f.Game() / "GP2.EXE") != before.at((f.Game() / "GP2.EXE").string()));
+
+        f.Messages().log.clear();
+        f.Messages().answer = false; // No changes nothing
+        f.Find<QAction>("RestoreOriginal1")->trigger();
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QVERIFY(f.Messages().log[0].kind == fixtures::RecordingMessages::Kind::Confirmation);
+        QVERIFY(io::ReadWholeFile(f.Game() / "GP2.EXE") != before.at((f.Game() / "GP2.EXE").string()));
+
+        f.Messages().answer = true;
+        f.Find<QAction>("RestoreOriginal1")->trigger();
+        QCOMPARE(f.Messages().log.size(), std::size_t{3});
+        QVERIFY(f.Messages().log[2].text.rfind("1 game file restored from ", 0) == 0);
+        for (const auto& [name, content] : before) {
+            QVERIFY2(io::ReadWholeFile(name) == content, name.c_str());
+        }
+    }
+
     void importDataKeepsTheTrackFilesAndEnablesNothing() {
         MainWindowFixture f;
         f.Type("FileEdit2", "mine.dat");

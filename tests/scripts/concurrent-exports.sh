@@ -1,0 +1,35 @@
+#!/usr/bin/env bash
+# Two exports of different seasons into one game at the same moment: the game ends as exactly
+# one of the two seasons, never a mix, and neither run damages the other.
+# Usage: concurrent-exports.sh CLI [TRIALS]
+set -euo pipefail
+CLI=$1; trials=${2:-20}
+. "$(dirname "$0")/season-lib.sh"
+work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+
+"$CLI" sandbox "$work/template" >/dev/null
+make_seasons "$work/template" "$work"
+for s in a b; do
+  cp -r --sparse=always "$work/template" "$work/only-$s"
+  "$CLI" --game "$work/only-$s" export "$work/$s" >/dev/null
+  digest "$work/only-$s" >"$work/$s.digest"
+done
+cmp -s "$work/a.digest" "$work/b.digest" && { echo "the two seasons end alike"; exit 1; }
+
+mixed=0; failed=0; endA=0; endB=0
+for ((t = 1; t <= trials; t++)); do
+  game="$work/game$t"
+  cp -r --sparse=always "$work/template" "$game"
+  "$CLI" --game "$game" export "$work/a" >"$work/out-a" 2>&1 & pa=$!
+  "$CLI" --game "$game" export "$work/b" >"$work/out-b" 2>&1 & pb=$!
+  wait $pa || failed=$((failed + 1))
+  wait $pb || failed=$((failed + 1))
+  digest "$game" >"$work/now"
+  if cmp -s "$work/now" "$work/a.digest"; then endA=$((endA + 1));
+  elif cmp -s "$work/now" "$work/b.digest"; then endB=$((endB + 1));
+  else mixed=$((mixed + 1)); fi
+  [ "$(temporaries "$game")" -eq 0 ] || mixed=$((mixed + 1))
+  rm -rf "$game"
+done
+echo "concurrent exports: $trials trials, ended as A $endA, as B $endB, mixed $mixed, failed runs $failed"
+[ "$mixed" -eq 0 ] && [ "$failed" -eq 0 ]

@@ -1,0 +1,42 @@
+# Helpers shared by the command-line safety scripts: made-up seasons and game digests.
+# Needs CLI (the path of circuiteer-cli).
+
+# patch_bytes FILE OFFSET BYTES...: overwrites bytes (given in hex) of an existing file.
+patch_bytes() {
+  local file=$1 offset=$2; shift 2
+  local data=""
+  for b in "$@"; do data+="\\x$b"; done
+  printf "$data" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# patch_short FILE OFFSET TEXT: a length byte and the text, as the TrackSet stores names.
+patch_short() {
+  local file=$1 offset=$2 text=$3
+  printf "\\x$(printf %02x ${#text})%s" "$text" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
+}
+
+# make_seasons GAME DIR: DIR/a.set + .snf (the game's own season, slot 4 from DIR/a4.dat) and
+# DIR/b.set + .snf (other names and laps, slot 4 from DIR/b4.dat). Both take their slot 4
+# track from outside the game, so each ends the game the same way whatever ran before it.
+make_seasons() {
+  local game=$1 dir=$2
+  "$CLI" --game "$game" import "$dir/a" >/dev/null
+  cp "$dir/a.set" "$dir/b.set"; cp "$dir/a.snf" "$dir/b.snf"
+  head -c 40000 /dev/urandom >"$dir/a4.dat"
+  head -c 41000 /dev/urandom >"$dir/b4.dat"
+  patch_short "$dir/a.set" $((896 * 3)) "$dir/a4.dat"
+  patch_short "$dir/b.set" $((896 * 3)) "$dir/b4.dat"
+  patch_short "$dir/b.set" 256 "Rio"                     # slot 1 circuit
+  patch_bytes "$dir/b.set" $((896 * 5 + 366)) 2c         # slot 6: 44 laps
+  patch_short "$dir/b.set" $((896 * 12 + 256)) "Spa"     # slot 13 circuit
+}
+
+# digest GAME: one line per game file (not the backups), so two games compare.
+digest() {
+  (cd "$1" && find . -path ./CIRCBACK -prune -o -type f -print | LC_ALL=C sort | xargs md5sum)
+}
+
+# temporaries GAME: how many transaction files of ours lie in the game.
+temporaries() {
+  find "$1" \( -name '.*.circuiteer-??????' -o -name '.circuiteer-journal' \) | wc -l
+}
