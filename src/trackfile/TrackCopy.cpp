@@ -19,11 +19,16 @@ std::string SlotsText(const std::vector<int>& slots) {
         while (j + 1 < slots.size() && slots[j + 1] == slots[j] + 1) {
             ++j;
         }
-        text += (i == 0 ? "" : ", ") + std::to_string(slots[i]);
+        if (i != 0) {
+            text.append(", ");
+        }
+        text.append(std::to_string(slots[i]));
         if (j >= i + 2) {
-            text += "-" + std::to_string(slots[j]);
+            text.append("-");
+            text.append(std::to_string(slots[j]));
         } else if (j == i + 1) {
-            text += ", " + std::to_string(slots[j]);
+            text.append(", ");
+            text.append(std::to_string(slots[j]));
         }
         i = j + 1;
     }
@@ -104,7 +109,12 @@ std::string SkippedText(const TTrackCopyPlan& plan) {
     }
     std::string text;
     for (const auto& [reason, slots] : reasons) {
-        text += (text.empty() ? "Skipped: " : ", ") + SlotsText(slots) + " (" + reason + ")";
+        // Appended piece by piece: GCC 12 warns falsely about "(" + text + ")" at -O3.
+        text.append(text.empty() ? "Skipped: " : ", ");
+        text.append(SlotsText(slots));
+        text.append(" (");
+        text.append(reason);
+        text.append(")");
     }
     return text;
 }
