@@ -2,6 +2,7 @@
 
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
+#include "io/GameFolder.h"
 #include "io/Errors.h"
 
 #include <cstdlib>
@@ -87,12 +88,12 @@ void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
                 gp2exe::TGp2Offsets& offsets, Messages& messages) {
     io::Bytes bytes;
-    try {
-        bytes = io::ReadWholeFile(file);
-    } catch (const io::IoError&) {
+    // config.ini is nine short lines; anything much larger is no config.ini of ours.
+    constexpr std::int64_t kConfigMaxSize = 1 << 16;
+    if (!io::FileExists(file)) {
         WriteConfig(file, values, offsets);
-        bytes = io::ReadWholeFile(file);
     }
+    bytes = io::ReadBoundedFile(file, kConfigMaxSize, file.string());
     std::vector<std::string> lines = SplitLines(bytes);
     lines.resize(9); // missing lines read as empty texts
     values.GameDir = lines[1];

@@ -1,6 +1,7 @@
 #include "app/MainOperations.h"
 
 #include "gp2exe/Recognition.h"
+#include "io/Errors.h"
 #include "io/GameFolder.h"
 
 #include <algorithm>
@@ -17,8 +18,13 @@ void NewTrackSet(AppState& state) { ResetTrackSet(state, true); }
 
 void LoadStartupState(AppState& state, Messages& messages) {
     ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
-    // A change that a crash left unfinished is completed before anything is read.
-    io::RecoverGameFolder(state.GameDir());
+    // A change that a crash left unfinished is completed before anything is read; when that
+    // fails the player is told, and the start goes on.
+    try {
+        io::RecoverGameFolder(state.GameDir());
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+    }
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
     NewTrackSet(state);

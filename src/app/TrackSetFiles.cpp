@@ -1,6 +1,7 @@
 #include "app/TrackSetFiles.h"
 
 #include "io/AtomicFile.h"
+#include "io/GameFolder.h"
 #include "io/Errors.h"
 
 namespace circuiteer::app {
@@ -93,8 +94,11 @@ void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& se
 
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                        gamestate::TGameSettings& settings, std::uint8_t& headerReserved) {
-    DecodeSlotFile(io::ByteFile::Open(slotFile, io::OpenMode::ReadWrite).ReadAll(), set);
-    DecodeHeaderFile(io::ByteFile::Open(CompanionName(slotFile), io::OpenMode::ReadWrite).ReadAll(),
+    // A TrackSet's files are 14336 and 210 bytes; a much larger file is none of ours.
+    constexpr std::int64_t kSetFileMaxSize = 1 << 20;
+    DecodeSlotFile(io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string()), set);
+    DecodeHeaderFile(io::ReadBoundedFile(CompanionName(slotFile), kSetFileMaxSize,
+                                         CompanionName(slotFile).string()),
                      set, settings, headerReserved);
 }
 
