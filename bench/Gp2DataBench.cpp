@@ -13,7 +13,7 @@ using namespace circuiteer;
 
 namespace {
 
-class Quiet : public app::Messages {
+class Quiet : public model::Messages {
 public:
     void Error(const std::string&) override {}
     void Information(const std::string&) override {}

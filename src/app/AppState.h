@@ -1,8 +1,8 @@
 #pragma once
 
-#include "app/Config.h"
-#include "app/TrackSet.h"
-#include "gamestate/GameSettings.h"
+#include "model/Config.h"
+#include "model/TrackSet.h"
+#include "model/GameSettings.h"
 #include "gp2exe/Offsets.h"
 
 #include <filesystem>
@@ -14,11 +14,11 @@ namespace circuiteer::app {
 // that tests can make as many as they like.
 struct AppState {
     std::filesystem::path ConfigPath; // where config.ini is read and written
-    TConfigValues Config;             // GameDir and the reserved values
-    gp2exe::TGp2Offsets Gp2Offsets;
+    model::TConfigValues Config;             // GameDir and the reserved values
+    model::TGp2Offsets Gp2Offsets;
     gp2exe::Gp2TrackFileList Gp2TrackFiles;
-    TrackSet Set;
-    gamestate::TGameSettings GameSettings;
+    model::TrackSet Set;
+    model::TGameSettings GameSettings;
 
     const std::string& GameDir() const { return Config.GameDir; }
 };

@@ -1,6 +1,8 @@
 #include "app/GameOperations.h"
 
 #include "app/MainOperations.h"
+#include "gamestate/Checksum.h"
+#include "gamestate/GameSettingsFile.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
@@ -48,7 +50,7 @@ public:
     }
 
     // Reports the problems, if any, and says whether there were none.
-    bool Check(Messages& messages) const {
+    bool Check(model::Messages& messages) const {
         if (problems.empty()) {
             return true;
         }
@@ -57,26 +59,26 @@ public:
     }
 
     // The dry run's report: each file that would change, then the details given.
-    void ReportDryRun(Messages& messages, const std::vector<std::string>& details) const {
+    void ReportDryRun(model::Messages& messages, const std::vector<std::string>& details) const {
         std::string text = "Dry run: nothing was written.";
         const std::vector<std::filesystem::path> changed = changes_->ChangedFiles();
-        text += std::string(kLineBreak) + (changed.empty() ? "No file would change." : "Files that would change:");
+        text += std::string(model::kLineBreak) + (changed.empty() ? "No file would change." : "Files that would change:");
         for (const auto& file : changed) {
-            text += std::string(kLineBreak) + "  " + file.lexically_relative(game_->Root()).string();
+            text += std::string(model::kLineBreak) + "  " + file.lexically_relative(game_->Root()).string();
         }
         for (const std::string& line : details) {
-            text += std::string(kLineBreak) + line;
+            text += std::string(model::kLineBreak) + line;
         }
         messages.Information(text);
     }
 
     // Writes everything; an I/O failure is shown (with `prefix` when given) and returns false.
-    bool Commit(Messages& messages, const std::string& prefix = {}) {
+    bool Commit(model::Messages& messages, const std::string& prefix = {}) {
         try {
             changes_->Commit(*lock_);
             return true;
         } catch (const io::IoError& e) {
-            messages.Error((prefix.empty() ? std::string() : prefix + kLineBreak) + e.what());
+            messages.Error((prefix.empty() ? std::string() : prefix + model::kLineBreak) + e.what());
             return false;
         }
     }
@@ -100,7 +102,7 @@ void Indent(std::vector<std::string>& lines, const std::string& title, const std
 }
 
 // The GP2.EXE tables of the set planned into `write`; the image when it could be read.
-std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const TrackSet& set) {
+std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const model::TrackSet& set) {
     std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
     if (exe) {
         const std::vector<std::string> found = gp2exe::PlanGp2Data(*exe, set, write.Gp2ExeBackup(*exe));
@@ -112,7 +114,14 @@ std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const TrackSet& set
 std::string ReportWithSkipped(const std::string& first, const trackfile::TTrackCopyPlan& plan,
                               const std::string& rest) {
     const std::string skipped = trackfile::SkippedText(plan);
-    return first + rest + (skipped.empty() ? std::string() : kLineBreak + skipped);
+    return first + rest + (skipped.empty() ? std::string() : model::kLineBreak + skipped);
+}
+
+// A dry run's line about the track files: "16/16 tracks would be exported", and the skipped.
+std::string WouldBeText(const trackfile::TTrackCopyPlan& plan) {
+    const std::string skipped = trackfile::SkippedText(plan);
+    return std::to_string(plan.Count) + "/16 tracks would be exported" +
+           (skipped.empty() ? std::string() : model::kLineBreak + skipped);
 }
 
 } // namespace
@@ -120,12 +129,12 @@ std::string ReportWithSkipped(const std::string& first, const trackfile::TTrackC
 std::string ProblemsText(const std::vector<std::string>& problems) {
     std::string text;
     for (const std::string& problem : problems) {
-        text += problem + kLineBreak;
+        text += problem + model::kLineBreak;
     }
     return text + "Nothing was written.";
 }
 
-void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
+void ImportAll(AppState& state, model::Messages& messages, const ShowSettings& show) {
     ResetTrackSet(state, true);
     const bool imported = gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
@@ -138,18 +147,18 @@ void ImportAll(AppState& state, Messages& messages, const ShowSettings& show) {
     }
 }
 
-void ImportData(AppState& state, Messages& messages) {
+void ImportData(AppState& state, model::Messages& messages) {
     ResetTrackSet(state, false);
     gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
 }
 
 void ImportTracks(AppState& state) {
-    for (int n = 1; n <= kSlotCount; ++n) {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
         state.Set.Slot(n).TrackFile.Assign(state.Gp2TrackFiles.at(static_cast<std::size_t>(n - 1)));
     }
 }
 
-TExportResult ExportData(AppState& state, Messages& messages, const TWriteOptions& options) {
+TExportResult ExportData(AppState& state, model::Messages& messages, const TWriteOptions& options) {
     GameWrite write(state.GameDir(), options);
     std::optional<gp2exe::Gp2ExeImage> exe;
     if (write.Ready()) {
@@ -171,7 +180,7 @@ TExportResult ExportData(AppState& state, Messages& messages, const TWriteOption
     return {0, patched, patched};
 }
 
-TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOptions& options) {
+TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWriteOptions& options) {
     GameWrite write(state.GameDir(), options);
     trackfile::TTrackCopyPlan plan;
     if (write.Ready()) {
@@ -183,7 +192,7 @@ TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOpti
     }
     const std::string report = ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan, "");
     if (write.DryRun()) {
-        write.ReportDryRun(messages, {report});
+        write.ReportDryRun(messages, {WouldBeText(plan)});
         return {};
     }
     if (!write.Commit(messages, trackfile::kCopyError)) {
@@ -193,7 +202,7 @@ TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOpti
     return {plan.Count, false, true};
 }
 
-TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show,
+TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show,
                         const TWriteOptions& options) {
     GameWrite write(state.GameDir(), options);
     trackfile::TTrackCopyPlan plan;
@@ -209,7 +218,7 @@ TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings&
         return {};
     }
     const io::Bytes savBefore = sav->Content;
-    gamestate::EncodeAids(state.GameSettings);
+    model::EncodeAids(state.GameSettings);
     gamestate::PutSettingsIntoExe(exe->Content(), state.GameSettings);
     gamestate::PutSettingsIntoStateFile(sav->Content, state.GameSettings);
     // GP2.EXE once, with names, tables and settings; its read-only state goes as the
@@ -219,7 +228,7 @@ TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings&
 
     const std::string report =
         ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan,
-                          kLineBreak + kNamesPatched + kLineBreak + "0 pictures exported");
+                          model::kLineBreak + kNamesPatched + model::kLineBreak + "0 pictures exported");
     if (write.DryRun()) {
         std::vector<std::string> lines;
         Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
@@ -227,7 +236,7 @@ TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings&
                gamestate::DescribeSettingsChanges(
                    gamestate::SettingsFromFiles(exe->Original(), savBefore),
                    gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
-        lines.push_back(ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan, ""));
+        lines.push_back(WouldBeText(plan));
         write.ReportDryRun(messages, lines);
         return {};
     }
@@ -242,8 +251,8 @@ TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings&
     return {plan.Count, true, true};
 }
 
-bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& settings,
-                        Messages& messages, const ShowSettings& show, const TWriteOptions& options) {
+bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settings,
+                        model::Messages& messages, const ShowSettings& show, const TWriteOptions& options) {
     GameWrite write(gameDir, options);
     std::optional<gp2exe::Gp2ExeImage> exe;
     std::optional<gamestate::TStateFileImage> sav;
@@ -258,7 +267,7 @@ bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& se
         return false;
     }
     const io::Bytes savBefore = sav->Content;
-    gamestate::EncodeAids(settings);
+    model::EncodeAids(settings);
     gamestate::PutSettingsIntoExe(exe->Content(), settings);
     gamestate::PutSettingsIntoStateFile(sav->Content, settings);
     write.Changes().Replace(exe->Path(), exe->Content());
@@ -281,7 +290,30 @@ bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& se
     return true;
 }
 
-int RestoreGameFiles(const std::string& gameDir, Messages& messages, const TWriteOptions& options) {
+void RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file) {
+    std::optional<io::GameFolder> game;
+    std::filesystem::path real;
+    try {
+        game.emplace(gameDir);
+        real = game->Confine(file, file.string());
+    } catch (const io::IoError&) {
+        gamestate::WriteGp2Checksum(file); // not a game file: written where the player named it
+        return;
+    }
+    const io::FolderLock lock = game->Lock();
+    const io::ByteFile current = io::ByteFile::Open(real, io::OpenMode::Read);
+    if (current.Size() > gamestate::kMaxChecksummedFileSize) {
+        throw io::IoError(file.string() + " is " + std::to_string(current.Size()) +
+                          " bytes long, too large for a file with check words; it was left as it is");
+    }
+    io::Bytes content = current.ReadAll();
+    gamestate::SetCheckWords(content);
+    io::GameChanges changes(*game);
+    changes.Replace(real, std::move(content));
+    changes.Commit(lock);
+}
+
+int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options) {
     GameWrite write(gameDir, options);
     std::vector<io::TBackupFile> backups;
     if (write.Ready()) {
@@ -310,9 +342,11 @@ int RestoreGameFiles(const std::string& gameDir, Messages& messages, const TWrit
                                  : "Every game file is as it was before Circuiteer first changed it: there is nothing to restore.");
         return 0;
     }
-    std::string question = "Put back the original of these game files, as they were before Circuiteer first changed them?";
+    std::string question = "Put back these files of the game in " + write.Game().Root().string() +
+                           " as they were before Circuiteer first changed them (the copies kept in " +
+                           io::kBackupFolderName + ")?";
     for (const auto& file : changed) {
-        question += std::string(kLineBreak) + "  " + file.lexically_relative(write.Game().Root()).string();
+        question += std::string(model::kLineBreak) + "  " + file.lexically_relative(write.Game().Root()).string();
     }
     if (!messages.Confirm(question)) {
         return 0;

@@ -1,8 +1,9 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 
+#include <filesystem>
 #include <functional>
 #include <string>
 #include <vector>
@@ -23,10 +24,10 @@ struct TWriteOptions {
 // from GP2.EXE, the game's track file list (taken over when GP2.EXE was read) and the game
 // settings. Returns normally when every step ran; the window then refreshes and enables the
 // TrackSet actions. A standard I/O error of the settings import propagates.
-void ImportAll(AppState& state, Messages& messages, const ShowSettings& show = {});
+void ImportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {});
 
 // Import Data: the defaults keeping every track file, then the GP2.EXE tables.
-void ImportData(AppState& state, Messages& messages);
+void ImportData(AppState& state, model::Messages& messages);
 
 // Import Tracks: the game's track file names into the slots.
 void ImportTracks(AppState& state);
@@ -45,26 +46,30 @@ struct TExportResult {
 // the first time Circuiteer changes it.
 
 // Export Data: the GP2.EXE tables, reported as patched or not.
-TExportResult ExportData(AppState& state, Messages& messages, const TWriteOptions& options = {});
+TExportResult ExportData(AppState& state, model::Messages& messages, const TWriteOptions& options = {});
 
 // Export Tracks: copies the track files and reports how many, naming the skipped slots.
-TExportResult ExportTracks(AppState& state, Messages& messages, const TWriteOptions& options = {});
+TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWriteOptions& options = {});
 
 // Export All: track files, GP2.EXE tables and game settings (GP2.EXE written once), then
 // "File Patched Succesfully!" and one report of three lines (a fourth names skipped slots).
-TExportResult ExportAll(AppState& state, Messages& messages, const ShowSettings& show = {},
+TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
 
 // The game settings export: EncodeAids, then the twelve GP2.EXE bytes and the two
 // f1gstate.sav bytes with fresh check words, and "File Patched Succesfully!". Returns whether
 // it wrote. A read-only GP2.EXE or f1gstate.sav is refused ("File access denied").
-bool ExportGameSettings(const std::string& gameDir, gamestate::TGameSettings& settings,
-                        Messages& messages, const ShowSettings& show = {},
+bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settings,
+                        model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
 
 // Restore Original Game Files: after a confirmation, every game file kept in the backup
 // folder is put back, all as one transaction. Returns the number of files restored.
-int RestoreGameFiles(const std::string& gameDir, Messages& messages, const TWriteOptions& options = {});
+int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options = {});
+
+// Recomputes and stores the check words of `file`. A file inside the game folder `gameDir` (when
+// one is given) is changed as a game file: under the game's lock, backed up first.
+void RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file);
 
 inline const std::string kNamesPatched = "Names patched succesfully";
 inline const std::string kNamesNotPatched = "Names NOT patched succesfully";

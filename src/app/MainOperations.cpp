@@ -9,15 +9,15 @@
 namespace circuiteer::app {
 
 void ResetTrackSet(AppState& state, bool clearTrackFiles) {
-    ResetSlots(state.Set, clearTrackFiles);
-    ResetHeader(state.Set);
-    gamestate::SetGp2Defaults(state.GameSettings);
+    model::ResetSlots(state.Set, clearTrackFiles);
+    model::ResetHeader(state.Set);
+    model::SetGp2Defaults(state.GameSettings);
 }
 
 void NewTrackSet(AppState& state) { ResetTrackSet(state, true); }
 
-void LoadStartupState(AppState& state, Messages& messages) {
-    ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
+void LoadStartupState(AppState& state, model::Messages& messages) {
+    model::ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
     // A change that a crash left unfinished is completed before anything is read; when that
     // fails the player is told, and the start goes on.
     try {
@@ -39,11 +39,11 @@ std::string GameDirFromExePath(std::string_view path) {
     return at == std::string::npos ? std::string() : std::string(path.substr(0, at));
 }
 
-void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, Messages& messages) {
+void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages) {
     state.Config.GameDir = GameDirFromExePath(chosenPath);
     io::RecoverGameFolder(state.GameDir());
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
-    WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
+    model::WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
 }
 
 } // namespace circuiteer::app

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 
 #include <string>
 #include <string_view>
@@ -21,7 +21,7 @@ void NewTrackSet(AppState& state);
 // The start-up reading of the main window's creation: config.ini, the recognition of
 // GP2.EXE, the game's track file list, then New. A bad config.ini raises ConversionError and
 // stops there.
-void LoadStartupState(AppState& state, Messages& messages);
+void LoadStartupState(AppState& state, model::Messages& messages);
 
 // GameDir from the path of a chosen GP2.EXE: everything before the first "GP2.EXE" in the
 // upper-cased path, in the path's own case; empty when the path holds no "GP2.EXE".
@@ -29,6 +29,6 @@ std::string GameDirFromExePath(std::string_view path);
 
 // Browse after the player picked `chosenPath`: set GameDir, recognise the build, rewrite
 // config.ini.
-void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, Messages& messages);
+void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages);
 
 } // namespace circuiteer::app

@@ -1,6 +1,6 @@
 #include "cli/CliSupport.h"
 
-#include "app/Config.h"
+#include "model/Config.h"
 #include "io/ByteFile.h"
 #include "io/GameFolder.h"
 
@@ -54,18 +54,18 @@ std::filesystem::path ProgramDir() {
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
-GameContext OpenGame(const CliContext& context, app::Messages& messages) {
+GameContext OpenGame(const CliContext& context, model::Messages& messages) {
     GameContext game;
     if (!context.GameOption.empty()) {
         game.GameDir = context.GameOption;
     } else {
-        const std::filesystem::path config = app::ConfigFilePath(ProgramDir());
+        const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
         if (!io::FileExists(config)) {
             throw CLI::RuntimeError("No game directory: give --game DIR, or set it with Browse "
                                     "in Circuiteer (" + config.string() + ")", 1);
         }
-        app::TConfigValues values;
-        app::ReadConfig(config, values, game.Offsets, messages);
+        model::TConfigValues values;
+        model::ReadConfig(config, values, game.Offsets, messages);
         game.GameDir = values.GameDir;
         if (game.GameDir.empty()) {
             throw CLI::RuntimeError(1);

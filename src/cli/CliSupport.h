@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "gp2exe/Offsets.h"
 #include "gp2exe/Recognition.h"
 
@@ -21,7 +21,7 @@ struct CliContext {
 
 // Messages as the command line shows them: information on stdout, errors on stderr, one line
 // per line of the message. A confirmation is answered Yes only with --yes.
-class PrintMessages : public app::Messages {
+class PrintMessages : public model::Messages {
 public:
     explicit PrintMessages(bool yes) : yes_(yes) {}
     void Error(const std::string& text) override;
@@ -40,13 +40,13 @@ private:
 // The game directory a command works on, with the offsets of its GP2.EXE.
 struct GameContext {
     std::string GameDir; // ends with a separator
-    gp2exe::TGp2Offsets Offsets;
+    model::TGp2Offsets Offsets;
     gp2exe::TDetectResult Detect;
 };
 
 // --game DIR when given, otherwise GameDir and the kept offsets of config.ini; then the
 // build is recognised. Raises CLI::RuntimeError(1) when there is no game directory at all.
-GameContext OpenGame(const CliContext& context, app::Messages& messages);
+GameContext OpenGame(const CliContext& context, model::Messages& messages);
 
 // The folder of this executable (config.ini may live beside it).
 std::filesystem::path ProgramDir();

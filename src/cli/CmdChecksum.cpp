@@ -1,4 +1,6 @@
+#include "app/GameOperations.h"
 #include "cli/CliSupport.h"
+#include "model/Config.h"
 #include "gamestate/Checksum.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
@@ -29,6 +31,26 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
     cmd->add_flag("--fix", *fix, "Rewrite the check words of files whose words do not match");
     AddDryRunFlag(cmd, *dryRun);
     cmd->callback([files, fix, dryRun, &context] {
+        // A file of the game folder (--game, or the one config.ini names) is fixed as a game
+        // file: under the game's lock and backed up first.
+        std::string gameDir = context.GameOption;
+        if (gameDir.empty()) {
+            const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
+            if (io::FileExists(config)) {
+                model::TConfigValues values;
+                model::TGp2Offsets kept;
+                struct : model::Messages {
+                    void Error(const std::string&) override {}
+                    void Information(const std::string&) override {}
+                    bool Confirm(const std::string&) override { return false; }
+                } quiet;
+                try {
+                    model::ReadConfig(config, values, kept, quiet);
+                    gameDir = values.GameDir;
+                } catch (const std::exception&) {
+                }
+            }
+        }
         int bad = 0;
         for (const std::string& name : *files) {
             try {
@@ -39,7 +61,7 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
                     if (*dryRun) {
                         verdict = "BAD (would be fixed)";
                     } else {
-                        gamestate::WriteGp2Checksum(name);
+                        app::RewriteCheckWords(gameDir, name);
                         verdict = "fixed";
                     }
                 }

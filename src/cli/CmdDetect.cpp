@@ -18,7 +18,7 @@ void AddDetectCommand(CLI::App& app, CliContext& context) {
         if (game.Detect.Opened) {
             gp2exe::ReadGp2TrackFiles(game.GameDir, game.Offsets, trackFiles);
         }
-        const gp2exe::TGp2Offsets& o = game.Offsets;
+        const model::TGp2Offsets& o = game.Offsets;
         if (*json) {
             nlohmann::ordered_json doc;
             doc["GameDir"] = Latin1ToUtf8(game.GameDir);

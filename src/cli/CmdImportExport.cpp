@@ -1,7 +1,7 @@
 #include "app/AppState.h"
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
-#include "app/TrackSetFiles.h"
+#include "model/TrackSetFiles.h"
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
 
@@ -34,19 +34,19 @@ app::AppState GameState(const CliContext& context, PrintMessages& messages) {
 } // namespace
 
 void AddImportCommand(CLI::App& app, CliContext& context) {
-    auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "
+    auto* cmd = app.add_subcommand("import", "Import All from the game, then save the model::TrackSet "
                                              "as SET.set + SET.snf");
     auto set = std::make_shared<std::string>();
-    cmd->add_option("SET", *set, "The TrackSet to write (SET.set and SET.snf)")->required();
+    cmd->add_option("SET", *set, "The model::TrackSet to write (SET.set and SET.snf)")->required();
     cmd->callback([set, &context] {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         app::ImportAll(state, messages);
         // There are no edits to take the slots from: the set is saved as it was imported.
         const std::filesystem::path slotFile = SlotFileOf(*set);
-        app::SaveTrackSetFiles(slotFile, state.Set, state.GameSettings, 0);
+        model::SaveTrackSetFiles(slotFile, state.Set, state.GameSettings, 0);
         std::cout << "TrackSet saved as " << slotFile.string() << " and "
-                  << app::CompanionName(slotFile).string() << '\n';
+                  << model::CompanionName(slotFile).string() << '\n';
         context.ExitCode = messages.Errors() == 0 ? 0 : 1;
     });
 }
@@ -58,7 +58,7 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
     auto data = std::make_shared<bool>(false);
     auto tracks = std::make_shared<bool>(false);
     auto dryRun = std::make_shared<bool>(false);
-    cmd->add_option("SET", *set, "The TrackSet to export (SET.set and SET.snf)")->required();
+    cmd->add_option("SET", *set, "The model::TrackSet to export (SET.set and SET.snf)")->required();
     auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
     cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
     AddDryRunFlag(cmd, *dryRun);
@@ -66,16 +66,16 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         std::uint8_t reserved = 0;
-        app::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
+        model::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
         const app::TWriteOptions options{*dryRun};
         bool done = false;
         if (*data) {
             done = app::ExportData(state, messages, options).NamesPatched;
         } else if (*tracks) {
-            done = app::ExportTracks(state, messages, options).TracksExported == app::kSlotCount;
+            done = app::ExportTracks(state, messages, options).TracksExported == model::kSlotCount;
         } else {
             const app::TExportResult result = app::ExportAll(state, messages, {}, options);
-            done = result.NamesPatched && result.TracksExported == app::kSlotCount;
+            done = result.NamesPatched && result.TracksExported == model::kSlotCount;
         }
         // A dry run that found nothing wrong is done.
         context.ExitCode = messages.Errors() == 0 && (done || *dryRun) ? 0 : 1;

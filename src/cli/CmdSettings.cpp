@@ -1,6 +1,6 @@
 #include "app/GameOperations.h"
 #include "cli/CliSupport.h"
-#include "gamestate/GameSettings.h"
+#include "gamestate/GameSettingsFile.h"
 #include "io/Errors.h"
 
 #include <iostream>
@@ -38,7 +38,7 @@ bool OnOff(const std::string& key, const std::string& value) {
     throw CLI::ValidationError(key, "'" + value + "' is neither on nor off");
 }
 
-void Apply(gamestate::TGameSettings& s, const std::string& assignment) {
+void Apply(model::TGameSettings& s, const std::string& assignment) {
     const std::size_t eq = assignment.find('=');
     if (eq == std::string::npos) {
         throw CLI::ValidationError(assignment, "expected KEY=VALUE");
@@ -58,7 +58,7 @@ void Apply(gamestate::TGameSettings& s, const std::string& assignment) {
         if (level != s.AidMasks.size()) {
             throw CLI::ValidationError(key, "five masks, Rookie to Ace");
         }
-        gamestate::DecodeAids(s);
+        model::DecodeAids(s);
     } else if (key == "FuelQual") {
         s.FuelQual = Byte(key, value);
     } else if (key == "FuelPrac") {
@@ -78,7 +78,7 @@ void Apply(gamestate::TGameSettings& s, const std::string& assignment) {
     }
 }
 
-void Print(const gamestate::TGameSettings& s, bool json) {
+void Print(const model::TGameSettings& s, bool json) {
     const std::string fuelLoad = SwitchState(s.FuelLoadPatch, 0xEB, 0x74);
     const std::string records = SwitchState(s.RecordsPatchA[0], 0x90, 0x72);
     if (json) {
@@ -132,15 +132,17 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);
         const GameContext game = OpenGame(context, messages);
-        gamestate::TGameSettings settings;
-        gamestate::SetGp2Defaults(settings);
+        model::TGameSettings settings;
+        model::SetGp2Defaults(settings);
         gamestate::ImportGameSettings(game.GameDir, settings);
         if (!args->empty()) {
             for (std::size_t i = 1; i < args->size(); ++i) {
                 Apply(settings, (*args)[i]);
             }
-            if (!app::ExportGameSettings(game.GameDir, settings, messages, {}, {*dryRun}) && !*dryRun) {
-                context.ExitCode = 1;
+            const bool written = app::ExportGameSettings(game.GameDir, settings, messages, {}, {*dryRun});
+            if (!written) {
+                // A dry run has shown its plan; the table would show values not in the game.
+                context.ExitCode = *dryRun && messages.Errors() == 0 ? 0 : 1;
                 return;
             }
         }

@@ -1,5 +1,5 @@
 #include "gamestate/Checksum.h"
-#include "gamestate/GameSettings.h"
+#include "gamestate/GameSettingsFile.h"
 #include "gamestate/StateFile.h"
 #include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
@@ -22,14 +22,14 @@ std::string StateFileTooShort(std::int64_t size) {
 
 } // namespace
 
-void ImportGameSettings(const std::string& gameDir, TGameSettings& settings) {
+void ImportGameSettings(const std::string& gameDir, model::TGameSettings& settings) {
     {
         io::ByteFile exe = io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeLowerName), io::OpenMode::Read);
         if (!gp2exe::RecogniseGp2Exe(exe)) {
             throw io::IoError("GP2.EXE (" + std::to_string(exe.Size()) + " bytes) is not a version "
                               "Circuiteer knows, so its game settings were not read");
         }
-        const io::Bytes aids = exe.Read(SettingsOffset::AidMasks, kAidLevels);
+        const io::Bytes aids = exe.Read(SettingsOffset::AidMasks, model::kAidLevels);
         std::copy(aids.begin(), aids.end(), settings.AidMasks.begin());
         settings.FuelLoadPatch = exe.ReadByte(SettingsOffset::FuelLoadPatch);
         const io::Bytes a = exe.Read(SettingsOffset::RecordsPatchA, 2);
@@ -47,10 +47,10 @@ void ImportGameSettings(const std::string& gameDir, TGameSettings& settings) {
     settings.QuickRaceLength = sav.ReadByte(StateFile::QuickRaceLengthOffset);
     settings.MultiplayerTurns = sav.ReadByte(StateFile::MultiplayerTurnsOffset);
     sav.Close();
-    DecodeAids(settings);
+    model::DecodeAids(settings);
 }
 
-void PutSettingsIntoExe(io::Bytes& exe, const TGameSettings& settings) {
+void PutSettingsIntoExe(io::Bytes& exe, const model::TGameSettings& settings) {
     std::copy(settings.AidMasks.begin(), settings.AidMasks.end(), exe.begin() + SettingsOffset::AidMasks);
     exe[SettingsOffset::FuelLoadPatch] = settings.FuelLoadPatch;
     exe[SettingsOffset::RecordsPatchA] = settings.RecordsPatchA[0];
@@ -61,15 +61,15 @@ void PutSettingsIntoExe(io::Bytes& exe, const TGameSettings& settings) {
     exe[SettingsOffset::FuelPrac] = settings.FuelPrac;
 }
 
-void PutSettingsIntoStateFile(io::Bytes& sav, const TGameSettings& settings) {
+void PutSettingsIntoStateFile(io::Bytes& sav, const model::TGameSettings& settings) {
     sav[StateFile::QuickRaceLengthOffset] = settings.QuickRaceLength;
     sav[StateFile::MultiplayerTurnsOffset] = settings.MultiplayerTurns;
     SetCheckWords(sav);
 }
 
-TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {
-    TGameSettings s;
-    std::copy_n(exe.begin() + SettingsOffset::AidMasks, kAidLevels, s.AidMasks.begin());
+model::TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {
+    model::TGameSettings s;
+    std::copy_n(exe.begin() + SettingsOffset::AidMasks, model::kAidLevels, s.AidMasks.begin());
     s.FuelLoadPatch = exe[SettingsOffset::FuelLoadPatch];
     s.RecordsPatchA = {exe[SettingsOffset::RecordsPatchA], exe[SettingsOffset::RecordsPatchA + 1]};
     s.RecordsPatchB = {exe[SettingsOffset::RecordsPatchB], exe[SettingsOffset::RecordsPatchB + 1]};
@@ -77,11 +77,11 @@ TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {
     s.FuelPrac = exe[SettingsOffset::FuelPrac];
     s.QuickRaceLength = sav[StateFile::QuickRaceLengthOffset];
     s.MultiplayerTurns = sav[StateFile::MultiplayerTurnsOffset];
-    DecodeAids(s);
+    model::DecodeAids(s);
     return s;
 }
 
-std::vector<std::string> DescribeSettingsChanges(const TGameSettings& before, const TGameSettings& after) {
+std::vector<std::string> DescribeSettingsChanges(const model::TGameSettings& before, const model::TGameSettings& after) {
     std::vector<std::string> lines;
     const auto line = [&lines](const std::string& field, int from, int to) {
         if (from != to) {

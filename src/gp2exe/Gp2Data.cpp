@@ -33,25 +33,25 @@ std::string TrimLeadingSpaces(const std::string& s) {
 }
 
 // The eight lists of the names region into the slots' names.
-template <typename Reader> void ReadNames(Reader& names, app::TrackSet& set) {
-    for (app::TTrackSlot& slot : set.Slots) {
+template <typename Reader> void ReadNames(Reader& names, model::TrackSet& set) {
+    for (model::TTrackSlot& slot : set.Slots) {
         slot.SetCircuit(ReadName(names));
     }
     names.Skip(kGapAfterList);
     for (int pass = 0; pass < 4; ++pass) { // the fourth country list is the one kept
-        for (app::TTrackSlot& slot : set.Slots) {
+        for (model::TTrackSlot& slot : set.Slots) {
             slot.SetCountry(ReadName(names));
         }
         names.Skip(kGapAfterList);
     }
-    for (app::TTrackSlot& slot : set.Slots) {
+    for (model::TTrackSlot& slot : set.Slots) {
         slot.SetCountryCopy(ReadName(names));
     }
     names.Skip(kGapAfterList);
 
     // Adjective list A: "Brazilian " (trailing spaces go); an empty entry sends the slot to
     // list B, whose entries are " San Marino" (leading spaces go).
-    std::array<bool, app::kSlotCount> fromListB{};
+    std::array<bool, model::kSlotCount> fromListB{};
     bool anyFromListB = false;
     for (std::size_t k = 0; k < set.Slots.size(); ++k) {
         const std::string entry = ReadName(names);
@@ -62,7 +62,7 @@ template <typename Reader> void ReadNames(Reader& names, app::TrackSet& set) {
     if (anyFromListB) {
         names.Skip(kGapAfterList);
         for (std::size_t k = 0; k < set.Slots.size(); ++k) {
-            app::TTrackSlot& slot = set.Slots[k];
+            model::TTrackSlot& slot = set.Slots[k];
             if (fromListB[k]) {
                 slot.SetAdjective(ReadName(names));
             } else {
@@ -75,9 +75,9 @@ template <typename Reader> void ReadNames(Reader& names, app::TrackSet& set) {
 
 // Laps, lengths and tyre wear from the three tables.
 void ReadTables(std::span<const std::uint8_t> laps, std::span<const std::uint8_t> records,
-                std::span<const std::uint8_t> tyres, app::TrackSet& set) {
+                std::span<const std::uint8_t> tyres, model::TrackSet& set) {
     for (std::size_t k = 0; k < set.Slots.size(); ++k) {
-        app::TTrackSlot& slot = set.Slots[k];
+        model::TTrackSlot& slot = set.Slots[k];
         slot.Laps = laps[k];
         const std::size_t record = k * kLengthRecordSize;
         slot.Length = io::GetU16(records, record);
@@ -90,18 +90,18 @@ bool Inside(const io::Bytes& file, std::int64_t at, std::size_t size) {
     return at >= 0 && static_cast<std::uint64_t>(at) + size <= file.size();
 }
 
-bool TablesInside(const io::Bytes& file, const TGp2Offsets& offsets) {
+bool TablesInside(const io::Bytes& file, const model::TGp2Offsets& offsets) {
     return Inside(file, offsets.LapsOffset, 16) &&
            Inside(file, LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) &&
            Inside(file, kTyreWearOffset, 32);
 }
 
 // The slots as GP2.EXE content holds them (for describing a change).
-std::optional<app::TrackSet> DecodeContent(const TGp2Offsets& offsets, const io::Bytes& exe) {
+std::optional<model::TrackSet> DecodeContent(const model::TGp2Offsets& offsets, const io::Bytes& exe) {
     if (!TablesInside(exe, offsets)) {
         return std::nullopt;
     }
-    app::TrackSet set;
+    model::TrackSet set;
     try {
         io::MemoryReader names(exe, static_cast<std::size_t>(offsets.NamesOffset));
         ReadNames(names, set);
@@ -115,7 +115,7 @@ std::optional<app::TrackSet> DecodeContent(const TGp2Offsets& offsets, const io:
     return set;
 }
 
-std::size_t MeasureOrZero(const io::Bytes& exe, const TGp2Offsets& offsets) {
+std::size_t MeasureOrZero(const io::Bytes& exe, const model::TGp2Offsets& offsets) {
     try {
         return MeasureNamesRegion(exe, static_cast<std::size_t>(offsets.NamesOffset));
     } catch (const io::IoError&) {
@@ -147,7 +147,7 @@ std::uint8_t FoldDosLetter(std::uint8_t b) {
     }
 }
 
-bool ImportGp2Data(const std::string& gameDir, app::TrackSet& set, app::Messages& messages) {
+bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Messages& messages) {
     std::optional<io::ByteFile> exe;
     try {
         exe.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
@@ -155,7 +155,7 @@ bool ImportGp2Data(const std::string& gameDir, app::TrackSet& set, app::Messages
         messages.Error(kGp2NotFound);
         return false;
     }
-    const std::optional<TGp2Offsets> offsets = RecogniseGp2Exe(*exe);
+    const std::optional<model::TGp2Offsets> offsets = RecogniseGp2Exe(*exe);
     if (!offsets) {
         messages.Error(kUnknownBuildMessage);
         return false;
@@ -180,7 +180,7 @@ std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::ve
         }
         image.path_ = game.ResolveForWrite(kGp2ExeName);
         io::ByteFile file = io::ByteFile::Open(image.path_, io::OpenMode::Read);
-        const std::optional<TGp2Offsets> offsets = RecogniseGp2Exe(file);
+        const std::optional<model::TGp2Offsets> offsets = RecogniseGp2Exe(file);
         if (!offsets) {
             problems.push_back("GP2.EXE (" + std::to_string(file.Size()) +
                                " bytes) is not a version Circuiteer knows: its size matches no "
@@ -200,7 +200,7 @@ std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::ve
 std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t namesOffset) {
     io::MemoryReader reader(exe, namesOffset);
     for (int list = 1; list <= kNameLists; ++list) {
-        for (int k = 0; k < app::kSlotCount; ++k) {
+        for (int k = 0; k < model::kSlotCount; ++k) {
             io::ReadEntry(reader, 0);
         }
         reader.Skip(list == kNameLists ? kGapAfterLastList : kGapAfterList);
@@ -208,12 +208,12 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
     return reader.Position() - namesOffset;
 }
 
-std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set,
                                      const std::optional<io::Bytes>& backup) {
     std::vector<std::string> problems;
-    const TGp2Offsets& offsets = exe.Offsets();
-    for (int n = 1; n <= app::kSlotCount; ++n) {
-        const app::TTrackSlot& slot = set.Slot(n);
+    const model::TGp2Offsets& offsets = exe.Offsets();
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = set.Slot(n);
         const std::pair<const char*, std::string> names[] = {
             {"circuit", slot.Circuit.Str()},
             {"country", slot.Country.Str()},
@@ -237,7 +237,7 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
         problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(names.size()) +
                            " bytes, " + std::to_string(names.size() - room) +
                            " more than the game's names region holds (" + std::to_string(room) +
-                           " bytes)." + app::kLineBreak + "Shorten some circuit, country or "
+                           " bytes)." + model::kLineBreak + "Shorten some circuit, country or "
                            "adjective names.");
     }
     if (!TablesInside(exe.Original(), offsets)) {
@@ -249,8 +249,8 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
 
     io::Bytes& content = exe.Content();
     std::copy(names.begin(), names.end(), content.begin() + offsets.NamesOffset);
-    for (int n = 1; n <= app::kSlotCount; ++n) {
-        const app::TTrackSlot& slot = set.Slot(n);
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = set.Slot(n);
         content[static_cast<std::size_t>(offsets.LapsOffset + n - 1)] = slot.Laps;
         const auto record = static_cast<std::size_t>(LengthRecordOffset(offsets, n));
         io::PutU16(content, record, slot.Length);
@@ -260,20 +260,20 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
     return problems;
 }
 
-std::vector<std::string> DescribeGp2DataChanges(const TGp2Offsets& offsets, const io::Bytes& before,
+std::vector<std::string> DescribeGp2DataChanges(const model::TGp2Offsets& offsets, const io::Bytes& before,
                                                 const io::Bytes& after) {
     std::vector<std::string> lines;
-    const std::optional<app::TrackSet> old = DecodeContent(offsets, before);
-    const std::optional<app::TrackSet> now = DecodeContent(offsets, after);
+    const std::optional<model::TrackSet> old = DecodeContent(offsets, before);
+    const std::optional<model::TrackSet> now = DecodeContent(offsets, after);
     if (!old || !now) {
         if (before != after) {
             lines.push_back("GP2.EXE: its tables change");
         }
         return lines;
     }
-    for (int n = 1; n <= app::kSlotCount; ++n) {
-        const app::TTrackSlot& a = old->Slot(n);
-        const app::TTrackSlot& b = now->Slot(n);
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& a = old->Slot(n);
+        const model::TTrackSlot& b = now->Slot(n);
         const auto line = [&lines, n](const char* field, const std::string& from, const std::string& to) {
             if (from != to) {
                 lines.push_back("Slot " + std::to_string(n) + " " + field + ": " + from + " -> " + to);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/Messages.h"
-#include "app/TrackSet.h"
+#include "model/Messages.h"
+#include "model/TrackSet.h"
 #include "gp2exe/Offsets.h"
 #include "io/ByteFile.h"
 #include "io/GameFolder.h"
@@ -23,7 +23,7 @@ std::uint8_t FoldDosLetter(std::uint8_t b);
 // "imported" flag). "GP2.EXE not found!" when it cannot be opened; an executable of no known
 // build is refused with a message and not read at all. Reading changes nothing about the
 // file, its read-only state included.
-bool ImportGp2Data(const std::string& gameDir, app::TrackSet& set, app::Messages& messages);
+bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Messages& messages);
 
 // GP2.EXE of a recognised build, whole in memory, for an operation that changes it. Only a
 // file whose size is a known build can become one, so nothing can write into an executable
@@ -35,7 +35,7 @@ public:
     // leads outside the game folder.
     static std::optional<Gp2ExeImage> Load(const io::GameFolder& game, std::vector<std::string>& problems);
 
-    const TGp2Offsets& Offsets() const { return offsets_; }
+    const model::TGp2Offsets& Offsets() const { return offsets_; }
     const std::filesystem::path& Path() const { return path_; } // real path
     const io::Bytes& Original() const { return original_; }
     io::Bytes& Content() { return content_; }
@@ -43,7 +43,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    TGp2Offsets offsets_;
+    model::TGp2Offsets offsets_;
     io::Bytes original_;
     io::Bytes content_;
 };
@@ -53,12 +53,12 @@ private:
 // region (the larger of its extent in the image and in `backup`, the untouched GP2.EXE when
 // there is one), every table inside the file. Returns the problems found; with any, the image
 // is left as it was.
-std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const app::TrackSet& set,
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set,
                                      const std::optional<io::Bytes>& backup);
 
 // One line per slot field that differs between two contents of GP2.EXE of the build
 // `offsets` ("Slot 3 Circuit: Imola -> Monza"), for a dry run.
-std::vector<std::string> DescribeGp2DataChanges(const TGp2Offsets& offsets, const io::Bytes& before,
+std::vector<std::string> DescribeGp2DataChanges(const model::TGp2Offsets& offsets, const io::Bytes& before,
                                                 const io::Bytes& after);
 
 // The number of bytes the names region of `exe` takes at `namesOffset`, found by walking its
@@ -66,7 +66,7 @@ std::vector<std::string> DescribeGp2DataChanges(const TGp2Offsets& offsets, cons
 std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t namesOffset);
 
 // The position of a slot's length record.
-inline std::int64_t LengthRecordOffset(const TGp2Offsets& offsets, int slot) {
+inline std::int64_t LengthRecordOffset(const model::TGp2Offsets& offsets, int slot) {
     return std::int64_t{offsets.LapsOffset} + 16 + kLengthRecordsGap +
            std::int64_t{kLengthRecordSize} * (slot - 1);
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TrackSet.h"
+#include "model/TrackSet.h"
 #include "io/ByteFile.h"
 
 #include <string_view>
@@ -20,6 +20,6 @@ constexpr std::size_t kGapAfterLastList = 64;
 bool AdjectiveGoesToListB(std::string_view adjective);
 
 // The bytes an export writes from the names offset on.
-io::Bytes EncodeNamesRegion(const app::TrackSet& set);
+io::Bytes EncodeNamesRegion(const model::TrackSet& set);
 
 } // namespace circuiteer::gp2exe

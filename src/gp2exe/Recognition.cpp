@@ -21,10 +21,10 @@ const std::array<TGp2Build, 6> KnownBuilds = {{
 }};
 // clang-format on
 
-std::optional<TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte) {
+std::optional<model::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte) {
     for (const TGp2Build& build : KnownBuilds) {
         if (build.Size == size) {
-            TGp2Offsets offsets = build.Offsets;
+            model::TGp2Offsets offsets = build.Offsets;
             if (size == kVariantBuildSize && variantByte == kVariantByteU) {
                 offsets.NamesOffset = kVariantNamesOffsetU;
             }
@@ -34,14 +34,14 @@ std::optional<TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t varian
     return std::nullopt;
 }
 
-std::optional<TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe) {
+std::optional<model::TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe) {
     const std::uint8_t variantByte =
         exe.Size() == kVariantBuildSize ? exe.ReadByte(kVariantByteOffset) : 0;
     return OffsetsForSize(exe.Size(), variantByte);
 }
 
-TDetectResult DetectGp2Version(const std::string& gameDir, TGp2Offsets& offsets,
-                               app::Messages& messages) {
+TDetectResult DetectGp2Version(const std::string& gameDir, model::TGp2Offsets& offsets,
+                               model::Messages& messages) {
     TDetectResult result;
     std::optional<io::ByteFile> file;
     try {
@@ -60,14 +60,14 @@ TDetectResult DetectGp2Version(const std::string& gameDir, TGp2Offsets& offsets,
     return result;
 }
 
-void ReadGp2TrackFiles(const std::string& gameDir, const TGp2Offsets& offsets,
+void ReadGp2TrackFiles(const std::string& gameDir, const model::TGp2Offsets& offsets,
                        Gp2TrackFileList& list) {
     list.fill(std::string());
     if (offsets.TrackFilesOffset <= 0) {
         return; // no recognised build: the executable's header is no name list
     }
     std::optional<io::ByteFile> file;
-    std::optional<TGp2Offsets> now;
+    std::optional<model::TGp2Offsets> now;
     try {
         file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
         now = RecogniseGp2Exe(*file);

@@ -76,20 +76,20 @@ std::filesystem::path GameFolder::Confine(const std::filesystem::path& path, con
     if (ec || RelativeInside(real, root_).empty()) {
         throw IoError(shown + " leads outside the game folder " + root_.string() +
                       (ec ? std::string() : " (to " + real.string() + ")") +
-                      "; Circuiteer writes nothing there");
+                      "; Circuiteer writes nothing there.");
     }
     return real;
 }
 
 std::filesystem::path GameFolder::ResolveForWrite(std::string_view name) const {
     if (!IsSafeGameRelativeName(name)) {
-        throw IoError("'" + std::string(name) + "' is not a file name inside the game directory");
+        throw IoError("'" + std::string(name) + "' is not a file name inside the game directory.");
     }
     if (const auto conflict = FindCaseConflict(dir_, name)) {
         throw IoError(std::string(name) + " is ambiguous: both " + conflict->first.string() +
                       " and " + conflict->second.string() +
                       " exist, differing only in case. Rename or remove one of them; Circuiteer "
-                      "writes to neither");
+                      "writes to neither.");
     }
     return Confine(Resolve(name), std::string(name));
 }

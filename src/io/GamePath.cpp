@@ -99,7 +99,7 @@ std::filesystem::path GameDirPath(std::string_view gameDir) {
 
 std::filesystem::path ResolveGamePath(std::string_view gameDir, std::string_view name) {
     if (!IsSafeGameRelativeName(name)) {
-        throw IoError("'" + std::string(name) + "' is not a file name inside the game directory");
+        throw IoError("'" + std::string(name) + "' is not a file name inside the game directory.");
     }
     return ResolveComponents(GameDirPath(gameDir), name).Path;
 }

@@ -1,7 +1,7 @@
 #include "sandbox/Sandbox.h"
 
-#include "app/KnownTracks.h"
-#include "app/TrackSet.h"
+#include "model/KnownTracks.h"
+#include "model/TrackSet.h"
 #include "gamestate/Checksum.h"
 #include "gamestate/LapRecord.h"
 #include "gamestate/StateFile.h"
@@ -146,7 +146,7 @@ void ForceCheckWords(io::Bytes& file, std::size_t at, std::size_t spreadBegin,
 namespace {
 
 io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout) {
-    const app::TKnownTrack& row = app::KnownTrackRow(slot);
+    const model::TKnownTrack& row = model::KnownTrackRow(slot);
     Noise noise(static_cast<std::uint32_t>(slot));
     TTrackFileLayout where;
 
@@ -304,7 +304,7 @@ io::Bytes BuildStateFile() {
                                          "McLaren",  "Jordan",   "Williams", "Sauber"};
     constexpr std::uint16_t kFirstDay1994 = 5844; // 1 January 1994, counted from 1 January 1978
     for (int slot = 1; slot <= 16; ++slot) {
-        const app::TKnownTrack& row = app::KnownTrackRow(slot);
+        const model::TKnownTrack& row = model::KnownTrackRow(slot);
         gamestate::TTrackRecords records;
         const auto fill = [](gamestate::TLapRecord& r, const char* driver, const char* team) {
             std::copy_n(driver, std::char_traits<char>::length(driver), r.Driver.begin());
@@ -356,15 +356,15 @@ void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& optio
     };
 
     const std::uint8_t variant = options.VariantByteU ? gp2exe::kVariantByteU : 0x75;
-    const gp2exe::TGp2Offsets o =
+    const model::TGp2Offsets o =
         gp2exe::OffsetsForSize(options.ExeSize, variant)
             .value_or(gp2exe::KnownBuilds[0].Offsets);
     if (options.ExeSize == gp2exe::kVariantBuildSize) {
         put(gp2exe::kVariantByteOffset, {variant});
     }
 
-    app::TrackSet defaults;
-    app::ResetSlots(defaults, true);
+    model::TrackSet defaults;
+    model::ResetSlots(defaults, true);
     io::Bytes names = gp2exe::EncodeNamesRegion(defaults);
     // Other data follows the region directly in the game's own file.
     Append(names, "Practice");
@@ -376,7 +376,7 @@ void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& optio
     io::Bytes laps;
     io::Bytes lengths;
     io::Bytes tyres;
-    for (const app::TTrackSlot& slot : defaults.Slots) {
+    for (const model::TTrackSlot& slot : defaults.Slots) {
         laps.push_back(slot.Laps);
         AppendU16(lengths, slot.Length);
         lengths.push_back(slot.Laps);

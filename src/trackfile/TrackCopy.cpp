@@ -38,9 +38,9 @@ std::string SlotsText(const std::vector<int>& slots) {
 } // namespace
 
 TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
-                              const app::TrackSet& set, io::GameChanges& changes) {
+                              const model::TrackSet& set, io::GameChanges& changes) {
     TTrackCopyPlan plan;
-    for (int n = 1; n <= app::kSlotCount; ++n) {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
         const std::string& gameName = gameFiles.at(static_cast<std::size_t>(n - 1));
         const std::string trackFile = set.Slot(n).TrackFile.Str();
         if (trackFile.empty()) {
@@ -56,7 +56,7 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
         try {
             destination = game.ResolveForWrite(gameName);
         } catch (const io::IoError& e) {
-            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + e.what() + ".");
+            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + e.what());
             continue;
         }
         std::error_code ec;

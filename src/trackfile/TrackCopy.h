@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/TrackSet.h"
+#include "model/TrackSet.h"
 #include "gp2exe/Offsets.h"
 #include "io/GameFolder.h"
 
@@ -33,7 +33,7 @@ struct TTrackCopyPlan {
 // exist is skipped. A game file name that leads outside the game folder, exists in two
 // cases, or a source too large for a track file is a problem.
 TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
-                              const app::TrackSet& set, io::GameChanges& changes);
+                              const model::TrackSet& set, io::GameChanges& changes);
 
 inline std::string TracksExportedText(int count) {
     return std::to_string(count) + "/16 tracks exported ok";

@@ -1,6 +1,7 @@
 #include "ui/FormHelp.h"
 
 #include "app/GameOperations.h"
+#include "gamestate/GameSettingsFile.h"
 
 #include "io/Errors.h"
 #include "ui/Guard.h"
@@ -59,13 +60,13 @@ void TAidImage::mousePressEvent(QMouseEvent* event) {
     emit clicked();
 }
 
-TFormHelp::TFormHelp(app::AppState& state, app::Messages& messages, QWidget* parent)
+TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* parent)
     : QDialog(parent, Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowContextHelpButtonHint |
                           Qt::WindowCloseButtonHint),
       state_(state), settings_(state.GameSettings), messages_(messages) {
     setObjectName(QStringLiteral("TFormHelp"));
     setWindowTitle(QStringLiteral("Game Settings"));
-    for (int aid = 1; aid <= gamestate::kAids; ++aid) {
+    for (int aid = 1; aid <= model::kAids; ++aid) {
         imageList_[static_cast<std::size_t>(2 * aid - 1)] = AidIcon(aid, true);
         imageList_[static_cast<std::size_t>(2 * aid)] = AidIcon(aid, false);
     }
@@ -75,11 +76,11 @@ TFormHelp::TFormHelp(app::AppState& state, app::Messages& messages, QWidget* par
     aids->setObjectName(QStringLiteral("GroupBox1"));
     auto* grid = new QGridLayout(aids);
     grid->setHorizontalSpacing(6);
-    for (int level = 1; level <= gamestate::kAidLevels; ++level) {
+    for (int level = 1; level <= model::kAidLevels; ++level) {
         auto* label = new QLabel(QLatin1String(kLevels[level - 1]), aids);
         label->setObjectName(QStringLiteral("Label%1").arg(level));
         grid->addWidget(label, level - 1, 0);
-        for (int aid = 1; aid <= gamestate::kAids; ++aid) {
+        for (int aid = 1; aid <= model::kAids; ++aid) {
             auto* image = new TAidImage(ImageName(level, aid), aids);
             connect(image, &TAidImage::clicked, this, &TFormHelp::ImageClick);
             grid->addWidget(image, level - 1, aid);
@@ -208,8 +209,8 @@ TFormHelp::TFormHelp(app::AppState& state, app::Messages& messages, QWidget* par
     layout->addLayout(top);
     layout->addLayout(buttons);
 
-    for (int level = 1; level <= gamestate::kAidLevels; ++level) {
-        for (int aid = 1; aid <= gamestate::kAids; ++aid) {
+    for (int level = 1; level <= model::kAidLevels; ++level) {
+        for (int aid = 1; aid <= model::kAids; ++aid) {
             ShowAid(level, aid);
         }
     }
@@ -231,8 +232,8 @@ void TFormHelp::ShowAid(int level, int aid) {
 }
 
 void TFormHelp::ShowGameSettings() {
-    for (int level = 1; level <= gamestate::kAidLevels; ++level) {
-        for (int aid = 1; aid <= gamestate::kAids; ++aid) {
+    for (int level = 1; level <= model::kAidLevels; ++level) {
+        for (int aid = 1; aid <= model::kAids; ++aid) {
             ShowAid(level, aid);
         }
     }
@@ -259,8 +260,8 @@ void TFormHelp::ShowGameSettings() {
 
 void TFormHelp::ImageClick() {
     auto* image = qobject_cast<TAidImage*>(sender());
-    for (int level = 1; level <= gamestate::kAidLevels; ++level) {
-        for (int aid = 1; aid <= gamestate::kAids; ++aid) {
+    for (int level = 1; level <= model::kAidLevels; ++level) {
+        for (int aid = 1; aid <= model::kAids; ++aid) {
             if (image != nullptr && image->objectName() == ImageName(level, aid)) {
                 auto& flag = settings_.AidFlags[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(aid - 1)];
                 flag = !flag;
@@ -320,7 +321,7 @@ void TFormHelp::ButtonExportClick() {
 }
 
 void TFormHelp::ButtonDefaultsClick() {
-    gamestate::SetGp2Defaults(settings_);
+    model::SetGp2Defaults(settings_);
     ShowGameSettings();
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/Messages.h"
+#include "model/Messages.h"
 
 #include <QDialog>
 #include <QLabel>
@@ -40,7 +40,7 @@ private:
 class TFormHelp : public QDialog {
     Q_OBJECT
 public:
-    TFormHelp(app::AppState& state, app::Messages& messages, QWidget* parent = nullptr);
+    TFormHelp(app::AppState& state, model::Messages& messages, QWidget* parent = nullptr);
 
     // Copies the settings into the controls; a control whose state changes runs its rule.
     void ShowGameSettings();
@@ -67,8 +67,8 @@ private:
     void StoreFuel(std::uint8_t& fuel, const QString& text);
 
     app::AppState& state_;
-    gamestate::TGameSettings& settings_;
-    app::Messages& messages_;
+    model::TGameSettings& settings_;
+    model::Messages& messages_;
     std::array<QIcon, 15> imageList_; // ImageList1: 2A-1 aid A on, 2A off; 0 unused
     QScrollBar* scrollQrl_;
     QScrollBar* scrollMt_;

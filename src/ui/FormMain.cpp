@@ -77,7 +77,7 @@ template <typename Handler> bool TFormMain::Guard(Handler&& handler) {
     return Guarded(messages_, std::forward<Handler>(handler));
 }
 
-TFormMain::TFormMain(app::AppState& state, app::Messages& messages, app::FileChooser& chooser,
+TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::FileChooser& chooser,
                      QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                               Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -93,7 +93,7 @@ TFormMain::TFormMain(app::AppState& state, app::Messages& messages, app::FileCho
     pages_->setUsesScrollButtons(true);
     pages_->tabBar()->setExpanding(false);
     pages_->setDocumentMode(false);
-    for (int n = 1; n <= app::kSlotCount; ++n) {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
         pages_->addTab(BuildSlotTab(n), QString::number(n));
     }
     pages_->insertTab(0, BuildGeneralTab(), QStringLiteral("General Settings"));
@@ -399,15 +399,15 @@ QLineEdit* TFormMain::SlotEdit(const char* prefix, int n) const {
 
 void TFormMain::RefreshControls() {
     findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"))->setText(ShownPath(state_.GameDir()));
-    for (int n = 1; n <= app::kSlotCount; ++n) {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
         // Each setText may run a handler that stores into the slot, so read it afresh.
-        const auto slot = [this, n]() -> const app::TTrackSlot& { return state_.Set.Slot(n); };
+        const auto slot = [this, n]() -> const model::TTrackSlot& { return state_.Set.Slot(n); };
         SlotEdit("CountryEdit", n)->setText(ToQ(slot().Country.Str()));
         SlotEdit("AdjEdit", n)->setText(ToQ(slot().Adjective.Str()));
         SlotEdit("CircuitEdit", n)->setText(ToQ(slot().Circuit.Str()));
         SlotEdit("LapsEdit", n)->setText(QString::number(slot().Laps));
         SlotEdit("FileEdit", n)->setText(ToQ(slot().TrackFile.Str()));
-        SlotEdit("LengthEdit", n)->setText(QString::number(app::LengthToMeters(slot().Length)));
+        SlotEdit("LengthEdit", n)->setText(QString::number(model::LengthToMeters(slot().Length)));
         SlotEdit("TyreEdit", n)->setText(QString::number(slot().TyreWear));
         SlotEdit("BigImage", n)->setText(ToQ(slot().BigImage.Str()));
         SlotEdit("FramedImage", n)->setText(ToQ(slot().FramedImage.Str()));
@@ -432,7 +432,7 @@ int TFormMain::SlotOfSender(const QObject* sender, const QString& prefix) const 
     if (sender == nullptr) {
         return 0;
     }
-    for (int n = 1; n <= app::kSlotCount; ++n) {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
         if (findChild<QObject*>(prefix + QString::number(n)) == sender) {
             return n;
         }
@@ -480,7 +480,7 @@ void TFormMain::ToolButtonNewClick() {
 
 void TFormMain::ButtonBrowseClick() {
     Guard([this] {
-        const app::TFileDialogRequest request{"GP2.EXE|GP2.EXE", "Locate GP.EXE", "",
+        const model::TFileDialogRequest request{"GP2.EXE|GP2.EXE", "Locate GP.EXE", "",
                                               HostPath(lastBrowsePath_)};
         const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
         if (!chosen) {
@@ -568,48 +568,48 @@ template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Stor
 }
 
 void TFormMain::CircuitEditExit() {
-    StoreSlotText("CircuitEdit", [](app::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
+    StoreSlotText("CircuitEdit", [](model::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
 }
 
 void TFormMain::CountryEditExit() {
-    StoreSlotText("CountryEdit", [](app::TTrackSlot& s, const std::string& t) {
+    StoreSlotText("CountryEdit", [](model::TTrackSlot& s, const std::string& t) {
         s.SetCountry(t);
         s.SetCountryCopy(s.Country.Str());
     });
 }
 
 void TFormMain::AdjExitClick() {
-    StoreSlotText("AdjEdit", [](app::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
+    StoreSlotText("AdjEdit", [](model::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
 }
 
 void TFormMain::LapsEditExit() {
-    StoreSlotText("LapsEdit", [](app::TTrackSlot& s, const std::string& t) {
-        s.Laps = app::Low8(io::StrToInt(t));
+    StoreSlotText("LapsEdit", [](model::TTrackSlot& s, const std::string& t) {
+        s.Laps = model::Low8(io::StrToInt(t));
     });
 }
 
 void TFormMain::LengthExitClick() {
-    StoreSlotText("LengthEdit", [](app::TTrackSlot& s, const std::string& t) {
-        s.Length = app::MetersToLength(io::StrToInt(t));
+    StoreSlotText("LengthEdit", [](model::TTrackSlot& s, const std::string& t) {
+        s.Length = model::MetersToLength(io::StrToInt(t));
     });
 }
 
 void TFormMain::TyreEdit1Change() {
-    StoreSlotText("TyreEdit", [](app::TTrackSlot& s, const std::string& t) {
-        s.TyreWear = app::Low16(io::StrToInt(t));
+    StoreSlotText("TyreEdit", [](model::TTrackSlot& s, const std::string& t) {
+        s.TyreWear = model::Low16(io::StrToInt(t));
     });
 }
 
 void TFormMain::FileEditExit() {
-    StoreSlotText("FileEdit", [](app::TTrackSlot& s, const std::string& t) { s.TrackFile.Assign(t); });
+    StoreSlotText("FileEdit", [](model::TTrackSlot& s, const std::string& t) { s.TrackFile.Assign(t); });
 }
 
 void TFormMain::BigImageChange() {
-    StoreSlotText("BigImage", [](app::TTrackSlot& s, const std::string& t) { s.BigImage.Assign(t); });
+    StoreSlotText("BigImage", [](model::TTrackSlot& s, const std::string& t) { s.BigImage.Assign(t); });
 }
 
 void TFormMain::FramedImageChange() {
-    StoreSlotText("FramedImage", [](app::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
+    StoreSlotText("FramedImage", [](model::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
 }
 
 void TFormMain::EditNameChange() {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/FileChooser.h"
-#include "app/Messages.h"
+#include "model/FileChooser.h"
+#include "model/Messages.h"
 
 #include <QMainWindow>
 #include <QString>
@@ -30,7 +30,7 @@ class TFormMain : public QMainWindow {
     Q_OBJECT
 public:
     // Builds the window and runs its creation handler (config.ini, recognition, New).
-    TFormMain(app::AppState& state, app::Messages& messages, app::FileChooser& chooser,
+    TFormMain(app::AppState& state, model::Messages& messages, model::FileChooser& chooser,
               QWidget* parent = nullptr);
     ~TFormMain() override;
 
@@ -50,8 +50,8 @@ public:
     TFormHelp* GameSettingsForm() { return formHelp_; }
 
     app::AppState& State() { return state_; }
-    app::Messages& Msg() { return messages_; }
-    app::FileChooser& Chooser() { return chooser_; }
+    model::Messages& Msg() { return messages_; }
+    model::FileChooser& Chooser() { return chooser_; }
 
     // Runs a handler inside the error guard: a standard I/O or conversion error is shown and
     // stops it.
@@ -103,8 +103,8 @@ private:
     template <typename Store> void StoreSlotText(const char* prefix, Store store);
 
     app::AppState& state_;
-    app::Messages& messages_;
-    app::FileChooser& chooser_;
+    model::Messages& messages_;
+    model::FileChooser& chooser_;
     TFormAbout* about_ = nullptr;
     TFormHelp* formHelp_ = nullptr;
     QTabWidget* pages_ = nullptr;

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "app/Messages.h"
+#include "model/Messages.h"
 #include "io/Errors.h"
 
 #include <exception>
@@ -12,7 +12,7 @@ namespace circuiteer::ui {
 // Every handler runs inside this guard: a standard I/O or conversion error raised anywhere
 // in it is shown in an error box and stops the handler there; so is anything else thrown,
 // since nothing may leave a Qt event handler. Returns false when it stopped.
-template <typename Handler> bool Guarded(app::Messages& messages, Handler&& handler) {
+template <typename Handler> bool Guarded(model::Messages& messages, Handler&& handler) {
     try {
         std::forward<Handler>(handler)();
         return true;

@@ -49,7 +49,7 @@ QString QtFileChooser::QtFilter(const std::string& filter) {
     return filters.join(QStringLiteral(";;"));
 }
 
-std::optional<std::string> QtFileChooser::ChooseOpen(const app::TFileDialogRequest& request) {
+std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogRequest& request) {
     const QString start = QDir(lastFolder_).filePath(ToQ(request.InitialName));
     const QString chosen = QFileDialog::getOpenFileName(parent_, ToQ(request.Title), start,
                                                         QtFilter(request.Filter));
@@ -60,7 +60,7 @@ std::optional<std::string> QtFileChooser::ChooseOpen(const app::TFileDialogReque
     return chosen.toStdString();
 }
 
-std::optional<std::string> QtFileChooser::ChooseSave(const app::TFileDialogRequest& request) {
+std::optional<std::string> QtFileChooser::ChooseSave(const model::TFileDialogRequest& request) {
     QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     QString suffix = ToQ(request.DefaultExt);

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "app/FileChooser.h"
-#include "app/Messages.h"
+#include "model/FileChooser.h"
+#include "model/Messages.h"
 
 #include <QString>
 
@@ -11,7 +11,7 @@ namespace circuiteer::ui {
 
 // Message boxes titled "Circuiteer". Composed texts break lines with LF CR; on screen that is
 // one line break.
-class QtMessages : public app::Messages {
+class QtMessages : public model::Messages {
 public:
     explicit QtMessages(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
@@ -27,12 +27,12 @@ private:
 
 // QFileDialog. The patterns of a filter match names regardless of case, as they did on the
 // game's own system.
-class QtFileChooser : public app::FileChooser {
+class QtFileChooser : public model::FileChooser {
 public:
     explicit QtFileChooser(QWidget* parent = nullptr) : parent_(parent) {}
     void SetParent(QWidget* parent) { parent_ = parent; }
-    std::optional<std::string> ChooseOpen(const app::TFileDialogRequest& request) override;
-    std::optional<std::string> ChooseSave(const app::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseOpen(const model::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseSave(const model::TFileDialogRequest& request) override;
 
     // "GP2.EXE|GP2.EXE" as a Qt name filter: "GP2.EXE ([Gg][Pp]2.[Ee][Xx][Ee])".
     static QString QtFilter(const std::string& filter);

@@ -1,6 +1,6 @@
 // The desktop program: start-up in the game's own order, then the event loop.
 #include "app/AppState.h"
-#include "app/Config.h"
+#include "model/Config.h"
 #include "ui/FormAbout.h"
 #include "ui/FormMain.h"
 #include "ui/Pictures.h"
@@ -19,7 +19,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ui::AppIcon());
 
     app::AppState state;
-    state.ConfigPath = app::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
+    state.ConfigPath = model::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
     ui::QtMessages messages;
     ui::QtFileChooser chooser;
 

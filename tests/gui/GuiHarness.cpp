@@ -1,13 +1,13 @@
 #include "GuiHarness.h"
 
-#include "app/Config.h"
+#include "model/Config.h"
 
 #include <QTest>
 #include <cstdlib>
 
 namespace circuiteer::gui {
 
-std::optional<std::string> RecordingFileChooser::Next(const app::TFileDialogRequest& request) {
+std::optional<std::string> RecordingFileChooser::Next(const model::TFileDialogRequest& request) {
     requests.push_back(request);
     if (answers.empty()) {
         return std::nullopt;
@@ -17,18 +17,18 @@ std::optional<std::string> RecordingFileChooser::Next(const app::TFileDialogRequ
     return answer;
 }
 
-std::optional<std::string> RecordingFileChooser::ChooseOpen(const app::TFileDialogRequest& request) {
+std::optional<std::string> RecordingFileChooser::ChooseOpen(const model::TFileDialogRequest& request) {
     return Next(request);
 }
 
-std::optional<std::string> RecordingFileChooser::ChooseSave(const app::TFileDialogRequest& request) {
+std::optional<std::string> RecordingFileChooser::ChooseSave(const model::TFileDialogRequest& request) {
     return Next(request);
 }
 
 MainWindowFixture::MainWindowFixture(bool pointAtGame) {
     state_.ConfigPath = configDir_ / "config.ini";
     if (pointAtGame) {
-        app::WriteConfig(state_.ConfigPath, app::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
+        model::WriteConfig(state_.ConfigPath, model::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
     }
     window_ = std::make_unique<ui::TFormMain>(state_, messages_, chooser_);
     window_->CreateDialogs();

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
-#include "app/FileChooser.h"
+#include "model/FileChooser.h"
 #include "fixtures/Fixtures.h"
 #include "ui/FormMain.h"
 
@@ -14,16 +14,16 @@
 namespace circuiteer::gui {
 
 // Answers file dialogs from a queue (an empty queue cancels) and keeps every request.
-class RecordingFileChooser : public app::FileChooser {
+class RecordingFileChooser : public model::FileChooser {
 public:
-    std::optional<std::string> ChooseOpen(const app::TFileDialogRequest& request) override;
-    std::optional<std::string> ChooseSave(const app::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseOpen(const model::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseSave(const model::TFileDialogRequest& request) override;
 
     std::deque<std::optional<std::string>> answers;
-    std::vector<app::TFileDialogRequest> requests;
+    std::vector<model::TFileDialogRequest> requests;
 
 private:
-    std::optional<std::string> Next(const app::TFileDialogRequest& request);
+    std::optional<std::string> Next(const model::TFileDialogRequest& request);
 };
 
 // The main window built against a sandbox game folder, with its own config.ini folder and

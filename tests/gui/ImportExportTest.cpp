@@ -1,6 +1,6 @@
 #include "GuiHarness.h"
 
-#include "app/KnownTracks.h"
+#include "model/KnownTracks.h"
 #include "io/ByteFile.h"
 #include "ui/FormHelp.h"
 
@@ -34,8 +34,8 @@ private slots:
         QVERIFY(f.Messages().log.empty());
         for (int n = 1; n <= 16; ++n) {
             QCOMPARE(f.Find<QLineEdit>(QString("CircuitEdit%1").arg(n))->text(),
-                     QString::fromLatin1(app::KnownTrackRow(n).Circuit.data(),
-                                         static_cast<qsizetype>(app::KnownTrackRow(n).Circuit.size())));
+                     QString::fromLatin1(model::KnownTrackRow(n).Circuit.data(),
+                                         static_cast<qsizetype>(model::KnownTrackRow(n).Circuit.size())));
             QCOMPARE(f.Find<QLineEdit>(QString("FileEdit%1").arg(n))->text(),
                      QString("circuits\\f1ct%1.dat").arg(n, 2, 10, QChar('0')));
         }

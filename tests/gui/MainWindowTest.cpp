@@ -1,6 +1,6 @@
 #include "GuiHarness.h"
 
-#include "app/KnownTracks.h"
+#include "model/KnownTracks.h"
 #include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
 #include "ui/FormAbout.h"
@@ -19,7 +19,7 @@ using namespace circuiteer;
 using circuiteer::fixtures::RecordingMessages;
 using circuiteer::gui::MainWindowFixture;
 
-using SlotChange = std::function<void(app::TTrackSlot&)>;
+using SlotChange = std::function<void(model::TTrackSlot&)>;
 Q_DECLARE_METATYPE(SlotChange)
 
 namespace {
@@ -44,7 +44,7 @@ private slots:
         const std::vector<RecordingMessages::Entry>& log = f.Messages().log;
         QCOMPARE(log.size(), std::size_t{2});
         QCOMPARE(log[0].kind, RecordingMessages::Kind::Information);
-        QCOMPARE(log[0].text, app::kNoGameDirMessage);
+        QCOMPARE(log[0].text, model::kNoGameDirMessage);
         QCOMPARE(log[1].kind, RecordingMessages::Kind::Error);
         QCOMPARE(log[1].text, std::string("GP2.EXE not found!"));
 
@@ -83,19 +83,19 @@ private slots:
             const char* text;
             SlotChange change;
         } kinds[] = {
-            {"CircuitEdit", "Zolder", [](app::TTrackSlot& s) { s.Circuit.Assign("Zolder"); }},
+            {"CircuitEdit", "Zolder", [](model::TTrackSlot& s) { s.Circuit.Assign("Zolder"); }},
             {"CountryEdit", "Great Britain",
-             [](app::TTrackSlot& s) {
+             [](model::TTrackSlot& s) {
                  s.SetCountry("Great Britain");
                  s.SetCountryCopy("Great Britain");
              }},
-            {"AdjEdit", "Dutch", [](app::TTrackSlot& s) { s.Adjective.Assign("Dutch"); }},
-            {"LapsEdit", "62", [](app::TTrackSlot& s) { s.Laps = 62; }},
-            {"LengthEdit", "4326", [](app::TTrackSlot& s) { s.Length = 14196; }},
-            {"TyreEdit", "70000", [](app::TTrackSlot& s) { s.TyreWear = 4464; }},
-            {"FileEdit", "circuits\\zolder.dat", [](app::TTrackSlot& s) { s.TrackFile.Assign("circuits\\zolder.dat"); }},
-            {"BigImage", "big.bmp", [](app::TTrackSlot& s) { s.BigImage.Assign("big.bmp"); }},
-            {"FramedImage", "framed.bmp", [](app::TTrackSlot& s) { s.FramedImage.Assign("framed.bmp"); }},
+            {"AdjEdit", "Dutch", [](model::TTrackSlot& s) { s.Adjective.Assign("Dutch"); }},
+            {"LapsEdit", "62", [](model::TTrackSlot& s) { s.Laps = 62; }},
+            {"LengthEdit", "4326", [](model::TTrackSlot& s) { s.Length = 14196; }},
+            {"TyreEdit", "70000", [](model::TTrackSlot& s) { s.TyreWear = 4464; }},
+            {"FileEdit", "circuits\\zolder.dat", [](model::TTrackSlot& s) { s.TrackFile.Assign("circuits\\zolder.dat"); }},
+            {"BigImage", "big.bmp", [](model::TTrackSlot& s) { s.BigImage.Assign("big.bmp"); }},
+            {"FramedImage", "framed.bmp", [](model::TTrackSlot& s) { s.FramedImage.Assign("framed.bmp"); }},
         };
         for (int n = 1; n <= 16; ++n) {
             for (const auto& kind : kinds) {
@@ -113,7 +113,7 @@ private slots:
             shared_ = std::make_unique<MainWindowFixture>(); // one window serves every row
         }
         MainWindowFixture& f = *shared_;
-        app::TrackSet expected = f.State().Set;
+        model::TrackSet expected = f.State().Set;
         change(expected.Slot(slot));
         QStringList shown;
         for (int k = 1; k <= 16; ++k) {
@@ -133,7 +133,7 @@ private slots:
     void aNonIntegerIsReportedAndTheOldValueKept() {
         MainWindowFixture f;
         for (const char* name : {"LapsEdit3", "LengthEdit3", "TyreEdit3"}) {
-            const app::TTrackSlot before = f.State().Set.Slot(3);
+            const model::TTrackSlot before = f.State().Set.Slot(3);
             f.Messages().log.clear();
             f.Find<QLineEdit>(name)->setText("4x");
             QCOMPARE(f.Messages().log.size(), std::size_t{1});
@@ -240,7 +240,7 @@ private slots:
             QVERIFY(f.Messages().log.empty());
             QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5705385));
         }
-        const gp2exe::TGp2Offsets& o = f.State().Gp2Offsets;
+        const model::TGp2Offsets& o = f.State().Gp2Offsets;
         QCOMPARE(ReadText(f.ConfigFile()),
                  "// Don't change this file !!\r\n" + expectedDir + "\r\n0\r\n0\r\n0\r\n" +
                      std::to_string(o.NamesOffset) + "\r\n" + std::to_string(o.LapsOffset) + "\r\n" +

@@ -57,6 +57,13 @@ check "settings dry run writes nothing" test "$(digest "$game")" = "$before"
 "$CLI" --game "$game" settings set QuickRaceLength=55 --json >"$work/json" 2>/dev/null
 check "settings --json prints JSON alone" test "$(head -c 1 "$work/json")" = "{"
 
+# checksum --fix of a game file is a change of the game: backed up first, restorable.
+printf '\x01' | dd of="$game/circuits/f1ct02.dat" bs=1 seek=100 conv=notrunc status=none
+cp "$game/circuits/f1ct02.dat" "$work/damaged"
+out=$("$CLI" --game "$game" checksum "$game/circuits/f1ct02.dat" --fix 2>&1); rc=$?
+check "checksum --fix fixes" contains "$out" "fixed"
+check "checksum --fix of a game file backs it up" cmp -s "$game/CIRCBACK/circuits/f1ct02.dat" "$work/damaged"
+
 # Sizes: checksum streams any file; --size must be a size a file can have.
 truncate -s 300M "$work/huge.dat"
 out=$("$CLI" checksum "$work/huge.dat" 2>&1); rc=$?

@@ -1,6 +1,6 @@
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
-#include "app/TrackSetFiles.h"
+#include "model/TrackSetFiles.h"
 #include "fixtures/Fixtures.h"
 #include "gp2exe/Recognition.h"
 #include "io/AtomicFile.h"
@@ -40,14 +40,14 @@ TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical)
     app::ImportAll(state, messages);
     EXPECT_TRUE(messages.log.empty());
 
-    app::TrackSet expected;
-    app::ResetSlots(expected, true);
+    model::TrackSet expected;
+    model::ResetSlots(expected, true);
     for (int n = 1; n <= 16; ++n) {
         expected.Slot(n).TrackFile.Assign(sandbox::TSandboxOptions::DefaultTrackFileNames()[n - 1]);
     }
     EXPECT_EQ(fixtures::Describe(state.Set), fixtures::Describe(expected));
-    gamestate::TGameSettings defaults;
-    gamestate::SetGp2Defaults(defaults);
+    model::TGameSettings defaults;
+    model::SetGp2Defaults(defaults);
     EXPECT_EQ(state.GameSettings, defaults);
 
     app::ExportAll(state, messages);
@@ -109,14 +109,14 @@ TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {
     state.Set.Name.Assign("League 96");
     const std::uint8_t reserved = 9;
     fixtures::TempDir dir;
-    app::SaveTrackSetFiles(dir / "season.set", state.Set, state.GameSettings, reserved);
+    model::SaveTrackSetFiles(dir / "season.set", state.Set, state.GameSettings, reserved);
     EXPECT_EQ(std::filesystem::file_size(dir / "season.set"), 14336u);
     EXPECT_EQ(std::filesystem::file_size(dir / "season.snf"), 210u);
 
-    app::TrackSet loaded;
-    gamestate::TGameSettings settings;
+    model::TrackSet loaded;
+    model::TGameSettings settings;
     std::uint8_t loadedReserved = 0;
-    app::LoadTrackSetFiles(dir / "season.set", loaded, settings, loadedReserved);
+    model::LoadTrackSetFiles(dir / "season.set", loaded, settings, loadedReserved);
     EXPECT_EQ(loaded, state.Set);
     EXPECT_EQ(settings, state.GameSettings);
     EXPECT_EQ(loadedReserved, 9);

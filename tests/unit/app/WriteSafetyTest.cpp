@@ -286,7 +286,7 @@ TEST(WriteSafety, ARecognisedBuildIsWrittenAtItsOwnOffsetsWhateverTheKeptOnesSay
     state.Set.Slot(2).Laps = 9;
     RecordingMessages messages;
     ASSERT_TRUE(app::ExportData(state, messages).Written);
-    const gp2exe::TGp2Offsets own = *gp2exe::OffsetsForSize(5702937, gp2exe::kVariantByteU);
+    const model::TGp2Offsets own = *gp2exe::OffsetsForSize(5702937, gp2exe::kVariantByteU);
     EXPECT_EQ(io::ReadWholeFile(game / "GP2.EXE")[static_cast<std::size_t>(own.LapsOffset + 1)], 9);
 }
 
@@ -302,7 +302,7 @@ TEST(WriteSafety, ADryRunChecksListsTheChangesAndWritesNothing) {
     for (const char* line : {"Dry run: nothing was written.", "Files that would change:", "  GP2.EXE",
                              "  f1gstate.sav", "  circuits/f1ct04.dat", "  Slot 1 Circuit: Interlagos -> Rio",
                              "  Slot 2 Laps: 83 -> 44", "  QuickRaceLength: 30 -> 77", "  AidMasks Ace: 66 -> 67",
-                             "16/16 tracks exported ok"}) {
+                             "16/16 tracks would be exported"}) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     }
     EXPECT_EQ(text.find("Names patched"), std::string::npos); // nothing was patched

@@ -1,7 +1,7 @@
 #include "app/GameOperations.h"
 #include "fixtures/Fixtures.h"
 #include "gamestate/Checksum.h"
-#include "gamestate/GameSettings.h"
+#include "gamestate/GameSettingsFile.h"
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
@@ -19,8 +19,8 @@ namespace {
 } // namespace
 
 TEST(Aids, MasksAndFlagsAreTwoViewsOfTheSameAids) {
-    gamestate::TGameSettings s;
-    gamestate::SetGp2Defaults(s);
+    model::TGameSettings s;
+    model::SetGp2Defaults(s);
     const bool rookie[] = {true, true, true, true, true, true, true};
     const bool pro[] = {false, true, false, false, true, true, true};
     const bool ace[] = {false, true, false, false, false, false, true};
@@ -33,11 +33,11 @@ TEST(Aids, MasksAndFlagsAreTwoViewsOfTheSameAids) {
     }
     // A mask of 128 or more turns every aid on, and is written back as 127.
     s.AidMasks[2] = 200;
-    gamestate::DecodeAids(s);
+    model::DecodeAids(s);
     for (int a = 0; a < 7; ++a) {
         EXPECT_TRUE(s.AidFlags[2][a]);
     }
-    gamestate::EncodeAids(s);
+    model::EncodeAids(s);
     EXPECT_EQ(s.AidMasks[2], 127);
     EXPECT_EQ(s.AidMasks[3], 114);
 }
@@ -46,10 +46,10 @@ TEST(GameSettingsFile, ImportReadsTheGameAndExportWritesItBackUnchanged) {
     SandboxGame game;
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
     const io::Bytes sav = io::ReadWholeFile(game / "f1gstate.sav");
-    gamestate::TGameSettings s;
+    model::TGameSettings s;
     gamestate::ImportGameSettings(game.GameDir(), s);
-    gamestate::TGameSettings defaults;
-    gamestate::SetGp2Defaults(defaults);
+    model::TGameSettings defaults;
+    model::SetGp2Defaults(defaults);
     EXPECT_EQ(s, defaults);
 
     RecordingMessages messages;
@@ -64,7 +64,7 @@ TEST(GameSettingsFile, ImportReadsTheGameAndExportWritesItBackUnchanged) {
 TEST(GameSettingsFile, QualifyingFuelIsStoredOneLowerModulo256) {
     SandboxGame game;
     fixtures::Poke(game / "GP2.EXE", gamestate::SettingsOffset::FuelQual, {255});
-    gamestate::TGameSettings s;
+    model::TGameSettings s;
     gamestate::ImportGameSettings(game.GameDir(), s);
     EXPECT_EQ(s.FuelQual, 0);
 
@@ -85,8 +85,8 @@ TEST(GameSettingsFile, QualifyingFuelIsStoredOneLowerModulo256) {
 
 TEST(GameSettingsFile, ExportEncodesTheAidFlags) {
     SandboxGame game;
-    gamestate::TGameSettings s;
-    gamestate::SetGp2Defaults(s);
+    model::TGameSettings s;
+    model::SetGp2Defaults(s);
     s.AidFlags[4][0] = true; // Ace gets aid 1
     RecordingMessages messages;
     app::ExportGameSettings(game.GameDir(), s, messages);
@@ -117,8 +117,8 @@ TEST(GameSettingsFile, WhatCannotBeWrittenIsRefusedWithEveryProblemAndNothingWri
         SandboxGame game;
         c.damage(game);
         const auto before = fixtures::Snapshot(game.Path());
-        gamestate::TGameSettings s;
-        gamestate::SetGp2Defaults(s);
+        model::TGameSettings s;
+        model::SetGp2Defaults(s);
         s.FuelPrac = 50;
         RecordingMessages messages;
         EXPECT_FALSE(app::ExportGameSettings(game.GameDir(), s, messages)) << c.name;
@@ -130,7 +130,7 @@ TEST(GameSettingsFile, WhatCannotBeWrittenIsRefusedWithEveryProblemAndNothingWri
 
 TEST(GameSettingsFile, ImportRefusesAShortStateFileAndAnUnknownBuild) {
     SandboxGame game;
-    gamestate::TGameSettings s;
+    model::TGameSettings s;
     fixtures::WriteBytes(game / "f1gstate.sav", io::Bytes(6468, 1));
     EXPECT_THROW(gamestate::ImportGameSettings(game.GameDir(), s), io::IoError);
     std::filesystem::resize_file(game / "GP2.EXE", 5707880);

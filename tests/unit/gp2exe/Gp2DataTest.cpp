@@ -1,7 +1,7 @@
 #include "app/GameOperations.h"
-#include "app/TrackSet.h"
+#include "model/TrackSet.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/GameSettings.h"
+#include "gamestate/GameSettingsFile.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/NamesRegion.h"
 #include "gp2exe/Recognition.h"
@@ -18,11 +18,11 @@ using circuiteer::fixtures::SandboxGame;
 namespace {
 
 constexpr std::int64_t kSize = 5707881;
-const gp2exe::TGp2Offsets kOffsets = *gp2exe::OffsetsForSize(kSize);
+const model::TGp2Offsets kOffsets = *gp2exe::OffsetsForSize(kSize);
 
-app::TrackSet Defaults() {
-    app::TrackSet set;
-    app::ResetSlots(set, true);
+model::TrackSet Defaults() {
+    model::TrackSet set;
+    model::ResetSlots(set, true);
     return set;
 }
 
@@ -55,7 +55,7 @@ io::Bytes Region(const std::vector<std::string>& listA, const std::vector<std::s
 std::vector<std::string> Repeat(const std::string& s) { return std::vector<std::string>(16, s); }
 
 // Export Data as the menu runs it; every message but its closing report goes to `messages`.
-bool ExportData(const std::string& gameDir, const app::TrackSet& set, RecordingMessages& messages) {
+bool ExportData(const std::string& gameDir, const model::TrackSet& set, RecordingMessages& messages) {
     app::AppState state;
     state.Config.GameDir = gameDir;
     state.Set = set;
@@ -73,7 +73,7 @@ bool ExportData(const std::string& gameDir, const app::TrackSet& set, RecordingM
 
 TEST(ImportGp2Data, ReadsTheGamesDefaultTables) {
     SandboxGame game;
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_TRUE(messages.log.empty());
@@ -86,10 +86,10 @@ TEST(ExportGp2Data, ExportRightAfterImportLeavesTheExecutableByteIdentical) {
         options.ExeSize = size;
         SandboxGame game(options);
         const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
-        gp2exe::TGp2Offsets offsets;
+        model::TGp2Offsets offsets;
         RecordingMessages messages;
         gp2exe::DetectGp2Version(game.GameDir(), offsets, messages);
-        app::TrackSet set;
+        model::TrackSet set;
         ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
         ASSERT_TRUE(ExportData(game.GameDir(), set, messages));
         EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == before) << size;
@@ -99,7 +99,7 @@ TEST(ExportGp2Data, ExportRightAfterImportLeavesTheExecutableByteIdentical) {
 
 TEST(ExportGp2Data, WritesLapsTwiceAndTyreWearAtTheFixedOffset) {
     SandboxGame game;
-    app::TrackSet set = Defaults();
+    model::TrackSet set = Defaults();
     for (int n = 1; n <= 16; ++n) {
         set.Slot(n).Laps = static_cast<std::uint8_t>(10 + n);
         set.Slot(n).Length = static_cast<std::uint16_t>(1000 * n);
@@ -126,7 +126,7 @@ TEST(NamesRegion, AdjectivesWithASpaceOrApostropheGoToListBAndComeBack) {
                                 "Monaco", "A", "Two  Spaces", "French", "British", "German",
                                 "Hungarian", "Belgian", "Italian", "X"};
     SandboxGame game;
-    app::TrackSet set = Defaults();
+    model::TrackSet set = Defaults();
     for (int n = 1; n <= 16; ++n) {
         set.Slot(n).SetAdjective(adjectives[n - 1]);
     }
@@ -141,7 +141,7 @@ TEST(NamesRegion, AdjectivesWithASpaceOrApostropheGoToListBAndComeBack) {
     EXPECT_NE(text.find(std::string("\0 San Marino\0", 13)), std::string::npos);
     EXPECT_NE(text.find(std::string("\0 d'Azur\0", 9)), std::string::npos);
 
-    app::TrackSet back;
+    model::TrackSet back;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), back, messages));
     for (int n = 1; n <= 16; ++n) {
         EXPECT_EQ(back.Slot(n).Adjective.Str(), adjectives[n - 1]) << n;
@@ -149,7 +149,7 @@ TEST(NamesRegion, AdjectivesWithASpaceOrApostropheGoToListBAndComeBack) {
 }
 
 TEST(NamesRegion, AllEmptyNamesTakeExactly320Bytes) {
-    app::TrackSet set;
+    model::TrackSet set;
     const io::Bytes region = gp2exe::EncodeNamesRegion(set);
     ASSERT_EQ(region.size(), 320u);
     // Lists 1-6: sixteen empty entries and sixteen more zeros each.
@@ -172,7 +172,7 @@ TEST(ImportGp2Data, FollowsTheAdjectiveListRules) {
     listA[4] = "";
     listB[4] = "   Three";
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, Region(listA, listB));
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Adjective.Str(), "Brazilian");
@@ -189,7 +189,7 @@ TEST(ImportGp2Data, DoesNotReadListBWhenNoSlotNeedsIt) {
     region.resize(region.size() - 64); // list A and its sixteen zeros, then whatever follows
     region.insert(region.end(), 200, 0xFF);
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(16).Adjective.Str(), "French");
@@ -210,7 +210,7 @@ TEST(ImportGp2Data, FoldsDosLettersCutsLongNamesAndStaysInStep) {
     const std::string thirty = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcd";
     io::Bytes region = Region(Repeat("X "), {}, "N\x81rburgring \x82\x94\xE1");
     fixtures::Poke(game / "GP2.EXE", kOffsets.NamesOffset, region);
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Circuit.Str(), "N\x81rburgring eos");
@@ -228,7 +228,7 @@ TEST(ImportGp2Data, TheLengthRecordsLapCountWins) {
     SandboxGame game;
     fixtures::Poke(game / "GP2.EXE", kOffsets.LapsOffset, {71});
     fixtures::Poke(game / "GP2.EXE", gp2exe::LengthRecordOffset(kOffsets, 1) + 2, {72});
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     ASSERT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_EQ(set.Slot(1).Laps, 72);
@@ -241,7 +241,7 @@ TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExportWhateverTheOffsetsSay) {
     std::filesystem::resize_file(game / "GP2.EXE", kSize + 1);
     io::SetReadOnly(game / "GP2.EXE");
     const auto before = fixtures::Snapshot(game.Path());
-    app::TrackSet set = Defaults();
+    model::TrackSet set = Defaults();
     set.Slot(1).SetCircuit("Changed");
     RecordingMessages messages;
     EXPECT_FALSE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
@@ -258,7 +258,7 @@ TEST(Gp2Data, AnUnknownBuildIsRefusedForImportAndExportWhateverTheOffsetsSay) {
 TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
     SandboxGame game;
     const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
-    app::TrackSet set = Defaults();
+    model::TrackSet set = Defaults();
     const std::size_t room = gp2exe::EncodeNamesRegion(set).size();
     set.Slot(1).SetCircuit("Autodromo Jose Carlos Pace"); // 15 more than "Interlagos"
     set.Slot(1).Laps = 99;
@@ -283,7 +283,7 @@ TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
 TEST(ExportGp2Data, ANameHoldingAZeroByteIsRefused) {
     SandboxGame game;
     const auto before = fixtures::Snapshot(game.Path());
-    app::TrackSet set = Defaults();
+    model::TrackSet set = Defaults();
     set.Slot(4).SetCircuit(std::string("Monza\0\0\0", 8));
     set.Slot(9).SetAdjective(std::string("A\0B", 3));
     RecordingMessages messages;
@@ -298,7 +298,7 @@ TEST(ExportGp2Data, ANameHoldingAZeroByteIsRefused) {
 
 TEST(Gp2Data, AMissingExecutableIsReportedAsNotFound) {
     fixtures::TempDir dir;
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     EXPECT_FALSE(gp2exe::ImportGp2Data(dir.GameDir(), set, messages));
     EXPECT_FALSE(ExportData(dir.GameDir(), set, messages));
@@ -309,7 +309,7 @@ TEST(Gp2Data, AMissingExecutableIsReportedAsNotFound) {
 TEST(ImportGp2Data, AReadOnlyExecutableIsReadAndStaysReadOnly) {
     SandboxGame game;
     io::SetReadOnly(game / "GP2.EXE");
-    app::TrackSet set;
+    model::TrackSet set;
     RecordingMessages messages;
     EXPECT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
     EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE"));

@@ -1,5 +1,5 @@
-#include "app/KnownTracks.h"
-#include "app/TrackSet.h"
+#include "model/KnownTracks.h"
+#include "model/TrackSet.h"
 #include "fixtures/Fixtures.h"
 #include "gamestate/Checksum.h"
 #include "gamestate/LapRecord.h"
@@ -69,7 +69,7 @@ TEST(Sandbox, TrackFilesAreLaidOutLikeTheGamesOwn) {
         EXPECT_NE(f[0], '#'); // no info block
 
         // Identified by their check words, which are valid.
-        const app::TKnownTrack& row = app::KnownTrackRow(slot);
+        const model::TKnownTrack& row = model::KnownTrackRow(slot);
         const gamestate::TCheckWords words = gamestate::StoredCheckWords(f);
         EXPECT_EQ(words.Sum, row.SumWord);
         EXPECT_EQ(words.Rotating, row.RotatingWord);
@@ -106,17 +106,17 @@ TEST(Sandbox, TrackFilesAreLaidOutLikeTheGamesOwn) {
 TEST(Sandbox, ExecutableHoldsTheDefaultTablesAtTheBuildsOffsets) {
     SandboxGame game;
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
-    const gp2exe::TGp2Offsets o = *gp2exe::OffsetsForSize(5707881);
+    const model::TGp2Offsets o = *gp2exe::OffsetsForSize(5707881);
     ASSERT_EQ(exe.size(), 5707881u);
 
-    app::TrackSet defaults;
-    app::ResetSlots(defaults, true);
+    model::TrackSet defaults;
+    model::ResetSlots(defaults, true);
     const io::Bytes names = gp2exe::EncodeNamesRegion(defaults);
     EXPECT_TRUE(std::equal(names.begin(), names.end(), exe.begin() + o.NamesOffset));
     EXPECT_NE(exe[o.NamesOffset + names.size()], 0); // other data follows the region
 
     for (int k = 0; k < 16; ++k) {
-        const app::TTrackSlot& slot = defaults.Slots[k];
+        const model::TTrackSlot& slot = defaults.Slots[k];
         EXPECT_EQ(exe[o.LapsOffset + k], slot.Laps);
         const std::size_t rec = o.LapsOffset + 16 + 1973 + 7 * k;
         EXPECT_EQ(io::GetU16(exe, rec), slot.Length);

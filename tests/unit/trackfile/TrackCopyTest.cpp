@@ -1,5 +1,5 @@
 #include "app/GameOperations.h"
-#include "app/TrackSet.h"
+#include "model/TrackSet.h"
 #include "fixtures/Fixtures.h"
 #include "gp2exe/Recognition.h"
 #include "io/Transaction.h"
@@ -23,7 +23,7 @@ namespace {
 struct Game {
     SandboxGame sandbox;
     gp2exe::Gp2TrackFileList files = sandbox::TSandboxOptions::DefaultTrackFileNames();
-    app::TrackSet set;
+    model::TrackSet set;
 
     std::filesystem::path File(int slot) const {
         return sandbox / ("circuits/f1ct" + std::string(slot < 10 ? "0" : "") + std::to_string(slot) + ".dat");

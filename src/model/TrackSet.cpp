@@ -1,9 +1,9 @@
-#include "app/TrackSet.h"
+#include "model/TrackSet.h"
 
-#include "app/KnownTracks.h"
+#include "model/KnownTracks.h"
 #include "io/Bytes.h"
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 namespace {
 
@@ -145,4 +145,4 @@ std::int32_t LengthToMeters(std::uint16_t length) {
     return static_cast<std::int32_t>(q);
 }
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <string_view>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // A track file the program recognises by the two check words that end it.
 struct TKnownTrack {
@@ -33,4 +33,4 @@ inline const TKnownTrack& KnownTrackRow(int row) {
     return KnownTracks.at(static_cast<std::size_t>(row - 1));
 }
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -1,35 +1,35 @@
-#include "app/KnownTracks.h"
-#include "app/TrackSet.h"
+#include "model/KnownTracks.h"
+#include "model/TrackSet.h"
 
 #include <gtest/gtest.h>
 #include <numeric>
 
-using namespace circuiteer::app;
+using namespace circuiteer;
 
 TEST(LengthConversion, FollowsTheWorkedExamples) {
-    EXPECT_EQ(MetersToLength(4326), 14196);
-    EXPECT_EQ(MetersToLength(20000), 95); // 65631 kept in 16 bits
-    EXPECT_EQ(MetersToLength(0), 0);
-    EXPECT_EQ(MetersToLength(-1), 0xFFFD); // -3 wraps
-    EXPECT_EQ(LengthToMeters(14196), 4326);
+    EXPECT_EQ(model::MetersToLength(4326), 14196);
+    EXPECT_EQ(model::MetersToLength(20000), 95); // 65631 kept in 16 bits
+    EXPECT_EQ(model::MetersToLength(0), 0);
+    EXPECT_EQ(model::MetersToLength(-1), 0xFFFD); // -3 wraps
+    EXPECT_EQ(model::LengthToMeters(14196), 4326);
     // Exact halves go to the even neighbour.
-    EXPECT_EQ(LengthToMeters(2640), 804);
-    EXPECT_EQ(LengthToMeters(7920), 2414);
-    EXPECT_EQ(LengthToMeters(13200), 4022);
+    EXPECT_EQ(model::LengthToMeters(2640), 804);
+    EXPECT_EQ(model::LengthToMeters(7920), 2414);
+    EXPECT_EQ(model::LengthToMeters(13200), 4022);
     // The round trip may lose a foot or two.
-    EXPECT_EQ(LengthToMeters(14190), 4324);
-    EXPECT_EQ(MetersToLength(LengthToMeters(14190)), 14189);
+    EXPECT_EQ(model::LengthToMeters(14190), 4324);
+    EXPECT_EQ(model::MetersToLength(model::LengthToMeters(14190)), 14189);
 }
 
 TEST(FieldWraps, KeepTheLowBits) {
-    EXPECT_EQ(Low8(300), 44);
-    EXPECT_EQ(Low8(-1), 255);
-    EXPECT_EQ(Low16(70000), 4464);
-    EXPECT_EQ(Low16(-1), 65535);
+    EXPECT_EQ(model::Low8(300), 44);
+    EXPECT_EQ(model::Low8(-1), 255);
+    EXPECT_EQ(model::Low16(70000), 4464);
+    EXPECT_EQ(model::Low16(-1), 65535);
 }
 
 TEST(ShortString, CutsAtCapacityAndKeepsLeftovers) {
-    ShortString<25> s;
+    model::ShortString<25> s;
     s.Assign("ABCDEFGHIJKLMNOPQRSTUVWXYZabcd"); // 30 characters
     EXPECT_EQ(s.Str(), "ABCDEFGHIJKLMNOPQRSTUVWXY");
     s.Assign("Imola");
@@ -39,11 +39,11 @@ TEST(ShortString, CutsAtCapacityAndKeepsLeftovers) {
 }
 
 TEST(TTrackSlot, RecordRoundTripIsByteIdenticalWithPaddingAndLeftovers) {
-    std::array<std::uint8_t, TTrackSlot::kSize> bytes{};
+    std::array<std::uint8_t, model::TTrackSlot::kSize> bytes{};
     std::iota(bytes.begin(), bytes.end(), std::uint8_t{1}); // nothing is zero, padding included
-    TTrackSlot slot;
+    model::TTrackSlot slot;
     slot.Decode(bytes);
-    std::array<std::uint8_t, TTrackSlot::kSize> out{};
+    std::array<std::uint8_t, model::TTrackSlot::kSize> out{};
     slot.Encode(out);
     EXPECT_EQ(out, bytes);
 
@@ -56,14 +56,14 @@ TEST(TTrackSlot, RecordRoundTripIsByteIdenticalWithPaddingAndLeftovers) {
 }
 
 TEST(TTrackSlot, EncodesKnownValuesAtTheirOffsets) {
-    TTrackSlot slot;
+    model::TTrackSlot slot;
     slot.TrackFile.Assign("circuits\\f1ct01.dat");
     slot.SetCircuit("Interlagos");
     slot.Length = 14196;
     slot.Laps = 71;
     slot.TyreWear = 20140;
     slot.BigImageChecked = 1;
-    std::array<std::uint8_t, TTrackSlot::kSize> out{};
+    std::array<std::uint8_t, model::TTrackSlot::kSize> out{};
     slot.Encode(out);
     EXPECT_EQ(out[0], 19);
     EXPECT_EQ(out[1], 'c');
@@ -78,8 +78,8 @@ TEST(TTrackSlot, EncodesKnownValuesAtTheirOffsets) {
 }
 
 TEST(ResetSlots, FillsTheDefaultsAndClearsTrackFilesOnlyWhenAsked) {
-    TrackSet set;
-    for (TTrackSlot& slot : set.Slots) {
+    model::TrackSet set;
+    for (model::TTrackSlot& slot : set.Slots) {
         slot.TrackFile.Assign("mine.dat");
         slot.BigImage.Assign("big.bmp");
         slot.FramedImage.Assign("framed.bmp");
@@ -89,8 +89,8 @@ TEST(ResetSlots, FillsTheDefaultsAndClearsTrackFilesOnlyWhenAsked) {
         slot.Padding367 = 0xAB;
     }
 
-    ResetSlots(set, false);
-    for (const TTrackSlot& slot : set.Slots) {
+    model::ResetSlots(set, false);
+    for (const model::TTrackSlot& slot : set.Slots) {
         EXPECT_EQ(slot.TrackFile.Str(), "mine.dat");
         EXPECT_TRUE(slot.BigImage.Empty());
         EXPECT_TRUE(slot.FramedImage.Empty());
@@ -99,7 +99,7 @@ TEST(ResetSlots, FillsTheDefaultsAndClearsTrackFilesOnlyWhenAsked) {
         EXPECT_EQ(slot.Reserved, 0u);
         EXPECT_EQ(slot.Padding367, 0xAB); // padding is left alone
     }
-    const TTrackSlot& s1 = set.Slot(1);
+    const model::TTrackSlot& s1 = set.Slot(1);
     EXPECT_EQ(s1.Circuit.Str(), "Interlagos");
     EXPECT_EQ(s1.Country.Str(), "Brazil");
     EXPECT_EQ(s1.Adjective.Str(), "Brazilian");
@@ -110,22 +110,22 @@ TEST(ResetSlots, FillsTheDefaultsAndClearsTrackFilesOnlyWhenAsked) {
     EXPECT_EQ(set.Slot(8).CountryCopy.Str(), "Great Britain");
     EXPECT_EQ(set.Slot(8).CountryCopyLen, 13);
     for (int k = 1; k <= 16; ++k) {
-        EXPECT_EQ(set.Slot(k).Circuit.Str(), KnownTrackRow(k).Circuit);
-        EXPECT_EQ(set.Slot(k).Length, MetersToLength(KnownTrackRow(k).LengthMeters));
+        EXPECT_EQ(set.Slot(k).Circuit.Str(), model::KnownTrackRow(k).Circuit);
+        EXPECT_EQ(set.Slot(k).Length, model::MetersToLength(model::KnownTrackRow(k).LengthMeters));
     }
 
-    ResetSlots(set, true);
-    for (const TTrackSlot& slot : set.Slots) {
+    model::ResetSlots(set, true);
+    for (const model::TTrackSlot& slot : set.Slots) {
         EXPECT_TRUE(slot.TrackFile.Empty());
     }
 }
 
 TEST(ResetHeader, EmptiesTheHeader) {
-    TrackSet set;
+    model::TrackSet set;
     set.Name.Assign("League 96");
     set.Description.Assign("d");
     set.Creator.Assign("c");
-    ResetHeader(set);
+    model::ResetHeader(set);
     EXPECT_TRUE(set.Name.Empty());
     EXPECT_TRUE(set.Description.Empty());
     EXPECT_TRUE(set.Creator.Empty());
@@ -133,9 +133,9 @@ TEST(ResetHeader, EmptiesTheHeader) {
 
 TEST(KnownTracks, KeepsItsEmptyRowsInPlace) {
     for (int row : {22, 25, 27, 31}) {
-        EXPECT_EQ(KnownTrackRow(row).SumWord, 0);
-        EXPECT_TRUE(KnownTrackRow(row).Circuit.empty());
+        EXPECT_EQ(model::KnownTrackRow(row).SumWord, 0);
+        EXPECT_TRUE(model::KnownTrackRow(row).Circuit.empty());
     }
-    EXPECT_EQ(KnownTrackRow(18).Adjective, "Argentine "); // the trailing blank is data
-    EXPECT_EQ(KnownTrackRow(32).Circuit, "Melbourne");
+    EXPECT_EQ(model::KnownTrackRow(18).Adjective, "Argentine "); // the trailing blank is data
+    EXPECT_EQ(model::KnownTrackRow(32).Circuit, "Melbourne");
 }

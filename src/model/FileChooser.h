@@ -3,7 +3,7 @@
 #include <optional>
 #include <string>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // What a file dialog is asked for. Filter pairs are written "description|pattern", several
 // pairs joined by "|" ("TrackSet Files|*.set").
@@ -23,4 +23,4 @@ public:
     virtual std::optional<std::string> ChooseSave(const TFileDialogRequest& request) = 0;
 };
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "app/ShortString.h"
+#include "model/ShortString.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 constexpr int kSlotCount = 16;
 
@@ -111,4 +111,4 @@ inline std::uint16_t Low16(std::int64_t value) {
     return static_cast<std::uint16_t>(value & 0xFFFF);
 }
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

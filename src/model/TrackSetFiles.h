@@ -1,14 +1,14 @@
 #pragma once
 
-#include "app/TrackSet.h"
-#include "gamestate/GameSettings.h"
+#include "model/TrackSet.h"
+#include "model/GameSettings.h"
 #include "io/ByteFile.h"
 
 #include <cstdint>
 #include <filesystem>
 #include <span>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // A TrackSet is kept as two files with one base name: the slot file (*.set), the sixteen
 // 896-byte slot records back to back, and the header file (*.snf), 210 bytes: Name,
@@ -22,20 +22,20 @@ io::Bytes EncodeSlotFile(const TrackSet& set);
 // with the records before the missing one already taken. Bytes after the 14336th are ignored.
 void DecodeSlotFile(std::span<const std::uint8_t> file, TrackSet& set);
 
-io::Bytes EncodeHeaderFile(const TrackSet& set, const gamestate::TGameSettings& settings,
+io::Bytes EncodeHeaderFile(const TrackSet& set, const model::TGameSettings& settings,
                            std::uint8_t headerReserved);
 void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
-                      gamestate::TGameSettings& settings, std::uint8_t& headerReserved);
+                      model::TGameSettings& settings, std::uint8_t& headerReserved);
 
 // The header file beside a slot file: its extension replaced by ".snf", or ".snf" added.
 std::filesystem::path CompanionName(const std::filesystem::path& slotFile);
 
 // Writes both files of the set as it stands (EncodeAids first), each replaced whole.
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
-                       gamestate::TGameSettings& settings, std::uint8_t headerReserved);
+                       model::TGameSettings& settings, std::uint8_t headerReserved);
 // Reads the slot file, then its companion (then DecodeAids). Both are opened for reading and
 // writing, so a read-only file is refused.
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
-                       gamestate::TGameSettings& settings, std::uint8_t& headerReserved);
+                       model::TGameSettings& settings, std::uint8_t& headerReserved);
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // A length byte followed by Capacity character positions, one byte per character. Storing a
 // longer text keeps its first Capacity characters. The positions after the current length
@@ -46,4 +46,4 @@ template <std::size_t Capacity> struct ShortString {
     bool operator==(const ShortString&) const = default;
 };
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

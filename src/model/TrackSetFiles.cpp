@@ -1,17 +1,17 @@
-#include "app/TrackSetFiles.h"
+#include "model/TrackSetFiles.h"
 
 #include "io/AtomicFile.h"
 #include "io/GameFolder.h"
 #include "io/Errors.h"
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 namespace {
 
 constexpr std::size_t kSettingsAt = 195;
 constexpr std::size_t kReservedAt = 209;
 
-void SettingsBytes(const gamestate::TGameSettings& s, std::span<std::uint8_t> out) {
+void SettingsBytes(const model::TGameSettings& s, std::span<std::uint8_t> out) {
     std::copy(s.AidMasks.begin(), s.AidMasks.end(), out.begin());
     out[5] = s.FuelLoadPatch;
     out[6] = s.RecordsPatchA[0];
@@ -24,7 +24,7 @@ void SettingsBytes(const gamestate::TGameSettings& s, std::span<std::uint8_t> ou
     out[13] = s.MultiplayerTurns;
 }
 
-void SettingsFromBytes(std::span<const std::uint8_t> in, gamestate::TGameSettings& s) {
+void SettingsFromBytes(std::span<const std::uint8_t> in, model::TGameSettings& s) {
     std::copy(in.begin(), in.begin() + 5, s.AidMasks.begin());
     s.FuelLoadPatch = in[5];
     s.RecordsPatchA = {in[6], in[7]};
@@ -56,7 +56,7 @@ void DecodeSlotFile(std::span<const std::uint8_t> file, TrackSet& set) {
     }
 }
 
-io::Bytes EncodeHeaderFile(const TrackSet& set, const gamestate::TGameSettings& settings,
+io::Bytes EncodeHeaderFile(const TrackSet& set, const model::TGameSettings& settings,
                            std::uint8_t headerReserved) {
     io::Bytes out(kHeaderFileSize);
     set.Name.Encode(std::span(out).subspan(0, 65));
@@ -68,7 +68,7 @@ io::Bytes EncodeHeaderFile(const TrackSet& set, const gamestate::TGameSettings& 
 }
 
 void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
-                      gamestate::TGameSettings& settings, std::uint8_t& headerReserved) {
+                      model::TGameSettings& settings, std::uint8_t& headerReserved) {
     if (file.size() < kHeaderFileSize) {
         throw io::IoError::ReadBeyondEnd();
     }
@@ -77,7 +77,7 @@ void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
     set.Creator.Decode(file.subspan(130, 65));
     SettingsFromBytes(file.subspan(kSettingsAt, 14), settings);
     headerReserved = file[kReservedAt];
-    gamestate::DecodeAids(settings);
+    model::DecodeAids(settings);
 }
 
 std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
@@ -87,13 +87,13 @@ std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
 }
 
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
-                       gamestate::TGameSettings& settings, std::uint8_t headerReserved) {
+                       model::TGameSettings& settings, std::uint8_t headerReserved) {
     io::ReplaceFilesTogether({{slotFile, EncodeSlotFile(set)},
                               {CompanionName(slotFile), EncodeHeaderFile(set, settings, headerReserved)}});
 }
 
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
-                       gamestate::TGameSettings& settings, std::uint8_t& headerReserved) {
+                       model::TGameSettings& settings, std::uint8_t& headerReserved) {
     // A TrackSet's files are 14336 and 210 bytes; a much larger file is none of ours.
     constexpr std::int64_t kSetFileMaxSize = 1 << 20;
     DecodeSlotFile(io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string()), set);
@@ -102,4 +102,4 @@ void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                      set, settings, headerReserved);
 }
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -1,6 +1,6 @@
-#include "gamestate/GameSettings.h"
+#include "model/GameSettings.h"
 
-namespace circuiteer::gamestate {
+namespace circuiteer::model {
 
 void DecodeAids(TGameSettings& settings) {
     for (int level = 0; level < kAidLevels; ++level) {
@@ -40,4 +40,4 @@ void SetGp2Defaults(TGameSettings& settings) {
     DecodeAids(settings);
 }
 
-} // namespace circuiteer::gamestate
+} // namespace circuiteer::model

@@ -1,47 +1,15 @@
 #pragma once
 
-#include "app/Messages.h"
 #include "io/ByteFile.h"
 #include "io/GameFolder.h"
+#include "model/GameSettings.h"
 
-#include <array>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
-
-namespace circuiteer::gamestate {
-
-constexpr int kAidLevels = 5; // Rookie, Amateur, Semi-Pro, Pro, Ace
-constexpr int kAids = 7;
-
-// The game settings Circuiteer edits: fourteen stored bytes, in the order the TrackSet files
-// keep them, and the aid flags the dialog shows, derived from the masks.
-struct TGameSettings {
-    std::array<std::uint8_t, kAidLevels> AidMasks{};
-    std::uint8_t FuelLoadPatch = 0;
-    std::array<std::uint8_t, 2> RecordsPatchA{};
-    std::array<std::uint8_t, 2> RecordsPatchB{};
-    std::uint8_t FuelQual = 0;
-    std::uint8_t FuelPrac = 0;
-    std::uint8_t QuickRaceLength = 0;
-    std::uint8_t MultiplayerTurns = 0;
-    // AidFlags[level][aid], both from 0.
-    std::array<std::array<bool, kAids>, kAidLevels> AidFlags{};
-
-    bool operator==(const TGameSettings&) const = default;
-};
-
-// The masks into the flags: a mask of 128 or more turns all seven aids of its level on.
-void DecodeAids(TGameSettings& settings);
-// The flags into the masks (0 ... 127).
-void EncodeAids(TGameSettings& settings);
-// The game's own settings, then DecodeAids.
-void SetGp2Defaults(TGameSettings& settings);
-
-} // namespace circuiteer::gamestate
 
 namespace circuiteer::gamestate {
 
@@ -61,20 +29,20 @@ inline const std::string kSettingsPatched = "File Patched Succesfully!";
 // Reads the twelve GP2.EXE bytes, then the two f1gstate.sav bytes, then DecodeAids. The
 // values read before a failure keep their new values. GP2.EXE must be a known build now
 // (IoError otherwise); reading changes nothing about either file.
-void ImportGameSettings(const std::string& gameDir, TGameSettings& settings);
+void ImportGameSettings(const std::string& gameDir, model::TGameSettings& settings);
 
 // The game settings dialog's refresh, run by the export before its message where there is one.
 using ShowGameSettingsHook = std::function<void()>;
 
 // The twelve GP2.EXE bytes of `settings` into the content of a known build's GP2.EXE (every
 // build keeps them at the same offsets, all well inside the file).
-void PutSettingsIntoExe(io::Bytes& exe, const TGameSettings& settings);
+void PutSettingsIntoExe(io::Bytes& exe, const model::TGameSettings& settings);
 // The two f1gstate.sav bytes, then fresh check words. `sav` holds at least 6469 bytes.
-void PutSettingsIntoStateFile(io::Bytes& sav, const TGameSettings& settings);
+void PutSettingsIntoStateFile(io::Bytes& sav, const model::TGameSettings& settings);
 // The settings that the two files' contents hold.
-TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav);
+model::TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav);
 // One line per setting that differs ("QuickRaceLength: 30 -> 50"), for a dry run.
-std::vector<std::string> DescribeSettingsChanges(const TGameSettings& before, const TGameSettings& after);
+std::vector<std::string> DescribeSettingsChanges(const model::TGameSettings& before, const model::TGameSettings& after);
 
 // f1gstate.sav of a game folder for an operation that changes it: its real path and content,
 // or nullopt after adding the reasons to `problems` (missing, in two cases, outside the game

@@ -2,7 +2,7 @@
 
 #include <string>
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // Where an operation's message boxes go. The desktop program shows them, the command line
 // prints them and tests record them. Texts are single-byte; composed messages break lines
@@ -18,4 +18,4 @@ public:
 
 inline constexpr const char* kLineBreak = "\n\r";
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model

@@ -1,6 +1,6 @@
-#include "app/KnownTracks.h"
+#include "model/KnownTracks.h"
 
-namespace circuiteer::app {
+namespace circuiteer::model {
 
 // clang-format off
 const std::array<TKnownTrack, kKnownTrackCount> KnownTracks = {{
@@ -39,4 +39,4 @@ const std::array<TKnownTrack, kKnownTrackCount> KnownTracks = {{
 }};
 // clang-format on
 
-} // namespace circuiteer::app
+} // namespace circuiteer::model
