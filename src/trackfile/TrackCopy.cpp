@@ -99,12 +99,13 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
 std::string SkippedText(const TTrackCopyPlan& plan) {
     // One entry per reason, in the order the reasons first came up.
     std::vector<std::pair<std::string, std::vector<int>>> reasons;
-    for (const auto& [slot, reason] : plan.Skipped) {
-        auto it = std::find_if(reasons.begin(), reasons.end(), [&](const auto& r) { return r.first == reason; });
+    for (const auto& skipped : plan.Skipped) {
+        auto it = std::find_if(reasons.begin(), reasons.end(),
+                               [&skipped](const auto& r) { return r.first == skipped.second; });
         if (it == reasons.end()) {
-            reasons.push_back({reason, {slot}});
+            reasons.push_back({skipped.second, {skipped.first}});
         } else {
-            it->second.push_back(slot);
+            it->second.push_back(skipped.first);
         }
     }
     std::string text;
