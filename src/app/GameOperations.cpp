@@ -259,7 +259,7 @@ bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settin
     if (write.Ready()) {
         exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
         if (exe && io::IsReadOnly(exe->Path())) {
-            write.problems.push_back(exe->Path().string() + ": File access denied (the file is read-only)");
+            write.problems.push_back("File access denied: " + exe->Path().string() + " (the file is read-only)");
         }
         sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
     }

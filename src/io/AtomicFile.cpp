@@ -12,7 +12,7 @@ std::filesystem::path RealTarget(const std::filesystem::path& requested) {
     std::error_code ec;
     std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
     if (ec) {
-        throw IoError(requested.string() + ": " + IoError::FromErrno(ec.value()).what());
+        throw IoError::ForFile(ec.value(), requested);
     }
     return path;
 }

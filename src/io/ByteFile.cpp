@@ -39,24 +39,24 @@ ByteFile::~ByteFile() {
 ByteFile ByteFile::Open(const std::filesystem::path& path, OpenMode mode) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
     if (!S_ISREG(st.st_mode)) {
         // A folder (an empty name under the game directory, say) is no file to open.
-        throw IoError::AccessDenied();
+        throw IoError::ForFile(IoError::AccessDenied(), path);
     }
     const bool writable = mode == OpenMode::ReadWrite;
     if (writable && (st.st_mode & S_IWUSR) == 0) {
-        throw IoError::AccessDenied();
+        throw IoError::ForFile(IoError::AccessDenied(), path);
     }
     const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
     if (fd < 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
     if (::fstat(fd, &st) != 0) {
         const int error = errno;
         ::close(fd);
-        throw IoError::FromErrno(error);
+        throw IoError::ForFile(error, path);
     }
     return ByteFile(fd, path, static_cast<std::int64_t>(st.st_size), writable);
 }
@@ -67,7 +67,7 @@ void ByteFile::CheckRegion(std::int64_t offset, std::size_t count) const {
     }
     if (offset < 0 || static_cast<std::uint64_t>(offset) > static_cast<std::uint64_t>(size_) ||
         count > static_cast<std::uint64_t>(size_ - offset)) {
-        throw IoError::ReadBeyondEnd();
+        throw IoError::ForFile(IoError::ReadBeyondEnd(), path_);
     }
 }
 
@@ -87,10 +87,10 @@ void ByteFile::ReadInto(std::int64_t offset, std::span<std::uint8_t> out) const 
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError::FromErrno(errno);
+            throw IoError::ForFile(errno, path_);
         }
         if (n == 0) {
-            throw IoError::ReadBeyondEnd(); // the file shrank under us
+            throw IoError::ForFile(IoError::ReadBeyondEnd(), path_); // the file shrank under us
         }
         done += static_cast<std::size_t>(n);
     }
@@ -105,7 +105,7 @@ std::uint8_t ByteFile::ReadByte(std::int64_t offset) const {
 void ByteFile::Write(std::int64_t offset, std::span<const std::uint8_t> data) {
     CheckRegion(offset, data.size());
     if (!writable_) {
-        throw IoError::AccessDenied();
+        throw IoError::ForFile(IoError::AccessDenied(), path_);
     }
     std::size_t done = 0;
     while (done < data.size()) {
@@ -115,7 +115,7 @@ void ByteFile::Write(std::int64_t offset, std::span<const std::uint8_t> data) {
             if (errno == EINTR) {
                 continue;
             }
-            throw IoError::FromErrno(errno);
+            throw IoError::ForFile(errno, path_);
         }
         done += static_cast<std::size_t>(n);
     }
@@ -125,7 +125,7 @@ void ByteFile::Close() {
     if (fd_ >= 0) {
         const int fd = std::exchange(fd_, -1);
         if (::close(fd) != 0) {
-            throw IoError::FromErrno(errno);
+            throw IoError::ForFile(errno, path_);
         }
     }
 }
@@ -142,7 +142,7 @@ bool FileExists(const std::filesystem::path& path) {
 bool IsReadOnly(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
     return (st.st_mode & S_IWUSR) == 0;
 }
@@ -150,20 +150,20 @@ bool IsReadOnly(const std::filesystem::path& path) {
 void ClearReadOnly(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
     if ((st.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
 }
 
 void SetReadOnly(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
     if (::chmod(path.c_str(), (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        throw IoError::FromErrno(errno);
+        throw IoError::ForFile(errno, path);
     }
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -20,6 +21,14 @@ public:
     static IoError DiskFull() { return IoError("Disk full"); }
     // Maps an errno value onto the standard texts.
     static IoError FromErrno(int error);
+    // The standard text followed by the file it concerns:
+    // "File not found: /games/gp2/f1gstate.sav".
+    static IoError ForFile(const IoError& standard, const std::filesystem::path& file) {
+        return IoError(std::string(standard.what()) + ": " + file.string());
+    }
+    static IoError ForFile(int error, const std::filesystem::path& file) {
+        return ForFile(FromErrno(error), file);
+    }
 };
 
 // A text that is not a valid integer: "'<text>' is not a valid integer value".

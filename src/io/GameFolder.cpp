@@ -62,7 +62,7 @@ GameFolder::GameFolder(std::string_view gameDir) : dir_(gameDir) {
     }
     root_ = std::filesystem::canonical(given, ec);
     if (ec) {
-        throw IoError(dir_ + ": " + IoError::FromErrno(ec.value()).what());
+        throw IoError::ForFile(ec.value(), dir_);
     }
 }
 

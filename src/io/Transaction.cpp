@@ -102,7 +102,7 @@ std::pair<int, std::filesystem::path> CreateTemporary(const std::filesystem::pat
                           target.filename().string() +
                           " cannot be replaced safely (a file is only ever replaced whole)");
         }
-        throw IoError(folder.string() + ": " + IoError::FromErrno(error).what());
+        throw IoError::ForFile(error, folder);
     }
     return {fd, std::filesystem::path(pattern)};
 }
@@ -129,7 +129,7 @@ std::filesystem::path Stage(const FileChange& change) {
         throw IoError(change.Target.string() + " is not a file");
     }
     if (exists && (st.st_mode & S_IWUSR) == 0 && !change.MakeWritable) {
-        throw IoError(change.Target.string() + ": " + IoError::AccessDenied().what());
+        throw IoError::ForFile(IoError::AccessDenied(), change.Target);
     }
     auto [fd, tempPath] = CreateTemporary(change.Target);
     FdGuard guard(fd);
@@ -149,6 +149,10 @@ std::filesystem::path Stage(const FileChange& change) {
         guard.CloseChecked();
     } catch (const SimulatedStop&) {
         throw;
+    } catch (const IoError& e) {
+        ::unlink(tempPath.c_str());
+        // "Disk full: /games/gp2/GP2.EXE": the file whose new content could not be written.
+        throw IoError::ForFile(e, change.Target);
     } catch (...) {
         ::unlink(tempPath.c_str());
         throw;
@@ -159,7 +163,7 @@ std::filesystem::path Stage(const FileChange& change) {
 void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     Step();
     if (::rename(from.c_str(), to.c_str()) != 0) {
-        throw IoError(to.string() + ": " + IoError::FromErrno(errno).what());
+        throw IoError::ForFile(errno, to);
     }
 }
 
@@ -167,7 +171,7 @@ std::filesystem::path RealFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path real = std::filesystem::canonical(folder.empty() ? "." : folder, ec);
     if (ec) {
-        throw IoError(folder.string() + ": " + IoError::FromErrno(ec.value()).what());
+        throw IoError::ForFile(ec.value(), folder);
     }
     return real;
 }
@@ -278,7 +282,7 @@ std::optional<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& fo
     // The folder itself carries the lock, so no lock file is ever left in the game.
     const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (fd < 0) {
-        throw IoError(folder.string() + ": " + IoError::FromErrno(errno).what());
+        throw IoError::ForFile(errno, folder);
     }
     if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
         const int error = errno;
@@ -286,7 +290,7 @@ std::optional<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& fo
         if (error == EWOULDBLOCK || error == EINTR) {
             return std::nullopt;
         }
-        throw IoError(folder.string() + ": " + IoError::FromErrno(error).what());
+        throw IoError::ForFile(error, folder);
     }
     return FolderLock(fd, folder);
 }
@@ -365,7 +369,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const Fi
         }
         Step();
         if (::unlink((realHome / kJournalName).c_str()) != 0) {
-            throw IoError::FromErrno(errno);
+            throw IoError::ForFile(errno, realHome / kJournalName);
         }
         SyncFolder(realHome);
     } catch (const IoError& e) {
@@ -428,7 +432,7 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
             SyncFolder(folder);
         }
         if (::unlink(journal.c_str()) != 0) {
-            throw IoError(journal.string() + ": " + IoError::FromErrno(errno).what());
+            throw IoError::ForFile(errno, journal);
         }
         SyncFolder(realHome);
     }

@@ -109,7 +109,7 @@ TEST(GameSettingsFile, WhatCannotBeWrittenIsRefusedWithEveryProblemAndNothingWri
          "GP2.EXE (5707880 bytes) is not a version Circuiteer knows: its size matches no known "
          "build, so the places of its tables are unknown."},
         {"read-only executable", [](const SandboxGame& g) { io::SetReadOnly(g / "GP2.EXE"); },
-         "/GP2.EXE: File access denied (the file is read-only)"},
+         "/GP2.EXE (the file is read-only)"},
         {"two executables", [](const SandboxGame& g) { std::filesystem::copy_file(g / "GP2.EXE", g / "gp2.exe"); },
          "is ambiguous: both"},
     };

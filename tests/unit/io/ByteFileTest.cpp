@@ -41,18 +41,19 @@ TEST(ByteFile, ReadsAndWritesRegionsInsideTheFileOnly) {
     f.Write(8, BytesOf("ab"));
     EXPECT_EQ(f.ReadAll(), BytesOf("01234567ab"));
 
-    EXPECT_EQ(ErrorOf([&] { f.Read(8, 3); }), "Read beyond end of file");
-    EXPECT_EQ(ErrorOf([&] { f.Read(-1, 1); }), "Read beyond end of file");
-    EXPECT_EQ(ErrorOf([&] { f.Write(9, BytesOf("xy")); }), "Read beyond end of file");
+    const std::string beyond = "Read beyond end of file: " + (dir / "f.bin").string();
+    EXPECT_EQ(ErrorOf([&] { f.Read(8, 3); }), beyond);
+    EXPECT_EQ(ErrorOf([&] { f.Read(-1, 1); }), beyond);
+    EXPECT_EQ(ErrorOf([&] { f.Write(9, BytesOf("xy")); }), beyond);
     EXPECT_EQ(f.Size(), 10); // nothing was appended
 }
 
-TEST(ByteFile, OpenFailuresGiveTheStandardTexts) {
+TEST(ByteFile, OpenFailuresGiveTheStandardTextsAndTheFile) {
     TempDir dir;
     EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir / "missing", io::OpenMode::Read); }),
-              "File not found");
+              "File not found: " + (dir / "missing").string());
     EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir.Path(), io::OpenMode::Read); }),
-              "File access denied");
+              "File access denied: " + dir.Path().string());
 }
 
 // Runs as root in CI: the refusal must come from our own rule, not from the system.
@@ -62,10 +63,10 @@ TEST(ByteFile, ReadOnlyFileCannotBeOpenedForWritingEvenByRoot) {
     io::SetReadOnly(dir / "ro.dat");
     EXPECT_TRUE(io::IsReadOnly(dir / "ro.dat"));
     EXPECT_EQ(ErrorOf([&] { io::ByteFile::Open(dir / "ro.dat", io::OpenMode::ReadWrite); }),
-              "File access denied");
+              "File access denied: " + (dir / "ro.dat").string());
     EXPECT_EQ(io::ByteFile::Open(dir / "ro.dat", io::OpenMode::Read).ReadAll(), BytesOf("data"));
     EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "ro.dat", BytesOf("new")); }),
-              (dir / "ro.dat").string() + ": File access denied");
+              "File access denied: " + (dir / "ro.dat").string());
 
     io::ClearReadOnly(dir / "ro.dat");
     EXPECT_FALSE(io::IsReadOnly(dir / "ro.dat"));
@@ -100,7 +101,7 @@ TEST(ReplaceFileContent, AFailureBeforeTheCommitLeavesTheOldFile) {
     for (int step = 1; step <= 3; ++step) { // the write, the flush, the rename
         io::SetFaultPointForTesting(io::FaultPoint{step, io::FaultAction::Fail});
         EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "f1gstate.sav", BytesOf("garbage")); }),
-                  "I/O error 5");
+                  step == 3 ? "I/O error 5" : "I/O error 5: " + (dir / "f1gstate.sav").string());
     }
     io::SetFaultPointForTesting(std::nullopt);
     EXPECT_EQ(io::ReadWholeFile(dir / "f1gstate.sav"), BytesOf("precious"));

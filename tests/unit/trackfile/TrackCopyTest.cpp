@@ -163,7 +163,8 @@ TEST(ExportTrackFiles, AFailedCopyIsReportedAndLeavesTheGameFile) {
     const int count = g.Export(messages);
     io::SetFaultPointForTesting(std::nullopt);
     EXPECT_EQ(count, 0);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File copy error : Something went wrong\n\rI/O error 5"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File copy error : Something went wrong\n\rI/O error 5: " +
+                                                         g.File(7).string()});
     EXPECT_TRUE(g.Content(7) == original);
     EXPECT_FALSE(std::filesystem::exists(g.sandbox / "CIRCBACK"/ "circuits" / "f1ct07.dat"));
 }
