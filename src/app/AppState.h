@@ -14,6 +14,7 @@ namespace circuiteer::app {
 // that tests can make as many as they like.
 struct AppState {
     std::filesystem::path ConfigPath; // where config.ini is read and written
+    std::filesystem::path SandboxDir; // where "Try a sandbox game" makes its game folder
     model::TConfigValues Config;             // GameDir and the reserved values
     model::TGp2Offsets Gp2Offsets;
     gp2exe::Gp2TrackFileList Gp2TrackFiles;

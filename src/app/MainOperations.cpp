@@ -5,6 +5,9 @@
 #include "io/GameFolder.h"
 
 #include <algorithm>
+#include <cctype>
+#include <filesystem>
+#include <optional>
 
 namespace circuiteer::app {
 
@@ -16,8 +19,43 @@ void ResetTrackSet(AppState& state, bool clearTrackFiles) {
 
 void NewTrackSet(AppState& state) { ResetTrackSet(state, true); }
 
+namespace {
+
+// Says nothing: the start-up tells of a missing game folder itself.
+class Silent : public model::Messages {
+public:
+    void Error(const std::string&) override {}
+    void Information(const std::string&) override {}
+    bool Confirm(const std::string&) override { return false; }
+};
+
+bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::toupper(static_cast<unsigned char>(x)) == std::toupper(static_cast<unsigned char>(y));
+           });
+}
+
+// The GP2.EXE of a folder, in whatever case it is there.
+std::optional<std::filesystem::path> Gp2ExeIn(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        if (EqualsIgnoringCase(it->path().filename().string(), gp2exe::kGp2ExeName) &&
+            std::filesystem::is_regular_file(it->path(), ec)) {
+            return it->path();
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 void LoadStartupState(AppState& state, model::Messages& messages) {
-    model::ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, messages);
+    Silent silent;
+    model::ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, silent);
+    if (state.GameDir().empty()) {
+        NewTrackSet(state);
+        return;
+    }
     // A change that a crash left unfinished is completed before anything is read; when that
     // fails the player is told, and the start goes on.
     try {
@@ -39,11 +77,34 @@ std::string GameDirFromExePath(std::string_view path) {
     return at == std::string::npos ? std::string() : std::string(path.substr(0, at));
 }
 
-void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages) {
-    state.Config.GameDir = GameDirFromExePath(chosenPath);
+bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages) {
+    const std::filesystem::path chosen{std::string(chosenPath)};
+    std::error_code ec;
+    std::string gameDir;
+    if (!chosenPath.empty() && std::filesystem::is_directory(chosen, ec)) {
+        if (!Gp2ExeIn(chosen)) {
+            messages.Error("There is no GP2.EXE in " + std::string(chosenPath) + model::kLineBreak +
+                           "Pick the GP2.EXE of your game; the game folder stays as it was.");
+            return false;
+        }
+        gameDir = std::string(chosenPath);
+        if (gameDir.back() != '/') {
+            gameDir.push_back('/');
+        }
+    } else if (EqualsIgnoringCase(chosen.filename().string(), gp2exe::kGp2ExeName) &&
+               Gp2ExeIn(std::filesystem::absolute(chosen, ec).parent_path())) {
+        // The folder holding the file, even where "GP2.EXE" also names a folder on the way.
+        gameDir = std::filesystem::absolute(chosen).parent_path().string() + "/";
+    } else {
+        messages.Error(std::string(chosenPath) + (std::filesystem::exists(chosen, ec) ? " is not GP2.EXE." : " does not exist.") +
+                       model::kLineBreak + "Pick the GP2.EXE of your game; the game folder stays as it was.");
+        return false;
+    }
+    state.Config.GameDir = gameDir;
     io::RecoverGameFolder(state.GameDir());
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
     model::WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
+    return true;
 }
 
 } // namespace circuiteer::app

@@ -20,15 +20,18 @@ void NewTrackSet(AppState& state);
 
 // The start-up reading of the main window's creation: config.ini, the recognition of
 // GP2.EXE, the game's track file list, then New. A bad config.ini raises ConversionError and
-// stops there.
+// stops there. Without a game folder nothing is said here: the window then offers its
+// choices in one box.
 void LoadStartupState(AppState& state, model::Messages& messages);
 
 // GameDir from the path of a chosen GP2.EXE: everything before the first "GP2.EXE" in the
 // upper-cased path, in the path's own case; empty when the path holds no "GP2.EXE".
 std::string GameDirFromExePath(std::string_view path);
 
-// Browse after the player picked `chosenPath`: set GameDir, recognise the build, rewrite
-// config.ini.
-void UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages);
+// Browse after the player picked `chosenPath`, or a path typed into the game folder box: a
+// GP2.EXE (any case) or a folder holding one. GameDir becomes its folder, the build is
+// recognised and config.ini rewritten. Anything else is refused with a message naming the
+// path, and GameDir stays as it was. Returns whether GameDir was taken.
+bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages);
 
 } // namespace circuiteer::app

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <vector>
 
 namespace circuiteer::model {
 
@@ -14,6 +16,12 @@ public:
     virtual void Information(const std::string& text) = 0;
     // A Yes/No question; the operation goes on only on Yes.
     virtual bool Confirm(const std::string& text) = 0;
+    // A box with buttons of its own; returns the index of the button pressed. Where no one
+    // can press a button, the last one (the box's plain OK) is the answer.
+    virtual std::size_t Choose(const std::string& text, const std::vector<std::string>& buttons) {
+        Information(text);
+        return buttons.empty() ? 0 : buttons.size() - 1;
+    }
 };
 
 inline constexpr const char* kLineBreak = "\n\r";

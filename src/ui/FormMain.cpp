@@ -2,14 +2,19 @@
 
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
+#include "gp2exe/Recognition.h"
 #include "io/Errors.h"
+#include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHelp.h"
 #include "ui/Guard.h"
+#include "ui/Editors.h"
 #include "ui/Latin1.h"
 #include "ui/Pictures.h"
 
+#include <QAbstractButton>
 #include <QAction>
+#include <QButtonGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QFile>
@@ -80,7 +85,8 @@ template <typename Handler> bool TFormMain::Guard(Handler&& handler) {
 TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::FileChooser& chooser,
                      QWidget* parent)
     : QMainWindow(parent, Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
-                              Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+                              Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                              Qt::WindowCloseButtonHint),
       state_(state), messages_(messages), chooser_(chooser) {
     setObjectName(QStringLiteral("TFormMain"));
     setWindowTitle(QStringLiteral("Circuiteer 1.50"));
@@ -88,32 +94,40 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     BuildMenu();
     BuildToolBar();
 
-    pages_ = new QTabWidget(this);
+    pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("PageControl1"));
-    pages_->setUsesScrollButtons(true);
-    pages_->tabBar()->setExpanding(false);
-    pages_->setDocumentMode(false);
     for (int n = 1; n <= model::kSlotCount; ++n) {
         pages_->addTab(BuildSlotTab(n), QString::number(n));
     }
     pages_->insertTab(0, BuildGeneralTab(), QStringLiteral("General Settings"));
-    setCentralWidget(pages_);
+    // Every caption visible at once: the tabs wrap into rows above the pages, as the game's
+    // players know them, instead of hiding behind scroll arrows.
+    pages_->tabBar()->hide();
+    auto* central = new QWidget(this);
+    central->setObjectName(QStringLiteral("ClientArea"));
+    auto* column = new QVBoxLayout(central);
+    column->setContentsMargins(2, 2, 2, 0);
+    column->setSpacing(0);
+    column->addWidget(BuildTabRows());
+    column->addWidget(pages_, 1);
+    setCentralWidget(central);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    bar->setSizeGripEnabled(false);
     hintPanel_ = new QLabel(bar);
     hintPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    hintPanel_->setFixedWidth(300);
-    auto* second = new QLabel(bar);
-    second->setObjectName(QStringLiteral("StatusPanel1"));
-    second->setFixedWidth(50);
-    bar->addWidget(hintPanel_);
-    bar->addWidget(second);
+    hintPanel_->setMinimumWidth(300);
+    gamePanel_ = new QLabel(bar);
+    gamePanel_->setObjectName(QStringLiteral("StatusPanel1"));
+    gamePanel_->setMinimumWidth(50);
+    bar->addWidget(hintPanel_, 1);
+    bar->addPermanentWidget(gamePanel_);
     setStatusBar(bar);
 
-    // Fixed single border: the client area below the menu is 422 x 334.
-    setFixedSize(kClientWidth, kClientHeight + menuBar()->sizeHint().height());
+    // The client area below the menu is 422 x 334 at first; the window can grow, and its
+    // layouts stretch with it.
+    resize(std::max(kClientWidth, sizeHint().width()),
+           std::max(kClientHeight + menuBar()->sizeHint().height(), sizeHint().height()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -156,7 +170,7 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(file, "Exit1", QStringLiteral("Exit"), QStringLiteral("Exit Circuiteer")),
             &QAction::triggered, this, &TFormMain::Exit1Click);
 
-    QMenu* gp2 = bar->addMenu(QStringLiteral("GP2"));
+    QMenu* gp2 = bar->addMenu(QStringLiteral("&GP2"));
     gp2->setObjectName(QStringLiteral("GP21"));
     gp2->menuAction()->setStatusTip(QStringLiteral("Export Carset"));
     connect(AddMenuItem(gp2, "Export2", QStringLiteral("Export All")), &QAction::triggered, this,
@@ -175,10 +189,10 @@ void TFormMain::BuildMenu() {
             this, &TFormMain::ImportTracks1Click);
     gp2->addSeparator();
     connect(AddMenuItem(gp2, "RestoreOriginal1", QStringLiteral("Restore Original Game Files"),
-                        QStringLiteral("Put back the game files as they were before Circuiteer first changed them")),
+                        QStringLiteral("Put back the game files Circuiteer changed")),
             &QAction::triggered, this, &TFormMain::RestoreOriginal1Click);
 
-    QMenu* options = bar->addMenu(QStringLiteral("Options"));
+    QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("Options1"));
     options->menuAction()->setStatusTip(QStringLiteral("Options"));
     AddMenuItem(options, "EditRecords", QStringLiteral("Edit records"));
@@ -187,12 +201,12 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(options, "GameSettings", QStringLiteral("Game Settings")),
             &QAction::triggered, this, &TFormMain::GameSettingsClick);
 
-    QMenu* track = bar->addMenu(QStringLiteral("Track"));
+    QMenu* track = bar->addMenu(QStringLiteral("&Track"));
     track->setObjectName(QStringLiteral("Track1"));
     AddMenuItem(track, "PitStrategy1", QStringLiteral("CC Pit Strategy"));
     AddMenuItem(track, "CarSetup1", QStringLiteral("CC Car Setup"));
 
-    QMenu* help = bar->addMenu(QStringLiteral("Help"));
+    QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
     help->menuAction()->setStatusTip(QStringLiteral("Help"));
     connect(AddMenuItem(help, "About1", QStringLiteral("About"), QStringLiteral("About")),
@@ -235,6 +249,47 @@ void TFormMain::BuildToolBar() {
     addToolBar(Qt::TopToolBarArea, bar);
 }
 
+QWidget* TFormMain::BuildTabRows() {
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("TabRows"));
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(2);
+    auto* group = new QButtonGroup(rows);
+    group->setExclusive(true);
+    // "General Settings" and slots 1-8 on the first row, slots 9-16 on the second.
+    QHBoxLayout* row = nullptr;
+    for (int index = 0; index < pages_->count(); ++index) {
+        if (index == 0 || index == 9) {
+            row = new QHBoxLayout;
+            row->setSpacing(2);
+            layout->addLayout(row);
+        }
+        auto* tab = new QToolButton(rows);
+        const QWidget* page = pages_->widget(index);
+        tab->setObjectName(page->objectName() + QStringLiteral("Tab"));
+        tab->setText(pages_->tabText(index));
+        tab->setCheckable(true);
+        tab->setFocusPolicy(Qt::StrongFocus);
+        tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tab->setMinimumWidth(index == 0 ? 0 : tab->fontMetrics().horizontalAdvance(QStringLiteral("16")) + 18);
+        tab->setAccessibleName(index == 0 ? pages_->tabText(index) : QStringLiteral("Slot ") + pages_->tabText(index));
+        group->addButton(tab, index);
+        row->addWidget(tab);
+    }
+    for (QHBoxLayout* r : rows->findChildren<QHBoxLayout*>()) {
+        r->addStretch(1);
+    }
+    connect(group, &QButtonGroup::idClicked, pages_, &QTabWidget::setCurrentIndex);
+    connect(pages_, &QTabWidget::currentChanged, group, [group](int index) {
+        if (QAbstractButton* tab = group->button(index)) {
+            tab->setChecked(true);
+        }
+    });
+    group->button(0)->setChecked(true);
+    return rows;
+}
+
 QWidget* TFormMain::BuildGeneralTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet17"));
@@ -244,6 +299,8 @@ QWidget* TFormMain::BuildGeneralTab() {
     auto* setGrid = new QGridLayout(setGroup);
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
+        edit->setMaxLength(64);
+        edit->setValidator(new TLatin1Validator(edit));
         setGrid->addWidget(MakeLabel(caption, edit), row, 0);
         setGrid->addWidget(edit, row, 1);
         connect(edit, &QLineEdit::textChanged, this, handler);
@@ -257,7 +314,9 @@ QWidget* TFormMain::BuildGeneralTab() {
     auto* dirGrid = new QGridLayout(dirGroup);
     QLineEdit* exe = MakeEdit(dirGroup, QStringLiteral("EditGP2EXE"));
     exe->setText(QStringLiteral("C:\\GP2\\"));
-    auto* browse = new QPushButton(QStringLiteral("Browse ..."), dirGroup);
+    // A path typed and confirmed (Enter, or leaving the box) is taken as Browse takes one.
+    connect(exe, &QLineEdit::editingFinished, this, &TFormMain::EditGP2EXEExit);
+    auto* browse = new QPushButton(QStringLiteral("&Browse ..."), dirGroup);
     browse->setObjectName(QStringLiteral("ButtonBrowse"));
     connect(browse, &QPushButton::clicked, this, &TFormMain::ButtonBrowseClick);
     dirGrid->addWidget(MakeLabel(QStringLiteral("Locate GP2.EXE:"), exe), 0, 0, 1, 2);
@@ -296,9 +355,26 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     QLineEdit* length = edit("LengthEdit", &TFormMain::LengthExitClick);
     QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
     QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
-    for (QLineEdit* number : {laps, length, tyre}) {
+    // Names hold 25 characters the game can show; numbers take what their field stores.
+    for (QLineEdit* name : {circuit, country, adjective}) {
+        name->setMaxLength(25);
+        name->setValidator(new TGameNameValidator(name));
+        connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
+            const QString folded = FoldTypedName(text);
+            if (folded != text) {
+                const int cursor = name->cursorPosition();
+                name->setText(folded);
+                name->setCursorPosition(cursor);
+            }
+        });
+    }
+    file->setMaxLength(255);
+    const std::pair<QLineEdit*, qint64> numbers[] = {{laps, 255}, {length, kMaxLengthMeters}, {tyre, 65535}};
+    for (const auto& [number, maximum] : numbers) {
+        number->setValidator(new TNumberValidator(maximum, number));
         number->setAlignment(Qt::AlignRight);
-        number->setMaximumWidth(64);
+        number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 12);
+        number->setMaximumWidth(number->minimumWidth() + 16);
     }
     length->setToolTip(QStringLiteral("Lap length in metres"));
 
@@ -308,17 +384,19 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     grid->addWidget(country, 1, 1, 1, 2);
     grid->addWidget(MakeLabel(QStringLiteral("Adjective"), adjective), 1, 3);
     grid->addWidget(adjective, 1, 4, 1, 2);
-    auto* numbers = new QHBoxLayout;
-    numbers->addWidget(laps);
-    numbers->addSpacing(8);
-    numbers->addWidget(MakeLabel(QStringLiteral("Length"), length));
-    numbers->addWidget(length);
-    numbers->addSpacing(8);
-    numbers->addWidget(MakeLabel(QStringLiteral("Tyre wear"), tyre));
-    numbers->addWidget(tyre);
-    numbers->addStretch(1);
+    auto* numberRow = new QHBoxLayout;
+    numberRow->setSpacing(6);
+    numberRow->addWidget(laps);
+    numberRow->addSpacing(12);
+    numberRow->addWidget(MakeLabel(QStringLiteral("Length"), length));
+    numberRow->addWidget(length);
+    numberRow->addWidget(new QLabel(QStringLiteral("m")));
+    numberRow->addSpacing(12);
+    numberRow->addWidget(MakeLabel(QStringLiteral("Tyre wear"), tyre));
+    numberRow->addWidget(tyre);
+    numberRow->addStretch(1);
     grid->addWidget(MakeLabel(QStringLiteral("Laps"), laps), 2, 0);
-    grid->addLayout(numbers, 2, 1, 1, 5);
+    grid->addLayout(numberRow, 2, 1, 1, 5);
     grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(file, 1);
@@ -340,6 +418,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
         auto* box = new QCheckBox(caption, imageGroup);
         box->setObjectName(Name(boxPrefix, n));
         QLineEdit* e = MakeEdit(imageGroup, Name(editPrefix, n));
+        e->setMaxLength(255);
         connect(e, &QLineEdit::textChanged, this, handler);
         auto* exportButton = new QToolButton(imageGroup);
         exportButton->setObjectName(Name(exportPrefix, n));
@@ -376,6 +455,10 @@ void TFormMain::FormCreate() {
         SetTrackSetActions(false);
     });
     pages_->setCurrentIndex(0);
+    ShowGameKind();
+    if (state_.GameDir().empty()) {
+        OfferGameChoices(); // one box on a first start
+    }
 }
 
 void TFormMain::FormShow() {
@@ -454,13 +537,24 @@ bool TFormMain::event(QEvent* event) {
 }
 
 bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
+    // Left empty, a number edit shows again what its slot stores. (An empty edit is no
+    // acceptable input, so the edit itself reports no end of editing.)
+    if (event->type() == QEvent::FocusOut) {
+        if (auto* edit = qobject_cast<QLineEdit*>(watched);
+            edit != nullptr && dynamic_cast<const TNumberValidator*>(edit->validator()) != nullptr) {
+            NumberEditLeft(edit);
+        }
+    }
     // Enter moves on to the next control of the tab order, as Tab would, instead of
     // reaching the control.
     if (event->type() == QEvent::KeyPress) {
         auto* key = static_cast<QKeyEvent*>(event);
         auto* widget = qobject_cast<QWidget*>(watched);
+        // Return, the keypad's Enter and Shift+Return all count as Enter.
+        const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
-            key->modifiers() == Qt::NoModifier && widget != nullptr && widget->window() == this) {
+            (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && widget != nullptr &&
+            widget->window() == this) {
             focusNextChild();
             return true;
         }
@@ -487,11 +581,71 @@ void TFormMain::ButtonBrowseClick() {
             return;
         }
         lastBrowsePath_ = ShownPath(*chosen);
-        auto* exe = findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"));
-        exe->setText(ShownPath(*chosen));
-        app::UseChosenGp2Exe(state_, *chosen, messages_);
-        exe->setText(ShownPath(state_.GameDir()));
+        UseGameChoice(*chosen);
     });
+}
+
+void TFormMain::EditGP2EXEExit() {
+    auto* exe = findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"));
+    const std::string typed = HostPath(exe->text().trimmed());
+    if (typed.empty() || typed == state_.GameDir()) {
+        exe->setText(ShownPath(state_.GameDir()));
+        return;
+    }
+    Guard([&] { UseGameChoice(typed); });
+}
+
+void TFormMain::UseGameChoice(const std::string& path) {
+    auto* exe = findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"));
+    exe->setText(ShownPath(path));
+    // The box shows the game folder again whatever happens; a refused choice keeps the old.
+    const auto showGameDir = [&] {
+        exe->setText(ShownPath(state_.GameDir()));
+        ShowGameKind();
+    };
+    try {
+        app::UseChosenGp2Exe(state_, path, messages_);
+    } catch (...) {
+        showGameDir();
+        throw;
+    }
+    showGameDir();
+}
+
+void TFormMain::ShowGameKind() {
+    const bool sandbox = !state_.SandboxDir.empty() && !state_.GameDir().empty() &&
+                         std::filesystem::path(state_.GameDir()).lexically_normal() ==
+                             (state_.SandboxDir / "").lexically_normal();
+    gamePanel_->setText(sandbox ? QStringLiteral("Sandbox game") : QString());
+    gamePanel_->setToolTip(sandbox ? QStringLiteral("A made-up game folder for trying Circuiteer: ") +
+                                         ShownPath(state_.GameDir())
+                                   : QString());
+}
+
+void TFormMain::OfferGameChoices() {
+    const std::size_t choice = messages_.Choose(
+        model::kNoGameDirMessage + model::kLineBreak +
+            "Or try Circuiteer first on a made-up sandbox game, which changes no real game.",
+        {"Browse...", "Try a sandbox game", "OK"});
+    if (choice == 0) {
+        ButtonBrowseClick();
+    } else if (choice == 1) {
+        Guard([this] {
+            const std::filesystem::path dir = state_.SandboxDir;
+            std::error_code ec;
+            if (!std::filesystem::exists(dir / gp2exe::kGp2ExeName, ec)) {
+                if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+                    throw io::IoError("The sandbox folder " + dir.string() +
+                                      " holds other files; Circuiteer makes its sandbox game only in an empty folder.");
+                }
+                sandbox::CreateSandbox(dir);
+            }
+            UseGameChoice((dir / gp2exe::kGp2ExeName).string());
+            app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+            RefreshControls();
+            SetTrackSetActions(true);
+        });
+    }
 }
 
 void TFormMain::Exit1Click() { close(); }
@@ -567,6 +721,33 @@ template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Stor
     Guard([&] { store(state_.Set.Slot(n), text); });
 }
 
+template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, Store store) {
+    const int n = SlotOfSender(sender(), QLatin1String(prefix));
+    // Deleting the digits to type new ones stores nothing; nor does a text set by a program
+    // that the edit would not take from the keyboard.
+    if (n == 0 || !SlotEdit(prefix, n)->hasAcceptableInput()) {
+        return;
+    }
+    const qint64 value = SlotEdit(prefix, n)->text().toLongLong();
+    Guard([&] { store(state_.Set.Slot(n), value); });
+}
+
+void TFormMain::NumberEditLeft(QLineEdit* edit) {
+    if (edit == nullptr || !edit->text().isEmpty()) {
+        return;
+    }
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = state_.Set.Slot(n);
+        if (edit == SlotEdit("LapsEdit", n)) {
+            edit->setText(QString::number(slot.Laps));
+        } else if (edit == SlotEdit("LengthEdit", n)) {
+            edit->setText(QString::number(model::LengthToMeters(slot.Length)));
+        } else if (edit == SlotEdit("TyreEdit", n)) {
+            edit->setText(QString::number(slot.TyreWear));
+        }
+    }
+}
+
 void TFormMain::CircuitEditExit() {
     StoreSlotText("CircuitEdit", [](model::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
 }
@@ -582,22 +763,19 @@ void TFormMain::AdjExitClick() {
     StoreSlotText("AdjEdit", [](model::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
 }
 
+// The edits take only digits within their field's range, so these never wrap.
 void TFormMain::LapsEditExit() {
-    StoreSlotText("LapsEdit", [](model::TTrackSlot& s, const std::string& t) {
-        s.Laps = model::Low8(io::StrToInt(t));
-    });
+    StoreSlotNumber("LapsEdit", [](model::TTrackSlot& s, qint64 v) { s.Laps = model::Low8(v); });
 }
 
 void TFormMain::LengthExitClick() {
-    StoreSlotText("LengthEdit", [](model::TTrackSlot& s, const std::string& t) {
-        s.Length = model::MetersToLength(io::StrToInt(t));
+    StoreSlotNumber("LengthEdit", [](model::TTrackSlot& s, qint64 v) {
+        s.Length = model::MetersToLength(static_cast<std::int32_t>(v));
     });
 }
 
 void TFormMain::TyreEdit1Change() {
-    StoreSlotText("TyreEdit", [](model::TTrackSlot& s, const std::string& t) {
-        s.TyreWear = model::Low16(io::StrToInt(t));
-    });
+    StoreSlotNumber("TyreEdit", [](model::TTrackSlot& s, qint64 v) { s.TyreWear = model::Low16(v); });
 }
 
 void TFormMain::FileEditExit() {

@@ -69,6 +69,7 @@ public slots:
     void ExportTracks1Click();
     void ImportTracks1Click();
     void RestoreOriginal1Click();
+    void EditGP2EXEExit();
     void GameSettingsClick();
 
     void CircuitEditExit();
@@ -94,6 +95,7 @@ private:
     void FormShow();
     void BuildMenu();
     void BuildToolBar();
+    QWidget* BuildTabRows();
     QWidget* BuildGeneralTab();
     QWidget* BuildSlotTab(int n);
     void ShowSettingsDialogState();
@@ -101,6 +103,14 @@ private:
                          const QString& hint = QString(), const QKeySequence& shortcut = {});
     QLineEdit* SlotEdit(const char* prefix, int n) const;
     template <typename Store> void StoreSlotText(const char* prefix, Store store);
+    template <typename Store> void StoreSlotNumber(const char* prefix, Store store);
+    void NumberEditLeft(QLineEdit* edit);
+    // Takes a picked or typed GP2.EXE (or its folder) as the game, or refuses it.
+    void UseGameChoice(const std::string& path);
+    // The second status panel says when the game is the made-up sandbox game.
+    void ShowGameKind();
+    // Without a game folder: Browse, a sandbox game, or nothing for now.
+    void OfferGameChoices();
 
     app::AppState& state_;
     model::Messages& messages_;
@@ -109,6 +119,7 @@ private:
     TFormHelp* formHelp_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QLabel* hintPanel_ = nullptr;
+    QLabel* gamePanel_ = nullptr;
     QString lastBrowsePath_;
 };
 

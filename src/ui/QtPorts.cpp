@@ -5,6 +5,7 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace circuiteer::ui {
@@ -26,6 +27,28 @@ void QtMessages::Information(const std::string& text) {
 bool QtMessages::Confirm(const std::string& text) {
     return QMessageBox::question(parent_, QStringLiteral("Circuiteer"), ShownText(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
+}
+
+std::size_t QtMessages::Choose(const std::string& text, const std::vector<std::string>& buttons) {
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Circuiteer"), ShownText(text),
+                    QMessageBox::NoButton, parent_);
+    std::vector<QAbstractButton*> made;
+    for (std::size_t i = 0; i < buttons.size(); ++i) {
+        const bool last = i + 1 == buttons.size();
+        made.push_back(box.addButton(QString::fromStdString(buttons[i]),
+                                     last ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
+    }
+    if (!made.empty()) {
+        box.setDefaultButton(qobject_cast<QPushButton*>(made.front()));
+        box.setEscapeButton(made.back());
+    }
+    box.exec();
+    for (std::size_t i = 0; i < made.size(); ++i) {
+        if (box.clickedButton() == made[i]) {
+            return i;
+        }
+    }
+    return made.empty() ? 0 : made.size() - 1;
 }
 
 QString QtFileChooser::QtFilter(const std::string& filter) {
@@ -50,12 +73,18 @@ QString QtFileChooser::QtFilter(const std::string& filter) {
 }
 
 std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogRequest& request) {
-    const QString start = QDir(lastFolder_).filePath(ToQ(request.InitialName));
-    const QString chosen = QFileDialog::getOpenFileName(parent_, ToQ(request.Title), start,
-                                                        QtFilter(request.Filter));
-    if (chosen.isEmpty()) {
+    QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    // The filter reads "GP2.EXE"; its patterns match any case behind the scenes.
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (!request.InitialName.empty()) {
+        dialog.selectFile(QString::fromStdString(request.InitialName));
+    }
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
         return std::nullopt;
     }
+    const QString chosen = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(chosen).absolutePath();
     return chosen.toStdString();
 }
@@ -63,6 +92,7 @@ std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogReq
 std::optional<std::string> QtFileChooser::ChooseSave(const model::TFileDialogRequest& request) {
     QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
     QString suffix = ToQ(request.DefaultExt);
     if (suffix.startsWith(QLatin1Char('.'))) {
         suffix.remove(0, 1);

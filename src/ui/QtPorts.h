@@ -18,6 +18,7 @@ public:
     void Error(const std::string& text) override;
     void Information(const std::string& text) override;
     bool Confirm(const std::string& text) override;
+    std::size_t Choose(const std::string& text, const std::vector<std::string>& buttons) override;
 
     static QString ShownText(const std::string& text);
 

@@ -8,18 +8,24 @@
 
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QStandardPaths>
 #include <QThread>
 
 int main(int argc, char** argv) {
     using namespace circuiteer;
     QApplication application(argc, argv);
+    // No application display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Circuiteer"));
-    QApplication::setApplicationDisplayName(QStringLiteral("Circuiteer"));
     QApplication::setQuitOnLastWindowClosed(true);
     QApplication::setWindowIcon(ui::AppIcon());
 
     app::AppState state;
     state.ConfigPath = model::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
+    // "Try a sandbox game" makes its game in the player's data folder
+    // (~/.local/share/Circuiteer/sandbox).
+    state.SandboxDir = std::filesystem::path(
+                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
+                       "sandbox";
     ui::QtMessages messages;
     ui::QtFileChooser chooser;
 

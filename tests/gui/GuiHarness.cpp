@@ -2,6 +2,8 @@
 
 #include "model/Config.h"
 
+#include <QApplication>
+#include <QKeyEvent>
 #include <QTest>
 #include <cstdlib>
 
@@ -25,8 +27,10 @@ std::optional<std::string> RecordingFileChooser::ChooseSave(const model::TFileDi
     return Next(request);
 }
 
-MainWindowFixture::MainWindowFixture(bool pointAtGame) {
+MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> firstChoices) {
     state_.ConfigPath = configDir_ / "config.ini";
+    state_.SandboxDir = scratch_ / "sandbox";
+    messages_.choices = std::move(firstChoices);
     if (pointAtGame) {
         model::WriteConfig(state_.ConfigPath, model::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
     }
@@ -39,7 +43,17 @@ MainWindowFixture::~MainWindowFixture() = default;
 void MainWindowFixture::Type(const QString& editName, const QString& text) {
     auto* edit = Find<QLineEdit>(editName);
     edit->selectAll();
-    QTest::keyClicks(edit, text);
+    for (const QChar c : text) {
+        if (c.unicode() < 0x80) {
+            QTest::keyClick(edit, c.toLatin1());
+        } else {
+            // Keys beyond ASCII arrive as a text without a key code, as an input method sends them.
+            QKeyEvent press(QEvent::KeyPress, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &press);
+            QKeyEvent release(QEvent::KeyRelease, Qt::Key_unknown, Qt::NoModifier, QString(c));
+            QApplication::sendEvent(edit, &release);
+        }
+    }
 }
 
 } // namespace circuiteer::gui

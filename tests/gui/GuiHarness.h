@@ -31,7 +31,8 @@ private:
 // config.ini at all.
 class MainWindowFixture {
 public:
-    explicit MainWindowFixture(bool pointAtGame = true);
+    // `firstChoices` answer the boxes of buttons the start shows (the first-start box).
+    explicit MainWindowFixture(bool pointAtGame = true, std::vector<std::size_t> firstChoices = {});
     ~MainWindowFixture();
 
     ui::TFormMain& Window() { return *window_; }

@@ -6,6 +6,7 @@
 #include "ui/FormAbout.h"
 
 #include <QAction>
+#include <QFont>
 #include <QCheckBox>
 #include <QEnterEvent>
 #include <QLabel>
@@ -41,12 +42,13 @@ private slots:
     void firstStartWritesConfigAndReportsTheMissingGame() {
         MainWindowFixture f(false);
         EXPECT_CONFIG(f);
+        // One box, with the way on: Browse, a sandbox game, or OK.
         const std::vector<RecordingMessages::Entry>& log = f.Messages().log;
-        QCOMPARE(log.size(), std::size_t{2});
-        QCOMPARE(log[0].kind, RecordingMessages::Kind::Information);
-        QCOMPARE(log[0].text, model::kNoGameDirMessage);
-        QCOMPARE(log[1].kind, RecordingMessages::Kind::Error);
-        QCOMPARE(log[1].text, std::string("GP2.EXE not found!"));
+        QCOMPARE(log.size(), std::size_t{1});
+        QCOMPARE(log[0].kind, RecordingMessages::Kind::Choice);
+        QCOMPARE(log[0].text.rfind(model::kNoGameDirMessage, 0), std::size_t{0});
+        QCOMPARE(f.Messages().choiceButtons.at(0),
+                 (std::vector<std::string>{"Browse...", "Try a sandbox game", "OK"}));
 
         QCOMPARE(f.Find<QTabWidget>("PageControl1")->currentIndex(), 0);
         QCOMPARE(f.Find<QTabWidget>("PageControl1")->tabText(0), QString("General Settings"));
@@ -58,6 +60,49 @@ private slots:
         QVERIFY(!f.Find<QToolButton>("ToolButtonSave")->isEnabled());
         QVERIFY(f.Find<QAction>("Save1")->isEnabled());
         QCOMPARE(f.Find<QAction>("Save1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+    }
+
+    void aFirstStartCanTryASandboxGame() {
+        MainWindowFixture f(false, {1}); // "Try a sandbox game"
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(f.State().GameDir(), f.State().SandboxDir.string() + "/");
+        QVERIFY(std::filesystem::exists(f.State().SandboxDir / "GP2.EXE"));
+        QCOMPARE(f.Find<QLabel>("StatusPanel1")->text(), QString("Sandbox game"));
+        // Import All has filled the sixteen tabs from the made-up game.
+        for (int n = 1; n <= 16; ++n) {
+            QCOMPARE(f.Find<QLineEdit>(QString("FileEdit%1").arg(n))->text(),
+                     QString("circuits\\f1ct%1.dat").arg(n, 2, 10, QChar('0')));
+        }
+        QCOMPARE(f.Find<QLineEdit>("CircuitEdit1")->text(), QString("Interlagos"));
+        QVERIFY(f.Find<QAction>("Export2")->isEnabled());
+        QVERIFY(ReadText(f.ConfigFile()).find(f.State().SandboxDir.string()) != std::string::npos);
+    }
+
+    void everyTabCaptionIsVisibleAtTheDefaultSize() {
+        for (const double scale : {1.0, 2.0}) {
+            MainWindowFixture f;
+            QFont font = f.Window().font();
+            font.setPointSizeF(font.pointSizeF() * scale); // as a scale of 2 would make it
+            f.Window().setFont(font);
+            f.Window().resize(f.Window().sizeHint().expandedTo(f.Window().size()));
+            f.Window().show();
+            QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+            const QWidget* rows = f.Find<QWidget>("TabRows");
+            for (int index = 0; index <= 16; ++index) {
+                const QString sheet = index == 0 ? QString("TabSheet17") : QString("TabSheet%1").arg(index);
+                auto* tab = f.Find<QToolButton>(sheet + "Tab");
+                QVERIFY2(tab->isVisible(), qPrintable(sheet));
+                QVERIFY2(rows->rect().contains(tab->geometry()), qPrintable(sheet));
+                QVERIFY2(tab->width() >= tab->sizeHint().width(), qPrintable(sheet)); // not clipped
+            }
+            QCOMPARE(f.Find<QToolButton>("TabSheet17Tab")->text(), QString("General Settings"));
+            QTest::mouseClick(f.Find<QToolButton>("TabSheet12Tab"), Qt::LeftButton);
+            QCOMPARE(f.Find<QTabWidget>("PageControl1")->currentIndex(), 12);
+            f.Find<QTabWidget>("PageControl1")->setCurrentIndex(3);
+            QVERIFY(f.Find<QToolButton>("TabSheet3Tab")->isChecked());
+            QCOMPARE(f.Window().windowTitle(), QString("Circuiteer 1.50"));
+            QVERIFY(f.Window().minimumWidth() < f.Window().maximumWidth()); // it can be resized
+        }
     }
 
     void startWithAGameShowsTheDefaultsAndReadsTheGame() {
@@ -92,7 +137,7 @@ private slots:
             {"AdjEdit", "Dutch", [](model::TTrackSlot& s) { s.Adjective.Assign("Dutch"); }},
             {"LapsEdit", "62", [](model::TTrackSlot& s) { s.Laps = 62; }},
             {"LengthEdit", "4326", [](model::TTrackSlot& s) { s.Length = 14196; }},
-            {"TyreEdit", "70000", [](model::TTrackSlot& s) { s.TyreWear = 4464; }},
+            {"TyreEdit", "65535", [](model::TTrackSlot& s) { s.TyreWear = 65535; }},
             {"FileEdit", "circuits\\zolder.dat", [](model::TTrackSlot& s) { s.TrackFile.Assign("circuits\\zolder.dat"); }},
             {"BigImage", "big.bmp", [](model::TTrackSlot& s) { s.BigImage.Assign("big.bmp"); }},
             {"FramedImage", "framed.bmp", [](model::TTrackSlot& s) { s.FramedImage.Assign("framed.bmp"); }},
@@ -130,22 +175,89 @@ private slots:
         }
     }
 
-    void aNonIntegerIsReportedAndTheOldValueKept() {
+    void numberEditsTakeOnlyWhatTheirFieldStores_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("letters") << "LapsEdit3" << "4x2" << "42";
+        QTest::newRow("laps over 255") << "LapsEdit3" << "256" << "25";
+        QTest::newRow("laps 255") << "LapsEdit3" << "255" << "255";
+        QTest::newRow("tyre wear over 65535") << "TyreEdit3" << "70000" << "7000";
+        QTest::newRow("length over 16 bits of feet") << "LengthEdit3" << "19971" << "1997";
+        QTest::newRow("length 19970 m") << "LengthEdit3" << "19970" << "19970";
+        QTest::newRow("a sign") << "LengthEdit3" << "-5" << "5";
+    }
+
+    void numberEditsTakeOnlyWhatTheirFieldStores() {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
         MainWindowFixture f;
-        for (const char* name : {"LapsEdit3", "LengthEdit3", "TyreEdit3"}) {
-            const model::TTrackSlot before = f.State().Set.Slot(3);
-            f.Messages().log.clear();
-            f.Find<QLineEdit>(name)->setText("4x");
-            QCOMPARE(f.Messages().log.size(), std::size_t{1});
-            QCOMPARE(f.Messages().log[0].kind, RecordingMessages::Kind::Error);
-            QCOMPARE(f.Messages().log[0].text, std::string("'4x' is not a valid integer value"));
-            QVERIFY(f.State().Set.Slot(3) == before);
+        f.Type(edit, typed);
+        QCOMPARE(f.Find<QLineEdit>(edit)->text(), shown);
+        QVERIFY(f.Messages().log.empty());
+        const model::TTrackSlot& slot = f.State().Set.Slot(3);
+        if (edit.startsWith("Laps")) {
+            QCOMPARE(int(slot.Laps), shown.toInt());
+        } else if (edit.startsWith("Tyre")) {
+            QCOMPARE(int(slot.TyreWear), shown.toInt());
+        } else {
+            QCOMPARE(model::LengthToMeters(slot.Length), shown.toInt());
         }
-        // Emptying the edit to retype reports the empty text the same way.
-        f.Messages().log.clear();
-        f.Find<QLineEdit>("LapsEdit4")->clear();
-        QCOMPARE(f.Messages().log.at(0).text, std::string("'' is not a valid integer value"));
+    }
+
+    void anEmptiedNumberShowsNoBoxAndComesBackWhenLeft() {
+        MainWindowFixture f;
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.Window()));
+        f.Find<QTabWidget>("PageControl1")->setCurrentIndex(4);
+        auto* laps = f.Find<QLineEdit>("LapsEdit4");
+        laps->setFocus();
+        laps->selectAll();
+        QTest::keyClick(laps, Qt::Key_Delete);
+        QCOMPARE(laps->text(), QString());
+        QVERIFY(f.Messages().log.empty());
         QCOMPARE(f.State().Set.Slot(4).Laps, std::uint8_t{78});
+        QTest::keyClick(laps, Qt::Key_Tab); // leaving it
+        QCOMPARE(laps->text(), QString("78"));
+        // A text set by a program that the keyboard could not type is not stored either.
+        laps->setText("4x");
+        QCOMPARE(f.State().Set.Slot(4).Laps, std::uint8_t{78});
+        QVERIFY(f.Messages().log.empty());
+    }
+
+    void namesTakeWhatTheGameCanShow_data() {
+        QTest::addColumn<QString>("edit");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("accents fold") << "CircuitEdit2" << QString::fromUtf8("Nürburgring") << "Nurburgring";
+        QTest::newRow("more letters") << "AdjEdit2" << QString::fromUtf8("Łódź Español Straße") << "Lodz Espanol Strase";
+        QTest::newRow("no plain letter") << "CountryEdit2" << QString::fromUtf8("Euro€land") << "Euroland";
+        QTest::newRow("25 characters") << "CircuitEdit2" << QString(40, QChar('x')) << QString(25, QChar('x'));
+        QTest::newRow("header keeps Latin-1") << "EditName" << QString::fromUtf8("Saison 96 – € é") << QString::fromUtf8("Saison 96   é");
+    }
+
+    void namesTakeWhatTheGameCanShow() {
+        QFETCH(QString, edit);
+        QFETCH(QString, typed);
+        QFETCH(QString, shown);
+        MainWindowFixture f;
+        f.Type(edit, typed);
+        QCOMPARE(f.Find<QLineEdit>(edit)->text(), shown);
+        QVERIFY(f.Messages().log.empty());
+    }
+
+    void aFoldedNameIsExportedAndImportedBackUnchanged() {
+        MainWindowFixture f;
+        f.Find<QAction>("Import1")->trigger();
+        f.Type("CircuitEdit2", QString::fromUtf8("Nürburgring"));
+        QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
+        f.Find<QAction>("ExportNames1")->trigger();
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched succesfully"});
+        f.Find<QAction>("New1")->trigger();
+        f.Find<QAction>("Import1")->trigger();
+        QCOMPARE(f.Find<QLineEdit>("CircuitEdit2")->text(), QString("Nurburgring"));
+        QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
     }
 
     void aTypedLengthIsStoredInFeetAndShownInMetres() {
@@ -212,7 +324,8 @@ private slots:
         QTest::addColumn<QString>("gameDir");  // likewise; "" for an empty GameDir
         QTest::addRow("lower case") << "Race/gp2.exe" << "Race/";
         QTest::addRow("upper case") << "Race/GP2.EXE" << "Race/";
-        QTest::addRow("no GP2.EXE in the path") << "Race/game.exe" << "";
+        QTest::addRow("not GP2.EXE") << "Race/f1gstate.sav" << "";
+        QTest::addRow("nothing there") << "Race/nothing.exe" << "";
     }
 
     void browseSetsTheGameDirectoryRecognisesAndRewritesConfig() {
@@ -224,7 +337,9 @@ private slots:
         options.ExeSize = 5705385;
         sandbox::CreateSandbox(race, options);
         const std::string base = f.Scratch().GameDir();
-        const std::string expectedDir = gameDir.isEmpty() ? std::string() : base + gameDir.toStdString();
+        // A file that is no GP2.EXE is refused, and the game folder stays as it was.
+        const std::string expectedDir = gameDir.isEmpty() ? f.Game().GameDir() : base + gameDir.toStdString();
+        const std::string configBefore = ReadText(f.ConfigFile());
 
         f.Chooser().answers.push_back(base + chosen.toStdString());
         QTest::mouseClick(f.Find<QPushButton>("ButtonBrowse"), Qt::LeftButton);
@@ -234,12 +349,15 @@ private slots:
         QCOMPARE(f.Chooser().requests[0].Title, std::string("Locate GP.EXE"));
         QCOMPARE(f.State().GameDir(), expectedDir);
         QCOMPARE(f.Find<QLineEdit>("EditGP2EXE")->text(), QString::fromStdString(expectedDir));
-        if (expectedDir.empty()) {
-            QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"GP2.EXE not found!"});
-        } else {
-            QVERIFY(f.Messages().log.empty());
-            QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5705385));
+        if (gameDir.isEmpty()) {
+            QCOMPARE(f.Messages().log.size(), std::size_t{1});
+            QCOMPARE(f.Messages().log[0].kind, RecordingMessages::Kind::Error);
+            QCOMPARE(f.Messages().log[0].text.rfind(base + chosen.toStdString(), 0), std::size_t{0});
+            QCOMPARE(ReadText(f.ConfigFile()), configBefore);
+            return;
         }
+        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5705385));
         const model::TGp2Offsets& o = f.State().Gp2Offsets;
         QCOMPARE(ReadText(f.ConfigFile()),
                  "// Don't change this file !!\r\n" + expectedDir + "\r\n0\r\n0\r\n0\r\n" +
@@ -247,6 +365,24 @@ private slots:
                      std::to_string(o.LengthsOffset) + "\r\n" + std::to_string(o.TrackFilesOffset) + "\r\n");
         // Browse does not read the track file list again.
         QCOMPARE(f.State().Gp2TrackFiles[0], std::string("circuits\\f1ct01.dat"));
+    }
+
+    void aTypedGameFolderIsTakenAsBrowseTakesIt() {
+        MainWindowFixture f;
+        const std::filesystem::path race = f.Scratch() / "Typed";
+        sandbox::CreateSandbox(race);
+        io::SetReadOnly(race / "GP2.EXE"); // recognition only reads
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.Window()));
+        auto* box = f.Find<QLineEdit>("EditGP2EXE");
+        box->setFocus();
+        f.Type("EditGP2EXE", QString::fromStdString(race.string()));
+        QTest::keyClick(box, Qt::Key_Enter, Qt::KeypadModifier); // the keypad's Enter
+        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.State().GameDir(), race.string() + "/");
+        QCOMPARE(box->text(), QString::fromStdString(race.string() + "/"));
+        QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5707881));
+        QVERIFY(!box->hasFocus()); // Enter moved on
     }
 
     void cancellingBrowseChangesNothing() {
