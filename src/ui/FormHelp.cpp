@@ -14,14 +14,21 @@
 #include <QGroupBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QShowEvent>
+#include <QSignalBlocker>
+#include <QTextDocument>
 #include <QValidator>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <cmath>
 
 namespace circuiteer::ui {
 
@@ -29,12 +36,58 @@ namespace {
 
 const char* const kLevels[] = {"Rookie", "Amateur", "Semi-Pro", "Pro", "Ace"};
 
-// Typing is limited to two characters; the up-down control may still set 100.
-class TwoCharacters : public QValidator {
+// The game's driver aids, in the order of the mask bits (the game toggles them with F1 ... F7).
+const char* const kAidNames[] = {"Auto brakes",    "Auto gears", "Self-correcting spins",
+                                 "Indestructible", "Ideal line", "Steering help",
+                                 "Traction control"};
+
+// The note beside the settings, line by line.
+const char* const kMemoLines[] = {"Long Quick ", "Race is ", "experimental. ", "",
+                                  "Too high ", "values will ", "result in ", "races that are ",
+                                  "finished the first ", "time the s/f line ", "is crossed"};
+
+// Typing is limited to two digits; the up-down control may still set 100. An empty box is
+// let through while the player retypes (and reported by the change rule).
+class TwoDigits : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
-        return input.size() <= 2 ? Acceptable : Invalid;
+        if (input.isEmpty()) {
+            return Intermediate;
+        }
+        if (input.size() > 2) {
+            return Invalid;
+        }
+        for (const QChar c : input) {
+            if (c < QLatin1Char('0') || c > QLatin1Char('9')) {
+                return Invalid;
+            }
+        }
+        return Acceptable;
+    }
+};
+
+// A frame in the highlight colour along the inside of the widget's edge.
+void PaintFocusFrame(QWidget* widget) {
+    QPainter p(widget);
+    p.setPen(QPen(widget->palette().color(QPalette::Highlight), 2));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(QRectF(widget->rect()).adjusted(1, 1, -1, -1));
+}
+
+// A scroll bar that Tab reaches and that shows when it has the focus.
+class FocusScrollBar : public QScrollBar {
+public:
+    FocusScrollBar(Qt::Orientation orientation, QWidget* parent) : QScrollBar(orientation, parent) {
+        setFocusPolicy(Qt::StrongFocus);
+    }
+
+protected:
+    void paintEvent(QPaintEvent* event) override {
+        QScrollBar::paintEvent(event);
+        if (hasFocus()) {
+            PaintFocusFrame(this);
+        }
     }
 };
 
@@ -46,8 +99,11 @@ QString ImageName(int level, int aid) {
 
 TAidImage::TAidImage(const QString& name, QWidget* parent) : QLabel(parent) {
     setObjectName(name);
-    setFixedSize(16, 16);
+    // The 16 x 16 picture with room around it for the focus frame.
+    setFixedSize(20, 20);
+    setAlignment(Qt::AlignCenter);
     setCursor(Qt::PointingHandCursor);
+    setFocusPolicy(Qt::StrongFocus);
 }
 
 void TAidImage::ShowImage(int index, const QIcon& icon) {
@@ -58,6 +114,24 @@ void TAidImage::ShowImage(int index, const QIcon& icon) {
 void TAidImage::mousePressEvent(QMouseEvent* event) {
     event->accept();
     emit clicked();
+}
+
+void TAidImage::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
+        event->accept();
+        if (!event->isAutoRepeat()) {
+            emit clicked();
+        }
+        return;
+    }
+    QLabel::keyPressEvent(event); // Escape, Tab and the rest go on to the dialog
+}
+
+void TAidImage::paintEvent(QPaintEvent* event) {
+    QLabel::paintEvent(event);
+    if (hasFocus()) {
+        PaintFocusFrame(this);
+    }
 }
 
 TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* parent)
@@ -82,6 +156,8 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         grid->addWidget(label, level - 1, 0);
         for (int aid = 1; aid <= model::kAids; ++aid) {
             auto* image = new TAidImage(ImageName(level, aid), aids);
+            image->setToolTip(QLatin1String(kAidNames[aid - 1]));
+            image->setAccessibleName(QLatin1String(kAidNames[aid - 1]));
             connect(image, &TAidImage::clicked, this, &TFormHelp::ImageClick);
             grid->addWidget(image, level - 1, aid);
         }
@@ -92,7 +168,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     misc->setObjectName(QStringLiteral("GroupBox2"));
     auto* form = new QGridLayout(misc);
     const auto bar = [misc](const char* name, int maximum, int step) {
-        auto* b = new QScrollBar(Qt::Horizontal, misc);
+        auto* b = new FocusScrollBar(Qt::Horizontal, misc);
         b->setObjectName(QLatin1String(name));
         b->setRange(1, maximum);
         b->setPageStep(step);
@@ -104,7 +180,8 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         auto* l = new QLabel(QLatin1String(text), misc);
         l->setObjectName(QLatin1String(name));
         l->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-        l->setMinimumWidth(40);
+        // Room for the widest value a stored byte can show.
+        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("255%")) + 4);
         return l;
     };
     scrollQrl_ = bar("ScrollBarQRL", 100, 5);
@@ -113,36 +190,49 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     longQr_->setObjectName(QStringLiteral("CheckBox1"));
     scrollMt_ = bar("ScrollBarMT", 20, 2);
     labelMt_ = valueLabel("LabelMT", "0");
-    form->addWidget(new QLabel(QStringLiteral("Quick Race Length"), misc), 0, 0);
+    auto* captionQrl = new QLabel(QStringLiteral("Quick Race Length"), misc);
+    captionQrl->setBuddy(scrollQrl_);
+    scrollQrl_->setAccessibleName(captionQrl->text());
+    form->addWidget(captionQrl, 0, 0);
     form->addWidget(scrollQrl_, 0, 1, 1, 4);
     form->addWidget(labelQrl_, 0, 5);
     form->addWidget(longQr_, 1, 1, 1, 5);
-    form->addWidget(new QLabel(QStringLiteral("Multiplayer Turns"), misc), 2, 0);
+    auto* captionMt = new QLabel(QStringLiteral("Multiplayer Turns"), misc);
+    captionMt->setBuddy(scrollMt_);
+    scrollMt_->setAccessibleName(captionMt->text());
+    form->addWidget(captionMt, 2, 0);
     form->addWidget(scrollMt_, 2, 1, 1, 4);
     form->addWidget(labelMt_, 2, 5);
 
-    const auto fuelEdit = [misc](const char* name) {
+    const auto fuelEdit = [this, misc](const char* name, const char* accessibleName) {
         auto* e = new QLineEdit(QStringLiteral("0"), misc);
         e->setObjectName(QLatin1String(name));
-        e->setValidator(new TwoCharacters(e));
+        e->setAccessibleName(QLatin1String(accessibleName));
+        e->setValidator(new TwoDigits(e));
         e->setAlignment(Qt::AlignRight);
-        e->setFixedWidth(40);
+        // Three digits (the up-down control reaches 100) inside the frame and text margins.
+        e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
+        e->installEventFilter(this); // Up and Down step the up-down control
         return e;
     };
-    fuelPrac_ = fuelEdit("EditFuelPrac");
-    fuelQual_ = fuelEdit("EditFuelQual");
-    auto* upPrac = new TUpDown(fuelPrac_, 0, 100, misc);
-    upPrac->setObjectName(QStringLiteral("UpDown1"));
-    auto* upQual = new TUpDown(fuelQual_, 0, 100, misc);
-    upQual->setObjectName(QStringLiteral("UpDown2"));
+    fuelPrac_ = fuelEdit("EditFuelPrac", "Initial fuel load, practice");
+    fuelQual_ = fuelEdit("EditFuelQual", "Initial fuel load, qualifying");
+    upPrac_ = new TUpDown(fuelPrac_, 0, 100, misc);
+    upPrac_->setObjectName(QStringLiteral("UpDown1"));
+    upQual_ = new TUpDown(fuelQual_, 0, 100, misc);
+    upQual_->setObjectName(QStringLiteral("UpDown2"));
+    auto* captionPrac = new QLabel(QStringLiteral("Prac."), misc);
+    captionPrac->setBuddy(fuelPrac_);
+    auto* captionQual = new QLabel(QStringLiteral("Qual."), misc);
+    captionQual->setBuddy(fuelQual_);
     auto* fuelRow = new QHBoxLayout;
-    fuelRow->addWidget(new QLabel(QStringLiteral("Prac."), misc));
+    fuelRow->addWidget(captionPrac);
     fuelRow->addWidget(fuelPrac_);
-    fuelRow->addWidget(upPrac);
+    fuelRow->addWidget(upPrac_);
     fuelRow->addSpacing(12);
-    fuelRow->addWidget(new QLabel(QStringLiteral("Qual."), misc));
+    fuelRow->addWidget(captionQual);
     fuelRow->addWidget(fuelQual_);
-    fuelRow->addWidget(upQual);
+    fuelRow->addWidget(upQual_);
     fuelRow->addStretch(1);
     form->addWidget(new QLabel(QStringLiteral("Initial Fuel Load"), misc), 3, 0);
     form->addLayout(fuelRow, 3, 1, 1, 5);
@@ -156,13 +246,25 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
 
     auto* memo = new QPlainTextEdit(this);
     memo->setObjectName(QStringLiteral("Memo1"));
-    memo->setPlainText(QStringLiteral("Long Quick \nRace is \nexperimental. \n\nToo high \nvalues will \n"
-                                      "result in \nraces that are \nfinished the first \n"
-                                      "time the s/f line \nis crossed"));
+    QStringList memoLines;
+    int memoWidth = 0;
+    for (const char* line : kMemoLines) {
+        memoLines << QLatin1String(line);
+        memoWidth = std::max(memoWidth, memo->fontMetrics().horizontalAdvance(QLatin1String(line)));
+    }
+    memo->setPlainText(memoLines.join(QLatin1Char('\n')));
     memo->setReadOnly(true);
     memo->setEnabled(false);
     memo->setFrameShape(QFrame::NoFrame);
-    memo->setFixedWidth(130);
+    // Every line whole, none wrapped: the widest line and the lines' height, within the
+    // document's margins (and a little slack for the cursor's width).
+    memo->setLineWrapMode(QPlainTextEdit::NoWrap);
+    memo->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    const int memoMargin = static_cast<int>(std::ceil(2 * memo->document()->documentMargin())) + 4;
+    memo->setFixedWidth(memoWidth + memoMargin);
+    memo->setMinimumHeight(static_cast<int>(memoLines.size()) * memo->fontMetrics().lineSpacing() +
+                           memoMargin);
     memo->viewport()->setAutoFillBackground(false);
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
 
@@ -177,9 +279,9 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     QPushButton* defaults = button("ButtonDefaults", "GP2 Defaults");
     QPushButton* ok = button("ButtonOK", "OK");
     QPushButton* cancel = button("ButtonCancel", "Cancel");
-    // OK and Cancel both just close: every change is already stored.
+    // Every change is already stored: OK keeps it, Cancel puts back what the dialog opened with.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     connect(import, &QPushButton::clicked, this, &TFormHelp::ButtonImportClick);
     connect(exportButton, &QPushButton::clicked, this, &TFormHelp::ButtonExportClick);
     connect(defaults, &QPushButton::clicked, this, &TFormHelp::ButtonDefaultsClick);
@@ -209,6 +311,20 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     layout->addLayout(top);
     layout->addLayout(buttons);
 
+    // Tab goes as the eye reads: the aid grid row by row, then the settings below it, then
+    // the buttons from left to right.
+    QList<QWidget*> order;
+    for (int level = 1; level <= model::kAidLevels; ++level) {
+        for (int aid = 1; aid <= model::kAids; ++aid) {
+            order << findChild<TAidImage*>(ImageName(level, aid));
+        }
+    }
+    order << scrollQrl_ << longQr_ << scrollMt_ << fuelPrac_ << fuelQual_ << trackRecords_
+          << fuelLoad_ << import << exportButton << defaults << ok << cancel;
+    for (qsizetype n = 1; n < order.size(); ++n) {
+        setTabOrder(order[n - 1], order[n]);
+    }
+
     for (int level = 1; level <= model::kAidLevels; ++level) {
         for (int aid = 1; aid <= model::kAids; ++aid) {
             ShowAid(level, aid);
@@ -222,13 +338,52 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
 
 void TFormHelp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return; // the window system showing it again (after a minimise) is no new opening
+    }
+    opened_ = Opened{settings_, longQr_->isChecked(), scrollQrl_->minimum(), scrollQrl_->maximum()};
     Guarded(messages_, [this] { ShowGameSettings(); }); // FormShow
+}
+
+bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
+    if (event->type() == QEvent::KeyPress && (watched == fuelPrac_ || watched == fuelQual_)) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            TUpDown* upDown = watched == fuelPrac_ ? upPrac_ : upQual_;
+            upDown->Step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormHelp::reject() {
+    RestoreOpened();
+    QDialog::reject();
+}
+
+void TFormHelp::RestoreOpened() {
+    {
+        const QSignalBlocker blocker(longQr_);
+        longQr_->setChecked(opened_.longQr);
+    }
+    scrollQrl_->setRange(opened_.qrlMinimum, opened_.qrlMaximum);
+    settings_ = opened_.settings;
+    Guarded(messages_, [this] { ShowGameSettings(); });
+    // A bar that cannot hold a stored value moves the setting to its end when shown; the
+    // record goes back exactly as it was, and the labels say so.
+    settings_ = opened_.settings;
+    labelQrl_->setText(QString::number(settings_.QuickRaceLength) + QLatin1Char('%'));
+    labelMt_->setText(QString::number(settings_.MultiplayerTurns));
 }
 
 void TFormHelp::ShowAid(int level, int aid) {
     const bool on = settings_.AidFlags[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(aid - 1)];
     const int index = on ? 2 * aid - 1 : 2 * aid;
-    findChild<TAidImage*>(ImageName(level, aid))->ShowImage(index, imageList_[static_cast<std::size_t>(index)]);
+    auto* image = findChild<TAidImage*>(ImageName(level, aid));
+    image->ShowImage(index, imageList_[static_cast<std::size_t>(index)]);
+    image->setAccessibleDescription(QLatin1String(kLevels[level - 1]) +
+                                    (on ? QStringLiteral(", on") : QStringLiteral(", off")));
 }
 
 void TFormHelp::ShowGameSettings() {

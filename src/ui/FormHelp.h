@@ -16,7 +16,10 @@ namespace circuiteer::ui {
 
 class TUpDown;
 
-// One aid of one level in the grid ("Image" + level + "_" + aid); a click toggles it.
+// One aid of one level in the grid ("Image" + level + "_" + aid). A click, or Space while it
+// has the focus, toggles it; Tab reaches it, and a frame in the highlight colour shows the
+// focus. Tooltip and accessible name give the aid's name; the accessible description gives
+// the level and whether the aid is on.
 class TAidImage : public QLabel {
     Q_OBJECT
 public:
@@ -29,6 +32,8 @@ signals:
 
 protected:
     void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
     int imageIndex_ = 0;
@@ -36,7 +41,9 @@ private:
 
 // The "Game Settings" dialog: driver aids per level, quick race length, multiplayer turns,
 // initial fuel loads and two switches. Every change is stored in the settings at once; only
-// Export reaches the game.
+// Export reaches the game. Cancel (also Escape and the window's close button) puts back the
+// settings the dialog was opened with, whatever happened in between; what an Export wrote
+// into the game stays there. OK keeps them as they stand.
 class TFormHelp : public QDialog {
     Q_OBJECT
 public:
@@ -57,14 +64,25 @@ public slots:
     void ButtonImportClick();
     void ButtonExportClick();
     void ButtonDefaultsClick();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // What Cancel puts back: the settings and the quick race length range as they were shown.
+    struct Opened {
+        model::TGameSettings settings;
+        bool longQr = false;
+        int qrlMinimum = 1;
+        int qrlMaximum = 100;
+    };
+
     void ShowAid(int level, int aid);
     // A fuel text as a whole number kept modulo 256; a text that is no number is reported.
     void StoreFuel(std::uint8_t& fuel, const QString& text);
+    void RestoreOpened();
 
     app::AppState& state_;
     model::TGameSettings& settings_;
@@ -79,6 +97,9 @@ private:
     QCheckBox* trackRecords_;
     QLineEdit* fuelPrac_;
     QLineEdit* fuelQual_;
+    TUpDown* upPrac_;
+    TUpDown* upQual_;
+    Opened opened_;
 };
 
 } // namespace circuiteer::ui
