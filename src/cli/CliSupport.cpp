@@ -2,9 +2,12 @@
 
 #include "model/Config.h"
 #include "io/ByteFile.h"
+#include "io/Errors.h"
 #include "io/GameFolder.h"
 
+#include <array>
 #include <iostream>
+#include <utility>
 
 namespace circuiteer::cli {
 
@@ -12,21 +15,53 @@ namespace {
 
 void PrintLines(std::ostream& out, const std::string& text) {
     // Composed messages break lines with LF CR; either byte ends a line here.
+    const std::string shown = ForCommandLine(text);
     std::string line;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+        const char c = shown[i];
         if (c == '\n' || c == '\r') {
-            out << Shown(line) << '\n';
+            out << ShownMessage(line) << '\n';
             line.clear();
-            if (i + 1 < text.size() && (text[i + 1] == '\n' || text[i + 1] == '\r') &&
-                text[i + 1] != c) {
+            if (i + 1 < shown.size() && (shown[i + 1] == '\n' || shown[i + 1] == '\r') &&
+                shown[i + 1] != c) {
                 ++i;
             }
         } else {
             line.push_back(c);
         }
     }
-    out << Shown(line) << '\n';
+    out << ShownMessage(line) << '\n';
+}
+
+// The length of the well-formed UTF-8 sequence of two or more bytes at text[at], or 0.
+std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(at);
+    std::size_t length = 0;
+    unsigned char low = 0x80;
+    unsigned char high = 0xBF;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        low = lead == 0xE0 ? 0xA0 : 0x80;
+        high = lead == 0xED ? 0x9F : 0xBF;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        low = lead == 0xF0 ? 0x90 : 0x80;
+        high = lead == 0xF4 ? 0x8F : 0xBF;
+    } else {
+        return 0;
+    }
+    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
+        return 0;
+    }
+    for (std::size_t i = 2; i < length; ++i) {
+        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
+            return 0;
+        }
+    }
+    return length;
 }
 
 } // namespace
@@ -61,14 +96,23 @@ GameContext OpenGame(const CliContext& context, model::Messages& messages) {
     } else {
         const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
         if (!io::FileExists(config)) {
-            throw CLI::RuntimeError("No game directory: give --game DIR, or set it with Browse "
-                                    "in Circuiteer (" + config.string() + ")", 1);
+            throw CommandRefused("No game directory: pass --game DIR, the folder holding GP2.EXE "
+                                 "(there is no config.ini to take it from: " +
+                                 config.string() + ")");
         }
         model::TConfigValues values;
-        model::ReadConfig(config, values, game.Offsets, messages);
+        // The one message of reading config.ini is an empty GameDir, said below.
+        QuietMessages quiet;
+        try {
+            model::ReadConfig(config, values, game.Offsets, quiet);
+        } catch (const io::ConversionError& e) {
+            throw CommandRefused(std::string(e.what()) + " in " + config.string() +
+                                 "; pass --game DIR, the folder holding GP2.EXE");
+        }
         game.GameDir = values.GameDir;
         if (game.GameDir.empty()) {
-            throw CLI::RuntimeError(1);
+            throw CommandRefused("No game directory: the GameDir of " + config.string() +
+                                 " is empty; pass --game DIR, the folder holding GP2.EXE");
         }
     }
     // A host path, taken literally: only "/" separates its folders.
@@ -94,6 +138,43 @@ std::string Latin1ToUtf8(std::string_view text) {
         }
     }
     return out;
+}
+
+std::string ForCommandLine(std::string text) {
+    // Longest first: the shorter pointers are parts of the longer ones.
+    static const std::array<std::pair<std::string_view, std::string_view>, 3> kPointers = {{
+        {"the Browse button on the \"General Settings\" tab", "--game DIR"},
+        {"Browse on the \"General Settings\" tab", "--game DIR"},
+        {"pick GP2.EXE with Browse", "pass --game DIR"},
+    }};
+    for (const auto& [desktop, commandLine] : kPointers) {
+        for (std::size_t at = text.find(desktop); at != std::string::npos;
+             at = text.find(desktop, at + commandLine.size())) {
+            text.replace(at, desktop.size(), commandLine);
+        }
+    }
+    return text;
+}
+
+std::string ShownMessage(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        if (const std::size_t length = Utf8SequenceAt(text, i); length != 0) {
+            out.append(text.substr(i, length));
+            i += length;
+        } else {
+            out += Latin1ToUtf8(text.substr(i, 1));
+            ++i;
+        }
+    }
+    return out;
+}
+
+CLI::Validator NonEmpty(const std::string& what) {
+    return CLI::Validator(
+        [what](std::string& value) { return value.empty() ? what + " is empty" : std::string(); },
+        "", "NonEmpty");
 }
 
 } // namespace circuiteer::cli

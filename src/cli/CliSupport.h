@@ -7,6 +7,7 @@
 #include <CLI/CLI.hpp>
 #include <filesystem>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -19,8 +20,16 @@ struct CliContext {
     int ExitCode = 0;
 };
 
+// A command that cannot go on for a reason that is no wrong usage (exit 1). The text is printed
+// on stderr as it is.
+class CommandRefused : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 // Messages as the command line shows them: information on stdout, errors on stderr, one line
-// per line of the message. A confirmation is answered Yes only with --yes.
+// per line of the message. A confirmation is answered Yes only with --yes. Where a text of the
+// desktop program points at its Browse button, the line points at --game DIR instead.
 class PrintMessages : public model::Messages {
 public:
     explicit PrintMessages(bool yes) : yes_(yes) {}
@@ -44,8 +53,17 @@ struct GameContext {
     gp2exe::TDetectResult Detect;
 };
 
+// A sink for the messages of a step whose outcome the command reports itself.
+class QuietMessages : public model::Messages {
+public:
+    void Error(const std::string&) override {}
+    void Information(const std::string&) override {}
+    bool Confirm(const std::string&) override { return false; }
+};
+
 // --game DIR when given, otherwise GameDir and the kept offsets of config.ini; then the
-// build is recognised. Raises CLI::RuntimeError(1) when there is no game directory at all.
+// build is recognised. Raises CommandRefused, saying to pass --game DIR, when there is no
+// game directory at all.
 GameContext OpenGame(const CliContext& context, model::Messages& messages);
 
 // The folder of this executable (config.ini may live beside it).
@@ -55,6 +73,19 @@ std::filesystem::path ProgramDir();
 std::string Latin1ToUtf8(std::string_view text);
 // Single-byte text for a terminal: the same conversion.
 inline std::string Shown(std::string_view text) { return Latin1ToUtf8(text); }
+
+// The desktop program's pointers at its controls, in a message text, pointed at the command
+// line's own option: "Browse on the "General Settings" tab" and the like become "--game DIR".
+// The rest of the text is kept.
+std::string ForCommandLine(std::string text);
+
+// A message for a terminal. Messages mix game text (one byte per character) with host paths
+// (UTF-8): a well-formed UTF-8 sequence is kept as it is, every other byte is taken as the
+// character of the same number.
+std::string ShownMessage(std::string_view text);
+
+// The check of an option or argument that names something: an empty text is a usage error.
+CLI::Validator NonEmpty(const std::string& what);
 
 void AddSandboxCommand(CLI::App& app, CliContext& context);
 void AddDetectCommand(CLI::App& app, CliContext& context);

@@ -39,11 +39,7 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
             if (io::FileExists(config)) {
                 model::TConfigValues values;
                 model::TGp2Offsets kept;
-                struct : model::Messages {
-                    void Error(const std::string&) override {}
-                    void Information(const std::string&) override {}
-                    bool Confirm(const std::string&) override { return false; }
-                } quiet;
+                QuietMessages quiet;
                 try {
                     model::ReadConfig(config, values, kept, quiet);
                     gameDir = values.GameDir;
@@ -72,7 +68,7 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
                           << Words(words.Computed) << "  " << verdict << '\n';
             } catch (const io::IoError& e) {
                 ++bad;
-                std::cerr << name << ": " << Shown(e.what()) << '\n';
+                std::cerr << name << ": " << ShownMessage(e.what()) << '\n';
             }
         }
         context.ExitCode = bad == 0 ? 0 : 1;

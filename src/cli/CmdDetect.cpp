@@ -10,9 +10,10 @@ void AddDetectCommand(CLI::App& app, CliContext& context) {
     auto* cmd = app.add_subcommand(
         "detect", "Recognise GP2.EXE: its size, the five offsets and the sixteen track file names");
     auto json = std::make_shared<bool>(false);
-    cmd->add_flag("--json", *json, "Print one JSON document");
+    cmd->add_flag("--json", *json, "Print one JSON document on stdout; messages go to stderr");
     cmd->callback([json, &context] {
         PrintMessages messages(context.Yes);
+        messages.InformationToStderr(*json);
         const GameContext game = OpenGame(context, messages);
         gp2exe::Gp2TrackFileList trackFiles;
         if (game.Detect.Opened) {
@@ -21,7 +22,8 @@ void AddDetectCommand(CLI::App& app, CliContext& context) {
         const model::TGp2Offsets& o = game.Offsets;
         if (*json) {
             nlohmann::ordered_json doc;
-            doc["GameDir"] = Latin1ToUtf8(game.GameDir);
+            // A host path is the host's own text; the track file names are game text.
+            doc["GameDir"] = game.GameDir;
             doc["Found"] = game.Detect.Opened;
             doc["Size"] = game.Detect.Size;
             doc["Recognised"] = game.Detect.Recognised;
@@ -35,9 +37,10 @@ void AddDetectCommand(CLI::App& app, CliContext& context) {
             for (std::size_t i = 0; i < trackFiles.size(); ++i) {
                 list.push_back({{"Slot", i + 1}, {"TrackFile", Latin1ToUtf8(trackFiles[i])}});
             }
-            std::cout << doc.dump(2) << '\n';
+            // A host path that is no UTF-8 shows its stray bytes as U+FFFD.
+            std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else if (game.Detect.Opened) {
-            std::cout << "GP2.EXE          " << Shown(game.GameDir) << "GP2.EXE\n"
+            std::cout << "GP2.EXE          " << game.GameDir << "GP2.EXE\n"
                       << "Size             " << game.Detect.Size
                       << (game.Detect.Recognised ? " (known build)" : " (unknown build)") << '\n'
                       << "NamesOffset      " << o.NamesOffset << '\n'

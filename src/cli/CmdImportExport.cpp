@@ -34,10 +34,13 @@ app::AppState GameState(const CliContext& context, PrintMessages& messages) {
 } // namespace
 
 void AddImportCommand(CLI::App& app, CliContext& context) {
-    auto* cmd = app.add_subcommand("import", "Import All from the game, then save the model::TrackSet "
+    auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "
                                              "as SET.set + SET.snf");
     auto set = std::make_shared<std::string>();
-    cmd->add_option("SET", *set, "The model::TrackSet to write (SET.set and SET.snf)")->required();
+    cmd->add_option("SET", *set, "The TrackSet to write: SET.set and SET.snf (a name ending in "
+                                 ".set is taken as it is)")
+        ->required()
+        ->check(NonEmpty("the TrackSet name"));
     cmd->callback([set, &context] {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
@@ -58,7 +61,10 @@ void AddExportCommand(CLI::App& app, CliContext& context) {
     auto data = std::make_shared<bool>(false);
     auto tracks = std::make_shared<bool>(false);
     auto dryRun = std::make_shared<bool>(false);
-    cmd->add_option("SET", *set, "The model::TrackSet to export (SET.set and SET.snf)")->required();
+    cmd->add_option("SET", *set, "The TrackSet to export: SET.set and SET.snf (a name ending in "
+                                 ".set is taken as it is)")
+        ->required()
+        ->check(NonEmpty("the TrackSet name"));
     auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
     cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
     AddDryRunFlag(cmd, *dryRun);

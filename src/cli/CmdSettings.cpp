@@ -11,19 +11,29 @@ namespace circuiteer::cli {
 
 namespace {
 
+constexpr const char* kKeys =
+    "AidMasks, FuelQual, FuelPrac, QuickRaceLength, MultiplayerTurns, ShowFuelLoad, AlwaysSaveRecords";
+
+const std::string kLongQuickRaceNote =
+    " (more only with the desktop program's \"Experimental long QR (max 255%)\" box, a switch "
+    "of its Game Settings dialog that is not stored in the settings)";
+
 std::string SwitchState(std::uint8_t b, std::uint8_t on, std::uint8_t off) {
     return b == on ? "on" : b == off ? "off" : "unknown";
 }
 
-std::uint8_t Byte(const std::string& key, const std::string& value) {
+// A whole number within [low, high], as the Game Settings dialog lets it be set.
+std::uint8_t InRange(const std::string& key, const std::string& value, int low, int high,
+                     const std::string& note = {}) {
     std::int32_t v = 0;
     try {
         v = io::StrToInt(value);
     } catch (const io::ConversionError& e) {
         throw CLI::ValidationError(key, e.what());
     }
-    if (v < 0 || v > 255) {
-        throw CLI::ValidationError(key, "'" + value + "' is not a byte value (0-255)");
+    if (v < low || v > high) {
+        throw CLI::ValidationError(key, "'" + value + "' is outside " + std::to_string(low) + "-" +
+                                            std::to_string(high) + note);
     }
     return static_cast<std::uint8_t>(v);
 }
@@ -53,20 +63,23 @@ void Apply(model::TGameSettings& s, const std::string& assignment) {
             if (level >= s.AidMasks.size()) {
                 throw CLI::ValidationError(key, "five masks, Rookie to Ace");
             }
-            s.AidMasks[level++] = Byte(key, part);
+            // Seven aids, bit n for aid n + 1.
+            s.AidMasks[level++] = InRange(key, part, 0, 127, " (seven aids, bit n for aid n+1)");
         }
         if (level != s.AidMasks.size()) {
             throw CLI::ValidationError(key, "five masks, Rookie to Ace");
         }
         model::DecodeAids(s);
     } else if (key == "FuelQual") {
-        s.FuelQual = Byte(key, value);
+        s.FuelQual = InRange(key, value, 0, 100);
     } else if (key == "FuelPrac") {
-        s.FuelPrac = Byte(key, value);
+        s.FuelPrac = InRange(key, value, 0, 100);
     } else if (key == "QuickRaceLength") {
-        s.QuickRaceLength = Byte(key, value);
+        // The desktop program's "Experimental long QR (max 255%)" box widens its range while the
+        // dialog is open; it is not kept in the settings, so here the range is the dialog's own.
+        s.QuickRaceLength = InRange(key, value, 1, 100, kLongQuickRaceNote);
     } else if (key == "MultiplayerTurns") {
-        s.MultiplayerTurns = Byte(key, value);
+        s.MultiplayerTurns = InRange(key, value, 1, 20);
     } else if (key == "ShowFuelLoad") {
         s.FuelLoadPatch = OnOff(key, value) ? 0xEB : 0x74;
     } else if (key == "AlwaysSaveRecords") {
@@ -74,7 +87,7 @@ void Apply(model::TGameSettings& s, const std::string& assignment) {
         s.RecordsPatchA = on ? std::array<std::uint8_t, 2>{0x90, 0x90} : std::array<std::uint8_t, 2>{0x72, 0x38};
         s.RecordsPatchB = on ? std::array<std::uint8_t, 2>{0x90, 0x90} : std::array<std::uint8_t, 2>{0x72, 0x5C};
     } else {
-        throw CLI::ValidationError(key, "unknown setting");
+        throw CLI::ValidationError(key, "unknown setting; the settings are " + std::string(kKeys));
     }
 }
 
@@ -120,14 +133,30 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
     auto args = std::make_shared<std::vector<std::string>>();
     auto json = std::make_shared<bool>(false);
     auto dryRun = std::make_shared<bool>(false);
-    cmd->add_option("ARGS", *args, "set AidMasks=127,126,126,114,66 FuelQual=7 FuelPrac=12 "
-                                   "QuickRaceLength=30 MultiplayerTurns=2 ShowFuelLoad=on|off "
-                                   "AlwaysSaveRecords=on|off");
-    cmd->add_flag("--json", *json, "Print one JSON document");
+    cmd->add_option("ARGS", *args,
+                    "set KEY=VALUE...; the keys and their ranges: AidMasks=M,M,M,M,M (Rookie to "
+                    "Ace, each 0-127, bit n for aid n+1; defaults 127,126,126,114,66), "
+                    "FuelQual=0-100, FuelPrac=0-100, QuickRaceLength=1-100 (percent), "
+                    "MultiplayerTurns=1-20, ShowFuelLoad=on|off, AlwaysSaveRecords=on|off")
+        ->type_name("");
+    cmd->add_flag("--json", *json, "Print one JSON document on stdout; messages go to stderr");
     AddDryRunFlag(cmd, *dryRun);
     cmd->callback([args, json, dryRun, &context] {
-        if (!args->empty() && (args->front() != "set" || args->size() < 2)) {
-            throw CLI::ValidationError("settings", "use: settings [set KEY=VALUE...]");
+        if (!args->empty() && args->front() != "set") {
+            throw CLI::ValidationError("settings", "'" + args->front() + "' is not an action of "
+                                                   "settings; use: settings [set KEY=VALUE...]");
+        }
+        if (!args->empty() && args->size() < 2) {
+            throw CLI::ValidationError("settings set", "no KEY=VALUE given; the keys are " +
+                                                           std::string(kKeys));
+        }
+        // Every assignment is checked before the game is opened: a wrong one writes nothing.
+        {
+            model::TGameSettings scratch;
+            model::SetGp2Defaults(scratch);
+            for (std::size_t i = 1; i < args->size(); ++i) {
+                Apply(scratch, (*args)[i]);
+            }
         }
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);

@@ -4,13 +4,53 @@
 #include <iostream>
 #include <new>
 
+#ifndef CIRCUITEER_VERSION
+#error "CIRCUITEER_VERSION is set by src/cli/CMakeLists.txt"
+#endif
+
+namespace {
+
+using namespace circuiteer;
+
+// The commands, as help lists them.
+std::string CommandNames(const CLI::App& app) {
+    std::string names;
+    for (const CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        names += (names.empty() ? "" : ", ") + sub->get_name();
+    }
+    return names;
+}
+
+// The first word of the command line that is neither an option nor the value of --game.
+std::string FirstWord(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--game") {
+            ++i;
+        } else if (arg.empty() || arg[0] != '-') {
+            return arg;
+        }
+    }
+    return {};
+}
+
+void PrintError(const std::string& text) {
+    std::cerr << cli::ShownMessage(cli::ForCommandLine(text)) << '\n';
+}
+
+} // namespace
+
 int main(int argc, char** argv) {
-    using namespace circuiteer;
     CLI::App app{"circuiteer-cli: the track sets of Grand Prix 2 from scripts", "circuiteer-cli"};
     app.require_subcommand(1);
+    // --game and --yes may also follow the command.
+    app.fallthrough();
+    app.set_version_flag("--version", "circuiteer-cli " CIRCUITEER_VERSION, "Print the version and exit");
     cli::CliContext context;
     app.add_option("--game", context.GameOption,
-                   "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini");
+                   "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini")
+        ->type_name("DIR")
+        ->check(cli::NonEmpty("the game directory"));
     app.add_flag("--yes", context.Yes, "Answer Yes to every confirmation");
 
     cli::AddSandboxCommand(app, context);
@@ -21,23 +61,46 @@ int main(int argc, char** argv) {
     cli::AddSettingsCommand(app, context);
     cli::AddRestoreCommand(app, context);
 
+    app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
+               "checks wanting; 2 wrong usage.\nRun 'circuiteer-cli COMMAND --help' for a command's "
+               "arguments.");
+    for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
+        sub->footer("Also: --game DIR (the folder holding GP2.EXE; default: GameDir of config.ini) "
+                    "and --yes, before or after the command.");
+    }
+
     try {
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
+        if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {
+            // No command was recognised: say which word was taken for one.
+            const std::string word = FirstWord(argc, argv);
+            if (word.empty()) {
+                std::cerr << "No command given; the commands are: " << CommandNames(app) << '\n';
+            } else {
+                std::cerr << "'" << cli::ShownMessage(word) << "' is not a command of circuiteer-cli; "
+                          << "the commands are: " << CommandNames(app) << '\n';
+            }
+            std::cerr << "Run with --help for more information.\n";
+            return 2;
+        }
         const int code = app.exit(e);
         // Usage errors are 2; --help is 0; a command's own refusal keeps its code.
         return (code != 0 && dynamic_cast<const CLI::RuntimeError*>(&e) == nullptr) ? 2 : code;
+    } catch (const cli::CommandRefused& e) {
+        PrintError(e.what());
+        return 1;
     } catch (const io::IoError& e) {
-        std::cerr << cli::Shown(e.what()) << '\n';
+        PrintError(e.what());
         return 1;
     } catch (const io::ConversionError& e) {
-        std::cerr << cli::Shown(e.what()) << '\n';
+        PrintError(e.what());
         return 1;
     } catch (const std::bad_alloc&) {
         std::cerr << "Not enough memory for this file; nothing was written\n";
         return 1;
     } catch (const std::exception& e) {
-        std::cerr << cli::Shown(e.what()) << '\n';
+        PrintError(e.what());
         return 1;
     } catch (...) {
         std::cerr << "Unexpected error; nothing more was done\n";
