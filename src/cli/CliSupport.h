@@ -94,6 +94,8 @@ void AddImportCommand(CLI::App& app, CliContext& context);
 void AddExportCommand(CLI::App& app, CliContext& context);
 void AddSettingsCommand(CLI::App& app, CliContext& context);
 void AddRestoreCommand(CLI::App& app, CliContext& context);
+void AddRecordsCommand(CLI::App& app, CliContext& context);
+void AddYearCommand(CLI::App& app, CliContext& context);
 
 // The --dry-run flag of a command that writes into a game folder.
 inline void AddDryRunFlag(CLI::App* cmd, bool& dryRun) {

@@ -7,6 +7,8 @@
 #include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHelp.h"
+#include "ui/FormRecords.h"
+#include "ui/FormYear.h"
 #include "ui/Guard.h"
 #include "ui/Editors.h"
 #include "ui/Latin1.h"
@@ -195,8 +197,10 @@ void TFormMain::BuildMenu() {
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("Options1"));
     options->menuAction()->setStatusTip(QStringLiteral("Options"));
-    AddMenuItem(options, "EditRecords", QStringLiteral("Edit records"));
-    AddMenuItem(options, "Setseasonyear1", QStringLiteral("Set season year"));
+    connect(AddMenuItem(options, "EditRecords", QStringLiteral("Edit records")), &QAction::triggered, this,
+            &TFormMain::EditRecordsClick);
+    connect(AddMenuItem(options, "Setseasonyear1", QStringLiteral("Set season year")), &QAction::triggered,
+            this, &TFormMain::Setseasonyear1Click);
     options->addSeparator();
     connect(AddMenuItem(options, "GameSettings", QStringLiteral("Game Settings")),
             &QAction::triggered, this, &TFormMain::GameSettingsClick);
@@ -661,6 +665,22 @@ void TFormMain::CreateDialogs() {
     if (formHelp_ == nullptr) {
         formHelp_ = new TFormHelp(state_, messages_, this);
     }
+    if (formRecords_ == nullptr) {
+        formRecords_ = new TFormRecords(state_, messages_, chooser_, this);
+    }
+    if (formYear_ == nullptr) {
+        formYear_ = new TFormYear(state_, messages_, this);
+    }
+}
+
+void TFormMain::EditRecordsClick() {
+    CreateDialogs();
+    formRecords_->exec();
+}
+
+void TFormMain::Setseasonyear1Click() {
+    CreateDialogs();
+    formYear_->exec();
 }
 
 void TFormMain::ShowSettingsDialogState() {

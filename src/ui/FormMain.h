@@ -21,6 +21,8 @@ namespace circuiteer::ui {
 
 class TFormAbout;
 class TFormHelp;
+class TFormRecords;
+class TFormYear;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -48,6 +50,8 @@ public:
     // Creates the dialogs once; they are hidden, never destroyed, between showings.
     void CreateDialogs();
     TFormHelp* GameSettingsForm() { return formHelp_; }
+    TFormRecords* RecordsForm() { return formRecords_; }
+    TFormYear* YearForm() { return formYear_; }
 
     app::AppState& State() { return state_; }
     model::Messages& Msg() { return messages_; }
@@ -71,6 +75,8 @@ public slots:
     void RestoreOriginal1Click();
     void EditGP2EXEExit();
     void GameSettingsClick();
+    void EditRecordsClick();
+    void Setseasonyear1Click();
 
     void CircuitEditExit();
     void CountryEditExit();
@@ -117,6 +123,8 @@ private:
     model::FileChooser& chooser_;
     TFormAbout* about_ = nullptr;
     TFormHelp* formHelp_ = nullptr;
+    TFormRecords* formRecords_ = nullptr;
+    TFormYear* formYear_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QLabel* hintPanel_ = nullptr;
     QLabel* gamePanel_ = nullptr;

@@ -1,0 +1,3 @@
+#pragma once
+
+namespace circuiteer::gamestate {} // namespace circuiteer::gamestate

@@ -1,0 +1,1 @@
+#include "gp2exe/SeasonYear.h"

@@ -1,0 +1,3 @@
+#pragma once
+
+namespace circuiteer::gp2exe {} // namespace circuiteer::gp2exe

@@ -1,0 +1,21 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "model/Messages.h"
+
+#include <QDialog>
+
+namespace circuiteer::ui {
+
+// The season (opposition level) year dialog.
+class TFormYear : public QDialog {
+    Q_OBJECT
+public:
+    TFormYear(app::AppState& state, model::Messages& messages, QWidget* parent = nullptr);
+
+private:
+    app::AppState& state_;
+    model::Messages& messages_;
+};
+
+} // namespace circuiteer::ui
