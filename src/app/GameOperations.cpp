@@ -1,5 +1,7 @@
 #include "app/GameOperations.h"
 
+#include "app/GameWrite.h"
+
 #include "app/MainOperations.h"
 #include "gamestate/Checksum.h"
 #include "gamestate/GameSettingsFile.h"
@@ -14,83 +16,6 @@
 namespace circuiteer::app {
 
 namespace {
-
-// One writing operation on a game folder: the folder, its lock (none in a dry run), the
-// changes planned and the problems found.
-class GameWrite {
-public:
-    GameWrite(const std::string& gameDir, const TWriteOptions& options) : options_(options) {
-        try {
-            game_.emplace(gameDir);
-            if (!options.DryRun) {
-                lock_.emplace(game_->Lock());
-            }
-            changes_.emplace(*game_);
-        } catch (const io::IoError& e) {
-            problems.push_back(e.what());
-        }
-    }
-
-    bool Ready() const { return changes_.has_value(); }
-    const io::GameFolder& Game() const { return *game_; }
-    io::GameChanges& Changes() { return *changes_; }
-    bool DryRun() const { return options_.DryRun; }
-
-    // The untouched GP2.EXE, when Circuiteer keeps one.
-    std::optional<io::Bytes> Gp2ExeBackup(const gp2exe::Gp2ExeImage& exe) const {
-        const std::filesystem::path backup = game_->BackupPathOf(exe.Path());
-        if (!io::FileExists(backup)) {
-            return std::nullopt;
-        }
-        try {
-            return io::ReadBoundedFile(backup, io::kMaxWholeFileSize, backup.string());
-        } catch (const io::IoError&) {
-            return std::nullopt;
-        }
-    }
-
-    // Reports the problems, if any, and says whether there were none.
-    bool Check(model::Messages& messages) const {
-        if (problems.empty()) {
-            return true;
-        }
-        messages.Error(ProblemsText(problems));
-        return false;
-    }
-
-    // The dry run's report: each file that would change, then the details given.
-    void ReportDryRun(model::Messages& messages, const std::vector<std::string>& details) const {
-        std::string text = "Dry run: nothing was written.";
-        const std::vector<std::filesystem::path> changed = changes_->ChangedFiles();
-        text += std::string(model::kLineBreak) + (changed.empty() ? "No file would change." : "Files that would change:");
-        for (const auto& file : changed) {
-            text += std::string(model::kLineBreak) + "  " + file.lexically_relative(game_->Root()).string();
-        }
-        for (const std::string& line : details) {
-            text += std::string(model::kLineBreak) + line;
-        }
-        messages.Information(text);
-    }
-
-    // Writes everything; an I/O failure is shown (with `prefix` when given) and returns false.
-    bool Commit(model::Messages& messages, const std::string& prefix = {}) {
-        try {
-            changes_->Commit(*lock_);
-            return true;
-        } catch (const io::IoError& e) {
-            messages.Error((prefix.empty() ? std::string() : prefix + model::kLineBreak) + e.what());
-            return false;
-        }
-    }
-
-    std::vector<std::string> problems;
-
-private:
-    TWriteOptions options_;
-    std::optional<io::GameFolder> game_;
-    std::optional<io::FolderLock> lock_;
-    std::optional<io::GameChanges> changes_;
-};
 
 void Indent(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
     if (!items.empty()) {
