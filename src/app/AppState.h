@@ -4,7 +4,9 @@
 #include "model/TrackSet.h"
 #include "model/GameSettings.h"
 #include "gp2exe/Offsets.h"
+#include "gamestate/Records.h"
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 
@@ -20,6 +22,9 @@ struct AppState {
     gp2exe::Gp2TrackFileList Gp2TrackFiles;
     model::TrackSet Set;
     model::TGameSettings GameSettings;
+    gamestate::TRecordsTable Records; // the lap records the Track Records Editor edits
+    std::string SeasonYearText; // the season year box's latest text; empty at program start
+    std::uint8_t HeaderReserved = 0; // the TrackSet header's kept byte, written back as loaded
 
     const std::string& GameDir() const { return Config.GameDir; }
 };

@@ -1,1 +1,231 @@
 #include "app/RecordsOperations.h"
+
+#include "app/GameWrite.h"
+#include "gamestate/Checksum.h"
+#include "gamestate/GameSettingsFile.h"
+#include "gamestate/Records.h"
+#include "gamestate/StateFile.h"
+#include "io/AtomicFile.h"
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
+
+#include <algorithm>
+#include <optional>
+
+namespace circuiteer::app {
+
+namespace {
+
+using gamestate::StateFile::RecordsOffset;
+using gamestate::StateFile::RecordsSize;
+
+// The records block and the four check bytes after it.
+constexpr std::int64_t kStateFileRecordsMinimum = RecordsOffset + RecordsSize + 4;
+
+std::string Lines(const std::string& first, const std::string& second) {
+    return first + model::kLineBreak + second;
+}
+
+// An I/O error's text, followed by the file when the text does not name it already.
+std::string AboutFile(const io::IoError& e, const std::filesystem::path& file) {
+    const std::string text = e.what();
+    return text.find(file.string()) == std::string::npos ? text + ": " + file.string() : text;
+}
+
+constexpr const char* kRecordsFilter = "GP2 Records File|*.REC";
+
+} // namespace
+
+model::TFileDialogRequest LoadRecordsRequest() {
+    return {kRecordsFilter, "Load Records File", ".REC", ""};
+}
+
+model::TFileDialogRequest SaveRecordsRequest() {
+    return {kRecordsFilter, "Save Records File", ".REC", ""};
+}
+
+std::filesystem::path WithRecordsExtension(const std::filesystem::path& name) {
+    if (name.has_filename() && !name.has_extension()) {
+        std::filesystem::path with = name;
+        with += ".REC";
+        return with;
+    }
+    return name;
+}
+
+namespace {
+
+// The records block of f1gstate.sav into the table; the file read, or nullopt after an error.
+std::optional<std::filesystem::path> ReadStateFileRecords(AppState& state,
+                                                          model::Messages& messages) {
+    std::filesystem::path path;
+    try {
+        const io::GameFolder game(state.GameDir());
+        path = game.Resolve(gamestate::StateFile::kName);
+    } catch (const io::IoError& e) {
+        messages.Error(Lines(kStateFileNotFound, e.what()));
+        return std::nullopt;
+    }
+    if (!io::FileExists(path)) {
+        messages.Error(Lines(kStateFileNotFound, path.string()));
+        return std::nullopt;
+    }
+    try {
+        // Read-only is enough: a game file that is read-only can still be imported.
+        const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+        if (file.Size() < kStateFileRecordsMinimum) {
+            messages.Error(path.string() + " is " + std::to_string(file.Size()) +
+                           " bytes long, too short to hold the game's records (" +
+                           std::to_string(kStateFileRecordsMinimum) +
+                           " bytes at least); nothing was read.");
+            return std::nullopt;
+        }
+        const io::Bytes block = file.Read(RecordsOffset, static_cast<std::size_t>(RecordsSize));
+        gamestate::TRecordsTable scratch = state.Records;
+        gamestate::DecodeRecordsBlock(
+            scratch,
+            std::span<const std::uint8_t, gamestate::kRecordsBlockSize>(block.data(), block.size()),
+            false);
+        state.Records = scratch;
+        return path;
+    } catch (const io::IoError& e) {
+        messages.Error(AboutFile(e, path));
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+bool ReadGameRecords(AppState& state, model::Messages& messages) {
+    return ReadStateFileRecords(state, messages).has_value();
+}
+
+bool ImportRecords(AppState& state, model::Messages& messages) {
+    const std::optional<std::filesystem::path> read = ReadStateFileRecords(state, messages);
+    if (!read) {
+        return false;
+    }
+    messages.Information(Lines(kRecordsImported, read->string()));
+    return true;
+}
+
+bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptions& options) {
+    gamestate::RecomputeTimeValues(state.Records);
+    GameWrite write(state.GameDir(), options);
+    std::optional<gamestate::TStateFileImage> sav;
+    if (write.Ready()) {
+        const std::filesystem::path where = write.Game().Resolve(gamestate::StateFile::kName);
+        if (io::FileExists(where)) {
+            sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+        } else {
+            write.problems.push_back(Lines(kStateFileNotFound, where.string()));
+        }
+    }
+    if (!write.Check(messages)) {
+        return false;
+    }
+    const io::Bytes before(sav->Content.begin() + RecordsOffset,
+                           sav->Content.begin() + RecordsOffset + RecordsSize);
+    const io::Bytes block = gamestate::EncodeRecordsBlock(state.Records);
+    std::copy(block.begin(), block.end(), sav->Content.begin() + RecordsOffset);
+    gamestate::SetCheckWords(sav->Content);
+    write.Changes().Replace(sav->Path, sav->Content);
+    if (write.DryRun()) {
+        using Block = std::span<const std::uint8_t, gamestate::kRecordsBlockSize>;
+        write.ReportDryRun(messages,
+                           gamestate::DescribeRecordsChanges(Block(before.data(), before.size()),
+                                                             Block(block.data(), block.size())));
+        return false;
+    }
+    if (!write.Commit(messages)) {
+        return false;
+    }
+    messages.Information(Lines(kRecordsExported, sav->Path.string()));
+    return true;
+}
+
+bool ResetAllRecords(AppState& state, model::Messages& messages, std::string_view timeText,
+                     std::string_view dateText) {
+    // Day -1 ("00-01-78") is the one day the texts name that no stored date can hold.
+    const std::int32_t day = gamestate::TextToDay(dateText);
+    if (day < 0) {
+        messages.Error("The date " + std::string(dateText) +
+                       " is 31 December 1977, the day before the first "
+                       "day a record can hold (" +
+                       gamestate::kFirstDayText + "); nothing was reset.");
+        return false;
+    }
+    if (!messages.Confirm(kResetQuestion)) {
+        return false;
+    }
+    for (auto& pair : state.Records.Slots) {
+        for (gamestate::TRecordEntry& entry : pair) {
+            gamestate::ResetEntry(entry, timeText, day);
+        }
+    }
+    return true;
+}
+
+bool LoadRecordsFile(AppState& state, model::Messages& messages, model::FileChooser& chooser) {
+    const std::optional<std::string> chosen = chooser.ChooseOpen(LoadRecordsRequest());
+    if (!chosen) {
+        return false;
+    }
+    std::filesystem::path path = *chosen;
+    // A name typed without its extension finds the records file of that name.
+    if (!io::FileExists(path) && io::FileExists(WithRecordsExtension(path))) {
+        path = WithRecordsExtension(path);
+    }
+    if (!io::FileExists(path)) {
+        messages.Error(Lines(kRecordsFileNotFound, path.string()));
+        return false;
+    }
+    try {
+        const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(
+            file.Size(), static_cast<std::int64_t>(gamestate::RecordsFile::MinimumSize)));
+        const io::Bytes head = file.Read(0, count);
+        if (const auto problem = gamestate::RecordsFileProblem(head)) {
+            messages.Error(path.string() + " is not a records file: " + *problem +
+                           ". Nothing was loaded.");
+            return false;
+        }
+        gamestate::TRecordsTable scratch = state.Records;
+        gamestate::DecodeRecordsBlock(
+            scratch,
+            std::span<const std::uint8_t, gamestate::kRecordsBlockSize>(
+                head.data() + gamestate::RecordsFile::RecordsOffset, gamestate::kRecordsBlockSize),
+            true);
+        state.Records = scratch;
+    } catch (const io::IoError& e) {
+        messages.Error(Lines(Lines(path.string(), e.what()), "Nothing was loaded."));
+        return false;
+    }
+    messages.Information(Lines(kRecordsLoaded, path.string()));
+    return true;
+}
+
+bool SaveRecordsFile(AppState& state, model::Messages& messages, model::FileChooser& chooser) {
+    gamestate::RecomputeTimeValues(state.Records);
+    const std::optional<std::string> chosen = chooser.ChooseSave(SaveRecordsRequest());
+    if (!chosen) {
+        return false;
+    }
+    if (chosen->empty()) {
+        messages.Error(Lines(kRecordsFileNotSaved, "No file name was given."));
+        return false;
+    }
+    const std::filesystem::path path = WithRecordsExtension(*chosen);
+    const io::Bytes content = gamestate::EncodeRecordsFile(state.Records);
+    try {
+        io::ReplaceFileContent(path, content);
+    } catch (const io::IoError& e) {
+        messages.Error(Lines(Lines(kRecordsFileNotSaved, path.string()), e.what()));
+        return false;
+    }
+    messages.Information(Lines(kRecordsSaved, path.string()));
+    return true;
+}
+
+} // namespace circuiteer::app

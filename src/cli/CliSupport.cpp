@@ -177,4 +177,16 @@ CLI::Validator NonEmpty(const std::string& what) {
         "", "NonEmpty");
 }
 
+std::filesystem::path SlotFileOf(const std::string& set) {
+    std::filesystem::path path(set);
+    std::string extension = path.extension().string();
+    for (char& c : extension) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    if (extension != ".set") {
+        path += ".set";
+    }
+    return path;
+}
+
 } // namespace circuiteer::cli

@@ -5,6 +5,9 @@
 #include "gp2exe/Recognition.h"
 
 #include <CLI/CLI.hpp>
+#include <nlohmann/json.hpp>
+#include <ostream>
+#include "model/GameSettings.h"
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -94,6 +97,15 @@ void AddImportCommand(CLI::App& app, CliContext& context);
 void AddExportCommand(CLI::App& app, CliContext& context);
 void AddSettingsCommand(CLI::App& app, CliContext& context);
 void AddRestoreCommand(CLI::App& app, CliContext& context);
+void AddShowCommand(CLI::App& app, CliContext& context);
+
+// The game settings as the settings and show commands print them.
+nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);
+void PrintSettings(std::ostream& out, const model::TGameSettings& settings);
+
+// SET names the pair SET.set + SET.snf; a name already ending in ".set" (any case) is taken
+// as it is.
+std::filesystem::path SlotFileOf(const std::string& set);
 void AddRecordsCommand(CLI::App& app, CliContext& context);
 void AddYearCommand(CLI::App& app, CliContext& context);
 

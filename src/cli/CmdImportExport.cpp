@@ -11,15 +11,6 @@ namespace circuiteer::cli {
 
 namespace {
 
-// SET names the pair SET.set + SET.snf; a name already ending in ".set" is taken as it is.
-std::filesystem::path SlotFileOf(const std::string& set) {
-    std::filesystem::path path(set);
-    if (path.extension() != ".set" && path.extension() != ".SET") {
-        path += ".set";
-    }
-    return path;
-}
-
 app::AppState GameState(const CliContext& context, PrintMessages& messages) {
     app::AppState state;
     const GameContext game = OpenGame(context, messages);
@@ -45,8 +36,10 @@ void AddImportCommand(CLI::App& app, CliContext& context) {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         app::ImportAll(state, messages);
-        // There are no edits to take the slots from: the set is saved as it was imported.
+        // Saved as the desktop program saves right after Import All, so the two agree about a
+        // season byte for byte ("GB" for a country copy of "Great Britain" included).
         const std::filesystem::path slotFile = SlotFileOf(*set);
+        model::PrepareSlotsForSave(state.Set);
         model::SaveTrackSetFiles(slotFile, state.Set, state.GameSettings, 0);
         std::cout << "TrackSet saved as " << slotFile.string() << " and "
                   << model::CompanionName(slotFile).string() << '\n';

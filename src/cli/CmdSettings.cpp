@@ -91,41 +91,39 @@ void Apply(model::TGameSettings& s, const std::string& assignment) {
     }
 }
 
-void Print(const model::TGameSettings& s, bool json) {
-    const std::string fuelLoad = SwitchState(s.FuelLoadPatch, 0xEB, 0x74);
-    const std::string records = SwitchState(s.RecordsPatchA[0], 0x90, 0x72);
-    if (json) {
-        nlohmann::ordered_json doc;
-        doc["AidMasks"] = s.AidMasks;
-        doc["FuelLoadPatch"] = s.FuelLoadPatch;
-        doc["RecordsPatchA"] = s.RecordsPatchA;
-        doc["RecordsPatchB"] = s.RecordsPatchB;
-        doc["FuelQual"] = s.FuelQual;
-        doc["FuelPrac"] = s.FuelPrac;
-        doc["QuickRaceLength"] = s.QuickRaceLength;
-        doc["MultiplayerTurns"] = s.MultiplayerTurns;
-        doc["ShowFuelLoad"] = fuelLoad;
-        doc["AlwaysSaveRecords"] = records;
-        std::cout << doc.dump(2) << '\n';
-        return;
-    }
-    static const char* const kLevels[] = {"Rookie", "Amateur", "Semi-Pro", "Pro", "Ace"};
-    std::cout << "Driver aids (1-7)\n";
-    for (std::size_t level = 0; level < 5; ++level) {
-        std::cout << "  " << kLevels[level] << std::string(10 - std::string(kLevels[level]).size(), ' ');
-        for (std::size_t aid = 0; aid < 7; ++aid) {
-            std::cout << (s.AidFlags[level][aid] ? char('1' + aid) : '-');
-        }
-        std::cout << "  (mask " << int(s.AidMasks[level]) << ")\n";
-    }
-    std::cout << "Initial fuel load   practice " << int(s.FuelPrac) << ", qualifying " << int(s.FuelQual) << '\n'
-              << "Quick race length   " << int(s.QuickRaceLength) << "%\n"
-              << "Multiplayer turns   " << int(s.MultiplayerTurns) << '\n'
-              << "Show CCs fuel load  " << fuelLoad << '\n'
-              << "Always save records " << records << '\n';
+} // namespace
+
+nlohmann::ordered_json SettingsJson(const model::TGameSettings& s) {
+    nlohmann::ordered_json doc;
+    doc["AidMasks"] = s.AidMasks;
+    doc["FuelLoadPatch"] = s.FuelLoadPatch;
+    doc["RecordsPatchA"] = s.RecordsPatchA;
+    doc["RecordsPatchB"] = s.RecordsPatchB;
+    doc["FuelQual"] = s.FuelQual;
+    doc["FuelPrac"] = s.FuelPrac;
+    doc["QuickRaceLength"] = s.QuickRaceLength;
+    doc["MultiplayerTurns"] = s.MultiplayerTurns;
+    doc["ShowFuelLoad"] = SwitchState(s.FuelLoadPatch, 0xEB, 0x74);
+    doc["AlwaysSaveRecords"] = SwitchState(s.RecordsPatchA[0], 0x90, 0x72);
+    return doc;
 }
 
-} // namespace
+void PrintSettings(std::ostream& out, const model::TGameSettings& s) {
+    static const char* const kLevels[] = {"Rookie", "Amateur", "Semi-Pro", "Pro", "Ace"};
+    out << "Driver aids (1-7)\n";
+    for (std::size_t level = 0; level < 5; ++level) {
+        out << "  " << kLevels[level] << std::string(10 - std::string(kLevels[level]).size(), ' ');
+        for (std::size_t aid = 0; aid < 7; ++aid) {
+            out << (s.AidFlags[level][aid] ? char('1' + aid) : '-');
+        }
+        out << "  (mask " << int(s.AidMasks[level]) << ")\n";
+    }
+    out << "Initial fuel load   practice " << int(s.FuelPrac) << ", qualifying " << int(s.FuelQual) << '\n'
+        << "Quick race length   " << int(s.QuickRaceLength) << "%\n"
+        << "Multiplayer turns   " << int(s.MultiplayerTurns) << '\n'
+        << "Show CCs fuel load  " << SwitchState(s.FuelLoadPatch, 0xEB, 0x74) << '\n'
+        << "Always save records " << SwitchState(s.RecordsPatchA[0], 0x90, 0x72) << '\n';
+}
 
 void AddSettingsCommand(CLI::App& app, CliContext& context) {
     auto* cmd = app.add_subcommand("settings", "Import the game settings and print them; with "
@@ -175,7 +173,11 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
                 return;
             }
         }
-        Print(settings, *json);
+        if (*json) {
+            std::cout << SettingsJson(settings).dump(2) << '\n';
+        } else {
+            PrintSettings(std::cout, settings);
+        }
         context.ExitCode = messages.Errors() == 0 ? 0 : 1;
     });
 }

@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     cli::AddImportCommand(app, context);
     cli::AddExportCommand(app, context);
     cli::AddSettingsCommand(app, context);
+    cli::AddShowCommand(app, context);
     cli::AddRestoreCommand(app, context);
     cli::AddYearCommand(app, context);
     cli::AddRecordsCommand(app, context);

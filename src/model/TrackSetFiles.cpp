@@ -35,6 +35,13 @@ void SettingsFromBytes(std::span<const std::uint8_t> in, model::TGameSettings& s
     s.MultiplayerTurns = in[13];
 }
 
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return text;
+}
+
 } // namespace
 
 io::Bytes EncodeSlotFile(const TrackSet& set) {
@@ -83,23 +90,72 @@ void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
 std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
     std::filesystem::path companion = slotFile;
     companion.replace_extension(".snf");
-    return companion;
+    std::error_code ec;
+    if (std::filesystem::exists(companion, ec)) {
+        return companion;
+    }
+    // "FOO.SET" may have its "FOO.SNF": the first match regardless of case, by name.
+    const std::filesystem::path folder = companion.has_parent_path() ? companion.parent_path() : ".";
+    const std::string wanted = Lower(companion.filename().string());
+    std::string best;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (Lower(name) == wanted && (best.empty() || name < best)) {
+            best = name;
+        }
+    }
+    return best.empty() ? companion : companion.parent_path() / best;
+}
+
+void PrepareSlotsForSave(TrackSet& set) {
+    for (TTrackSlot& slot : set.Slots) {
+        // Exactly "Great Britain": same letters, same case, same length.
+        slot.SetCountryCopy(slot.Country.Str() == "Great Britain" ? std::string("GB") : slot.Country.Str());
+        slot.Length = MetersToLength(LengthToMeters(slot.Length));
+        slot.Reserved = 0;
+    }
 }
 
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t headerReserved) {
+    if (Lower(slotFile.extension().string()) == ".snf") {
+        throw io::IoError(slotFile.string() + " is the name of a TrackSet's companion file; save the "
+                          "TrackSet under a name ending in .set");
+    }
+    model::EncodeAids(settings);
     io::ReplaceFilesTogether({{slotFile, EncodeSlotFile(set)},
                               {CompanionName(slotFile), EncodeHeaderFile(set, settings, headerReserved)}});
 }
 
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t& headerReserved) {
+    if (Lower(slotFile.extension().string()) == ".snf") {
+        throw io::IoError(slotFile.string() + " is a TrackSet's companion file, not a TrackSet: "
+                          "choose its .set file");
+    }
     // A TrackSet's files are 14336 and 210 bytes; a much larger file is none of ours.
     constexpr std::int64_t kSetFileMaxSize = 1 << 20;
-    DecodeSlotFile(io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string()), set);
-    DecodeHeaderFile(io::ReadBoundedFile(CompanionName(slotFile), kSetFileMaxSize,
-                                         CompanionName(slotFile).string()),
-                     set, settings, headerReserved);
+    const std::filesystem::path companion = CompanionName(slotFile);
+    const io::Bytes slots = io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string());
+    if (slots.size() < kSlotFileSize) {
+        throw io::IoError(slotFile.string() + " is " + std::to_string(slots.size()) +
+                          " bytes long; a TrackSet file holds " + std::to_string(kSlotFileSize) +
+                          ". Nothing was loaded.");
+    }
+    const io::Bytes header = io::ReadBoundedFile(companion, kSetFileMaxSize, companion.string());
+    if (header.size() < kHeaderFileSize) {
+        throw io::IoError(companion.string() + " is " + std::to_string(header.size()) +
+                          " bytes long; a TrackSet's companion file holds " +
+                          std::to_string(kHeaderFileSize) + ". Nothing was loaded.");
+    }
+    TrackSet loaded = set;
+    model::TGameSettings loadedSettings = settings;
+    std::uint8_t loadedReserved = headerReserved;
+    DecodeSlotFile(slots, loaded);
+    DecodeHeaderFile(header, loaded, loadedSettings, loadedReserved);
+    set = loaded;
+    settings = loadedSettings;
+    headerReserved = loadedReserved;
 }
 
 } // namespace circuiteer::model

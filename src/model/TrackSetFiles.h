@@ -27,14 +27,24 @@ io::Bytes EncodeHeaderFile(const TrackSet& set, const model::TGameSettings& sett
 void DecodeHeaderFile(std::span<const std::uint8_t> file, TrackSet& set,
                       model::TGameSettings& settings, std::uint8_t& headerReserved);
 
-// The header file beside a slot file: its extension replaced by ".snf", or ".snf" added.
+// The header file beside a slot file: its extension replaced by ".snf", or ".snf" added. Where
+// a file of that name exists in another case ("FOO.SNF" beside "FOO.SET"), that file.
 std::filesystem::path CompanionName(const std::filesystem::path& slotFile);
 
-// Writes both files of the set as it stands (EncodeAids first), each replaced whole.
+// What a save takes over into every slot besides the edits: the country copy is the country,
+// or "GB" for exactly "Great Britain"; the length is the one the metres shown stand for;
+// Reserved is 0.
+void PrepareSlotsForSave(TrackSet& set);
+
+// Writes both files of the set as it stands (EncodeAids first) as one transaction: afterwards
+// both are old or both new.
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t headerReserved);
-// Reads the slot file, then its companion (then DecodeAids). Both are opened for reading and
-// writing, so a read-only file is refused.
+// Reads the slot file and its companion whole into scratch, checks them (a slot file of 14336
+// bytes or more, a header file of 210 or more, neither larger than a TrackSet file can be;
+// a chosen ".snf" is refused, being a companion itself), and only then replaces the set, the
+// settings (DecodeAids) and the kept byte: a load that fails changes nothing. Reading needs
+// no write permission.
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t& headerReserved);
 

@@ -1,5 +1,7 @@
 #include "sandbox/Sandbox.h"
 
+#include "model/TrackSetFiles.h"
+
 #include "model/KnownTracks.h"
 #include "model/TrackSet.h"
 #include "gamestate/Checksum.h"
@@ -363,8 +365,11 @@ void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& optio
         put(gp2exe::kVariantByteOffset, {variant});
     }
 
+    // The game's own season as a saved TrackSet exports it (its country copy of "Great
+    // Britain" is "GB"), so Import All, Save As and Export All leave this GP2.EXE as it is.
     model::TrackSet defaults;
     model::ResetSlots(defaults, true);
+    model::PrepareSlotsForSave(defaults);
     io::Bytes names = gp2exe::EncodeNamesRegion(defaults);
     // Other data follows the region directly in the game's own file.
     Append(names, "Practice");

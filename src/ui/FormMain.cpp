@@ -2,6 +2,7 @@
 
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
+#include "model/TrackSetFiles.h"
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
 #include "sandbox/Sandbox.h"
@@ -164,10 +165,12 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(file, "New1", QStringLiteral("New"), QStringLiteral("New Trackset"),
                         QKeySequence(Qt::CTRL | Qt::Key_N)),
             &QAction::triggered, this, &TFormMain::ToolButtonNewClick);
-    AddMenuItem(file, "Open1", QStringLiteral("&Load"), QStringLiteral("Load Trackset"),
-                QKeySequence(Qt::CTRL | Qt::Key_L));
-    AddMenuItem(file, "Save1", QStringLiteral("&Save As .."), QStringLiteral("Save Trackset As .."),
-                QKeySequence(Qt::CTRL | Qt::Key_S));
+    connect(AddMenuItem(file, "Open1", QStringLiteral("&Load"), QStringLiteral("Load Trackset"),
+                        QKeySequence(Qt::CTRL | Qt::Key_L)),
+            &QAction::triggered, this, &TFormMain::Open1Click);
+    connect(AddMenuItem(file, "Save1", QStringLiteral("&Save As .."), QStringLiteral("Save Trackset As .."),
+                        QKeySequence(Qt::CTRL | Qt::Key_S)),
+            &QAction::triggered, this, &TFormMain::Save1Click);
     file->addSeparator();
     connect(AddMenuItem(file, "Exit1", QStringLiteral("Exit"), QStringLiteral("Exit Circuiteer")),
             &QAction::triggered, this, &TFormMain::Exit1Click);
@@ -239,8 +242,10 @@ void TFormMain::BuildToolBar() {
     };
     connect(button("ToolButtonNew", ToolPicture::New, QStringLiteral("New Trackset")),
             &QToolButton::clicked, this, &TFormMain::ToolButtonNewClick);
-    button("ToolButtonOpen", ToolPicture::Open, QStringLiteral("Open Trackset"));
-    button("ToolButtonSave", ToolPicture::Save, QStringLiteral("Save Trackset"));
+    connect(button("ToolButtonOpen", ToolPicture::Open, QStringLiteral("Open Trackset")),
+            &QToolButton::clicked, this, &TFormMain::Open1Click);
+    connect(button("ToolButtonSave", ToolPicture::Save, QStringLiteral("Save Trackset")),
+            &QToolButton::clicked, this, &TFormMain::Save1Click);
     bar->addSeparator();
     connect(button("ToolButtonImport", ToolPicture::Import, QStringLiteral("Import all from GP2")),
             &QToolButton::clicked, this, &TFormMain::ToolButtonImportClick);
@@ -650,6 +655,43 @@ void TFormMain::OfferGameChoices() {
             SetTrackSetActions(true);
         });
     }
+}
+
+void TFormMain::Save1Click() {
+    Guard([this] {
+        const model::TFileDialogRequest request{"TrackSet Files|*.set", "Save TrackSet", ".set", ""};
+        const std::optional<std::string> chosen = chooser_.ChooseSave(request);
+        if (chosen) {
+            // The save takes the controls over into the slots: the check boxes, the country
+            // copy ("GB" for "Great Britain"), the length the metres shown stand for. Nothing is
+            // written until all of it is ready, so a failed save leaves any old file whole.
+            model::TrackSet set = state_.Set;
+            for (int n = 1; n <= model::kSlotCount; ++n) {
+                model::TTrackSlot& slot = set.Slot(n);
+                slot.BigImageChecked = findChild<QCheckBox*>(Name("BigCheckBox", n))->isChecked() ? 1 : 0;
+                slot.FramedImageChecked = findChild<QCheckBox*>(Name("FramedCheckBox", n))->isChecked() ? 1 : 0;
+            }
+            model::PrepareSlotsForSave(set);
+            model::SaveTrackSetFiles(*chosen, set, state_.GameSettings, state_.HeaderReserved);
+            state_.Set = set;
+        }
+    });
+    RefreshControls(); // in every case, as after any save
+}
+
+void TFormMain::Open1Click() {
+    Guard([this] {
+        const model::TFileDialogRequest request{"TrackSet Files|*.set", "Open TrackSet", "", ""};
+        const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
+        if (!chosen) {
+            return;
+        }
+        // Read whole and checked first: a load that fails changes nothing.
+        model::LoadTrackSetFiles(*chosen, state_.Set, state_.GameSettings, state_.HeaderReserved);
+        SetTrackSetActions(true);
+        ShowSettingsDialogState();
+    });
+    RefreshControls();
 }
 
 void TFormMain::Exit1Click() { close(); }

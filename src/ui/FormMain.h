@@ -64,6 +64,8 @@ public:
 public slots:
     void ToolButtonNewClick();
     void ButtonBrowseClick();
+    void Save1Click();
+    void Open1Click();
     void Exit1Click();
     void About1Click();
     void ToolButtonImportClick();

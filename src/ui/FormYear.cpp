@@ -1,11 +1,149 @@
 #include "ui/FormYear.h"
 
+#include "app/YearOperations.h"
+#include "gp2exe/SeasonYear.h"
+#include "ui/Guard.h"
+#include "ui/Latin1.h"
+#include "ui/UpDown.h"
+
+#include <QFrame>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+#include <algorithm>
+
 namespace circuiteer::ui {
 
 TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* parent)
-    : QDialog(parent), state_(state), messages_(messages) {
+    : QDialog(parent, Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages) {
     setObjectName(QStringLiteral("TFormYear"));
     setWindowTitle(QStringLiteral("Set opposition level year"));
+
+    const auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QPushButton* import = button("ButtonImport", "Import");
+    QPushButton* exportButton = button("ButtonExport", "Export");
+    ok_ = button("ButtonOK", "OK");
+    QPushButton* cancel = button("Button1", "Cancel");
+    ok_->setDefault(true); // Enter closes as OK unless another button has the focus
+
+    auto* bevel = new QFrame(this);
+    bevel->setObjectName(QStringLiteral("Bevel1"));
+    bevel->setFrameShape(QFrame::VLine);
+    bevel->setFrameShadow(QFrame::Sunken);
+
+    auto* label = new QLabel(QStringLiteral("Opposition  level year"), this);
+    label->setObjectName(QStringLiteral("Label1"));
+    label->setTextFormat(Qt::PlainText); // both blanks after "Opposition" stay
+
+    edit1_ = new QLineEdit(QStringLiteral("1999"), this);
+    edit1_->setObjectName(QStringLiteral("Edit1"));
+    edit1_->setReadOnly(true);
+    edit1_->setFocusPolicy(Qt::StrongFocus);
+    edit1_->setAccessibleName(QStringLiteral("Opposition level year"));
+    edit1_->setAlignment(Qt::AlignRight);
+    // Four characters of any kind (the file may hold other bytes than digits) inside the
+    // frame and the text margins.
+    const QFontMetrics metrics = edit1_->fontMetrics();
+    edit1_->setFixedWidth(std::max(metrics.horizontalAdvance(QStringLiteral("00000")),
+                                   metrics.horizontalAdvance(QStringLiteral("WWWW"))) + 16);
+    edit1_->installEventFilter(this); // Up and Down step the spinner
+    label->setBuddy(edit1_);
+
+    upDown1_ = new TUpDown(edit1_, gp2exe::kFirstSeasonYear, gp2exe::kLastSeasonYear, this);
+    upDown1_->setObjectName(QStringLiteral("UpDown1"));
+    upDown1_->SetPosition(1999);
+    upDown1_->setToolTip(QStringLiteral("Up and Down keys in the year box step the year"));
+
+    connect(import, &QPushButton::clicked, this, &TFormYear::ButtonImportClick);
+    connect(exportButton, &QPushButton::clicked, this, &TFormYear::ButtonExportClick);
+    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    // Connected after the box got its first text: the kept text stays empty until the box
+    // changes.
+    connect(edit1_, &QLineEdit::textChanged, this, &TFormYear::Edit1Change);
+
+    auto* left = new QVBoxLayout;
+    left->addWidget(import);
+    left->addWidget(exportButton);
+    left->addStretch(1);
+
+    auto* yearRow = new QHBoxLayout;
+    yearRow->setSpacing(0);
+    yearRow->addWidget(edit1_);
+    yearRow->addWidget(upDown1_, 0, Qt::AlignVCenter);
+    yearRow->addStretch(1);
+    auto* closing = new QHBoxLayout;
+    closing->addStretch(1);
+    closing->addWidget(ok_);
+    closing->addWidget(cancel);
+    auto* right = new QVBoxLayout;
+    right->addWidget(label);
+    right->addLayout(yearRow);
+    right->addStretch(1);
+    right->addLayout(closing);
+
+    auto* layout = new QHBoxLayout(this);
+    layout->addLayout(left);
+    layout->addWidget(bevel);
+    layout->addLayout(right, 1);
+
+    // Tab goes as the eye reads: the two buttons on the left, the year, then OK and Cancel.
+    const QList<QWidget*> order = {import, exportButton, edit1_, ok_, cancel};
+    for (qsizetype n = 1; n < order.size(); ++n) {
+        setTabOrder(order[n - 1], order[n]);
+    }
+
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
 }
+
+void TFormYear::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return; // the window system showing it again (after a minimise) is no new opening
+    }
+    // FormShow: the kept text first, then the year GP2.EXE holds now.
+    edit1_->setText(ToQ(state_.SeasonYearText));
+    ButtonImportClick();
+    ok_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormYear::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == edit1_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
+            upDown1_->Step(key->key() == Qt::Key_Up ? +1 : -1);
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormYear::ButtonImportClick() {
+    Guarded(messages_, [this] {
+        if (const auto year = app::ImportSeasonYear(state_.GameDir(), messages_)) {
+            edit1_->setText(ToQ(*year)); // each byte one character, digit or not
+        }
+    });
+}
+
+void TFormYear::ButtonExportClick() {
+    Guarded(messages_, [this] { app::ExportSeasonYear(state_.GameDir(), FromQ(edit1_->text()), messages_); });
+}
+
+void TFormYear::Edit1Change(const QString& text) { state_.SeasonYearText = FromQ(text); }
 
 } // namespace circuiteer::ui

@@ -18,6 +18,17 @@ game="$work/game"
 make_seasons "$game" "$work"
 digest "$game" >"$work/original"
 
+# show: a saved season as the files hold it; a companion is no TrackSet.
+out=$("$CLI" show "$work/a" --json 2>/dev/null); rc=$?
+check "show --json exits 0" test $rc -eq 0
+check "show --json is JSON alone" test "${out:0:1}" = "{"
+check "show shows the saved country copy GB" contains "$out" '"CountryCopy": "GB"'
+check "show names slot 16" contains "$out" '"Slot": 16'
+circuit1=$(dd if="$work/a.set" bs=1 skip=257 count=10 status=none)
+check "show agrees with the file's bytes" contains "$out" "\"Circuit\": \"$circuit1\""
+"$CLI" show "$work/a.snf" >/dev/null 2>&1; rc=$?
+check "show of a .snf is refused" test $rc -eq 1
+
 # export --dry-run: the checks and the plan, nothing written (no backup folder either).
 out=$("$CLI" --game "$game" export "$work/b" --dry-run 2>&1); rc=$?
 check "dry run exits 0" test $rc -eq 0

@@ -42,6 +42,7 @@ TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical)
 
     model::TrackSet expected;
     model::ResetSlots(expected, true);
+    model::PrepareSlotsForSave(expected); // the game's own names hold "GB" as a saved season does
     for (int n = 1; n <= 16; ++n) {
         expected.Slot(n).TrackFile.Assign(sandbox::TSandboxOptions::DefaultTrackFileNames()[n - 1]);
     }

@@ -9,6 +9,8 @@
 #include "io/Bytes.h"
 #include "io/Errors.h"
 
+#include "model/TrackSetFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace circuiteer;
@@ -23,6 +25,7 @@ const model::TGp2Offsets kOffsets = *gp2exe::OffsetsForSize(kSize);
 model::TrackSet Defaults() {
     model::TrackSet set;
     model::ResetSlots(set, true);
+    model::PrepareSlotsForSave(set); // the game's own names hold "GB" as a saved season does
     return set;
 }
 

@@ -12,6 +12,8 @@
 #include "io/GamePath.h"
 #include "sandbox/Sandbox.h"
 
+#include "model/TrackSetFiles.h"
+
 #include <gtest/gtest.h>
 
 using namespace circuiteer;
@@ -111,6 +113,7 @@ TEST(Sandbox, ExecutableHoldsTheDefaultTablesAtTheBuildsOffsets) {
 
     model::TrackSet defaults;
     model::ResetSlots(defaults, true);
+    model::PrepareSlotsForSave(defaults); // the game's own names hold "GB" as a saved season does
     const io::Bytes names = gp2exe::EncodeNamesRegion(defaults);
     EXPECT_TRUE(std::equal(names.begin(), names.end(), exe.begin() + o.NamesOffset));
     EXPECT_NE(exe[o.NamesOffset + names.size()], 0); // other data follows the region
