@@ -24,6 +24,8 @@ struct AppState {
     model::TGameSettings GameSettings;
     gamestate::TRecordsTable Records; // the lap records the Track Records Editor edits
     std::string SeasonYearText; // the season year box's latest text; empty at program start
+    model::TTrackSlot InfoSlot; // what the last track info read supplied for a slot
+    bool InfoFound = false;     // whether that file had an info block or was a known track
     std::uint8_t HeaderReserved = 0; // the TrackSet header's kept byte, written back as loaded
 
     const std::string& GameDir() const { return Config.GameDir; }

@@ -60,6 +60,8 @@ int main(int argc, char** argv) {
     cli::AddExportCommand(app, context);
     cli::AddSettingsCommand(app, context);
     cli::AddShowCommand(app, context);
+    cli::AddInfoCommand(app, context);
+    cli::AddJamCheckCommand(app, context);
     cli::AddRestoreCommand(app, context);
     cli::AddYearCommand(app, context);
     cli::AddRecordsCommand(app, context);

@@ -8,7 +8,10 @@
 #include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHelp.h"
+#include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
+#include "ui/FormTrackSelection.h"
+#include "app/TrackSelection.h"
 #include "ui/FormYear.h"
 #include "ui/Guard.h"
 #include "ui/Editors.h"
@@ -409,9 +412,12 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(file, 1);
-    fileRow->addWidget(MakeDotsButton(Name("TrackButton", n)));
+    QPushButton* trackButton = MakeDotsButton(Name("TrackButton", n));
+    connect(trackButton, &QPushButton::clicked, this, &TFormMain::TrackButton1Click);
+    fileRow->addWidget(trackButton);
     auto* jam = new QPushButton(QStringLiteral("JAM check"));
     jam->setObjectName(Name("ButtonJamCheck", n));
+    connect(jam, &QPushButton::clicked, this, &TFormMain::ButtonJamCheck1Click);
     fileRow->addWidget(jam);
     grid->addLayout(fileRow, 3, 1, 1, 5);
     grid->setColumnStretch(1, 1);
@@ -713,11 +719,39 @@ void TFormMain::CreateDialogs() {
     if (formYear_ == nullptr) {
         formYear_ = new TFormYear(state_, messages_, this);
     }
+    if (formTrackSelection_ == nullptr) {
+        formTrackSelection_ = new TFormTrackSelection(state_, messages_, this);
+    }
+    if (formJamCheck_ == nullptr) {
+        formJamCheck_ = new TFormJamCheck(state_, messages_, this);
+    }
 }
 
 void TFormMain::EditRecordsClick() {
     CreateDialogs();
     formRecords_->exec();
+}
+
+void TFormMain::TrackButton1Click() {
+    const int n = SlotOfSender(sender(), QStringLiteral("TrackButton"));
+    if (n == 0) {
+        return;
+    }
+    CreateDialogs();
+    const std::string chosen = formTrackSelection_->Choose();
+    if (!chosen.empty()) {
+        Guard([&] { app::TakeTrackForSlot(state_, n, chosen, messages_); });
+    }
+    RefreshControls();
+}
+
+void TFormMain::ButtonJamCheck1Click() {
+    const int n = SlotOfSender(sender(), QStringLiteral("ButtonJamCheck"));
+    if (n == 0) {
+        return;
+    }
+    CreateDialogs();
+    formJamCheck_->CheckSlot(n);
 }
 
 void TFormMain::Setseasonyear1Click() {

@@ -23,6 +23,8 @@ class TFormAbout;
 class TFormHelp;
 class TFormRecords;
 class TFormYear;
+class TFormTrackSelection;
+class TFormJamCheck;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -52,6 +54,8 @@ public:
     TFormHelp* GameSettingsForm() { return formHelp_; }
     TFormRecords* RecordsForm() { return formRecords_; }
     TFormYear* YearForm() { return formYear_; }
+    TFormTrackSelection* TrackSelectionForm() { return formTrackSelection_; }
+    TFormJamCheck* JamCheckForm() { return formJamCheck_; }
 
     app::AppState& State() { return state_; }
     model::Messages& Msg() { return messages_; }
@@ -78,6 +82,8 @@ public slots:
     void EditGP2EXEExit();
     void GameSettingsClick();
     void EditRecordsClick();
+    void TrackButton1Click();
+    void ButtonJamCheck1Click();
     void Setseasonyear1Click();
 
     void CircuitEditExit();
@@ -127,6 +133,8 @@ private:
     TFormHelp* formHelp_ = nullptr;
     TFormRecords* formRecords_ = nullptr;
     TFormYear* formYear_ = nullptr;
+    TFormTrackSelection* formTrackSelection_ = nullptr;
+    TFormJamCheck* formJamCheck_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QLabel* hintPanel_ = nullptr;
     QLabel* gamePanel_ = nullptr;
