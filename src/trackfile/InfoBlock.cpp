@@ -1,13 +1,355 @@
 #include "trackfile/InfoBlock.h"
 
+#include "io/Errors.h"
+#include "model/KnownTracks.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
 namespace circuiteer::trackfile {
 
-bool ReadTrackInfo(const std::filesystem::path&, TGp2Info&, model::TTrackSlot&) { return false; }
+namespace {
 
-void ReadPreviewInfo(const std::filesystem::path&, TGp2Info& preview, model::Messages&) {
+constexpr std::string_view kMagic = "#GP2INFO";
+constexpr std::string_view kNameKey = "|Name|";
+constexpr std::size_t kNameValueAt = 14; // after "#GP2INFO" and "|Name|"
+constexpr std::size_t kSlotNameLimit = 25;
+
+// The keys after "Name", in the only order a block may have them.
+enum Field { Country, Created, Author, Year, Event, Desc, Laps, Slot, Tyre, LengthMeters, kFieldCount };
+constexpr std::array<std::string_view, kFieldCount> kKeys = {
+    "Country", "Created", "Author", "Year", "Event", "Desc", "Laps", "Slot", "Tyre", "LengthMeters"};
+
+std::string TGp2Info::*const kMembers[kFieldCount] = {
+    &TGp2Info::Country, &TGp2Info::Created, &TGp2Info::Author, &TGp2Info::Year,
+    &TGp2Info::Event,   &TGp2Info::Desc,    &TGp2Info::Laps,   &TGp2Info::Slot,
+    &TGp2Info::Tyre,    &TGp2Info::LengthMeters};
+
+// A block as it stands in the file: each value exactly as stored.
+struct RawBlock {
+    std::optional<std::string> Name;
+    std::array<std::optional<std::string>, kFieldCount> Values;
+    // Read cleanly from "#GP2INFO|Name|" to the closing "|#", which ends before offset 512.
+    bool Complete = false;
+    // The fields after LengthMeters, from the "|" that ends its value up to the closing "|#".
+    std::string Tail;
+};
+
+// Reads the bytes of a key or value up to the next "|", which is passed and not kept.
+// Nothing when the head (the file's end, or offset 4096) comes first.
+std::optional<std::string> ReadToBar(std::span<const std::uint8_t> head, std::size_t& pos) {
+    const auto begin = head.begin() + static_cast<std::ptrdiff_t>(std::min(pos, head.size()));
+    const auto bar = std::find(begin, head.end(), static_cast<std::uint8_t>('|'));
+    if (bar == head.end()) {
+        pos = head.size();
+        return std::nullopt;
+    }
+    std::string text(begin, bar);
+    pos = static_cast<std::size_t>(bar - head.begin()) + 1;
+    return text;
+}
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string_view text) {
+    return bytes.size() >= at + text.size() &&
+           std::equal(text.begin(), text.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at));
+}
+
+// `head` starts with "#GP2INFO". Keys are tried in their order, each once; a key that matches
+// no remaining one ends the reading. Parsing goes on past LengthMeters only to find the
+// closing "|#" and the fields kept after it.
+RawBlock ParseBlock(std::span<const std::uint8_t> head) {
+    RawBlock block;
+    std::size_t pos = kNameValueAt;
+    block.Name = ReadToBar(head, pos);
+    if (!block.Name) {
+        return block;
+    }
+    const auto closesAt = [&](std::size_t at) {
+        return at < head.size() && head[at] == '#' && at + 1 <= kInfoBlockLimit;
+    };
+    const bool nameKeyOk = StartsWith(head, kMagic.size(), kNameKey);
+    std::size_t next = 0;
+    while (true) {
+        if (closesAt(pos)) {
+            block.Complete = nameKeyOk;
+            return block;
+        }
+        const std::optional<std::string> key = ReadToBar(head, pos);
+        if (!key) {
+            return block;
+        }
+        while (next < kFieldCount && *key != kKeys[next]) {
+            ++next;
+        }
+        if (next == kFieldCount) {
+            return block;
+        }
+        std::optional<std::string> value = ReadToBar(head, pos);
+        if (!value) {
+            return block;
+        }
+        block.Values[next] = std::move(value);
+        if (next++ == LengthMeters) {
+            break;
+        }
+    }
+    // The fields after LengthMeters: any keys, each with a value, up to the closing "|#".
+    const std::size_t tailBegin = pos - 1;
+    while (!closesAt(pos)) {
+        if (!ReadToBar(head, pos) || !ReadToBar(head, pos)) {
+            return block;
+        }
+    }
+    block.Tail.assign(head.begin() + static_cast<std::ptrdiff_t>(tailBegin),
+                      head.begin() + static_cast<std::ptrdiff_t>(pos - 1));
+    block.Complete = nameKeyOk && pos + 1 <= kInfoBlockLimit;
+    return block;
+}
+
+// A value as readers take it: bytes below 32 dropped (Author keeps them).
+std::string WithoutControls(std::string_view raw) {
+    std::string text;
+    for (const char c : raw) {
+        if (static_cast<unsigned char>(c) >= 32) {
+            text.push_back(c);
+        }
+    }
+    return text;
+}
+
+std::string Cut(std::string text, std::size_t limit) {
+    if (text.size() > limit) {
+        text.resize(limit);
+    }
+    return text;
+}
+
+std::string Cooked(Field field, const std::string& raw) {
+    return field == Author ? raw : WithoutControls(raw);
+}
+
+struct Head {
+    io::Bytes Bytes;          // the first 4096 bytes at most
+    std::uint16_t Sum = 0;    // the last four bytes
+    std::uint16_t Rotating = 0;
+    std::int64_t Size = 0;
+};
+
+Head ReadHead(const std::filesystem::path& path, io::OpenMode mode) {
+    io::ByteFile file = io::ByteFile::Open(path, mode);
+    Head head;
+    head.Size = file.Size();
+    head.Bytes = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(head.Size, kInfoReadLimit)));
+    if (head.Size >= 4) {
+        const io::Bytes words = head.Size <= 4096 ? io::Bytes(head.Bytes.end() - 4, head.Bytes.end())
+                                                  : file.Read(head.Size - 4, 4);
+        head.Sum = static_cast<std::uint16_t>(words[0] | words[1] << 8);
+        head.Rotating = static_cast<std::uint16_t>(words[2] | words[3] << 8);
+    }
+    file.Close();
+    return head;
+}
+
+bool HasBlock(const io::Bytes& head) { return StartsWith(head, 0, kMagic); }
+
+// Files shorter than this have neither a block nor check words worth comparing.
+constexpr std::int64_t kShortestTrackFile = 8;
+
+} // namespace
+
+bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
+    const Head head = ReadHead(path, io::OpenMode::ReadWrite);
+    if (head.Size < kShortestTrackFile) {
+        return false;
+    }
+    if (HasBlock(head.Bytes)) {
+        const RawBlock block = ParseBlock(head.Bytes);
+        if (!block.Name) {
+            return true;
+        }
+        infoSlot.SetCircuit(Cut(WithoutControls(*block.Name), kSlotNameLimit));
+        info.Name = infoSlot.Circuit.Str();
+        for (int f = 0; f < kFieldCount; ++f) {
+            const auto field = static_cast<Field>(f);
+            if (!block.Values[f]) {
+                continue;
+            }
+            const std::string value = Cooked(field, *block.Values[f]);
+            const bool number = field == Laps || field == Tyre || field == LengthMeters;
+            if (number && value.empty()) {
+                continue; // an empty number is an absent field
+            }
+            switch (field) {
+            case Country: {
+                const std::string country = Cut(value, kSlotNameLimit);
+                infoSlot.SetCountry(country);
+                infoSlot.SetCountryCopy(country);
+                infoSlot.SetAdjective(country);
+                info.Country = country;
+                continue;
+            }
+            case Laps:
+                infoSlot.Laps = model::Low8(io::StrToInt(value));
+                break;
+            case Tyre:
+                infoSlot.TyreWear = model::Low16(io::StrToInt(value));
+                break;
+            case LengthMeters:
+                infoSlot.Length = model::MetersToLength(io::StrToInt(value));
+                infoSlot.Reserved = 0;
+                break;
+            default:
+                break;
+            }
+            info.*kMembers[f] = value;
+        }
+        return true;
+    }
+    bool found = false;
+    for (int row = 1; row <= model::kKnownTrackCount; ++row) {
+        const model::TKnownTrack& known = model::KnownTrackRow(row);
+        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
+            continue;
+        }
+        infoSlot.SetCircuit(known.Circuit);
+        infoSlot.SetCountry(known.Country);
+        infoSlot.SetCountryCopy(known.Country);
+        infoSlot.SetAdjective(known.Adjective);
+        infoSlot.Length = model::MetersToLength(known.LengthMeters);
+        infoSlot.Laps = known.Laps;
+        infoSlot.TyreWear = known.TyreWear;
+        infoSlot.Reserved = 0;
+        info.Name = std::string(known.Circuit);
+        info.Country = std::string(known.Country);
+        info.LengthMeters = io::IntToStr(known.LengthMeters);
+        info.Laps = io::IntToStr(known.Laps);
+        info.Tyre = io::IntToStr(known.TyreWear);
+        info.Created = kCreditText;
+        info.Author = std::string(known.Author);
+        info.Event = "Formula 1";
+        info.Year = std::string(known.Year);
+        info.Slot = io::IntToStr(row <= 16 ? row : row - 16);
+        found = true;
+    }
+    return found;
+}
+
+void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model::Messages& messages) {
     const std::string created = preview.Created;
     preview = TGp2Info{};
     preview.Created = created;
+    if (!io::FileExists(path)) {
+        return;
+    }
+    if (io::IsReadOnly(path)) {
+        messages.Error("File is read-only");
+        return;
+    }
+    Head head;
+    try {
+        head = ReadHead(path, io::OpenMode::Read);
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+        return;
+    }
+    if (head.Size < kShortestTrackFile) {
+        return;
+    }
+    if (HasBlock(head.Bytes)) {
+        const RawBlock block = ParseBlock(head.Bytes);
+        if (block.Name) {
+            preview.Name = WithoutControls(*block.Name);
+        }
+        for (int f = 0; f < kFieldCount; ++f) {
+            if (block.Values[f] && f != Created) {
+                preview.*kMembers[f] = Cooked(static_cast<Field>(f), *block.Values[f]);
+            }
+        }
+        return;
+    }
+    for (int row = 1; row <= model::kKnownTrackCount; ++row) {
+        const model::TKnownTrack& known = model::KnownTrackRow(row);
+        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
+            continue;
+        }
+        preview.Name = std::string(known.Circuit);
+        preview.Country = std::string(known.Country);
+        preview.Laps = io::IntToStr(known.Laps);
+        preview.Tyre = io::IntToStr(known.TyreWear);
+        preview.LengthMeters = io::IntToStr(known.LengthMeters);
+        preview.Author = std::string(known.Author);
+        preview.Year = std::string(known.Year);
+        preview.Event = "Formula 1";
+        preview.Slot = io::IntToStr(row <= 16 ? row : row - 16);
+        preview.Desc = row <= 16 ? "Original GP2 Track" : "Perfect Grand Prix Track Pack";
+        if (row == 20) {
+            preview.Desc = "First non-Microprose track";
+            preview.Slot = "10";
+        }
+    }
+}
+
+std::vector<std::string> PlanTrackInfo(io::Bytes& content, const TGp2Info& info) {
+    std::vector<std::string> problems;
+    RawBlock old;
+    if (HasBlock(content)) {
+        const std::span<const std::uint8_t> head(content.data(), std::min(content.size(), kInfoReadLimit));
+        old = ParseBlock(head);
+        if (!old.Complete) {
+            problems.push_back("The track file's info block does not read cleanly to its end before "
+                               "offset 512; it is left as it is.");
+            return problems;
+        }
+    }
+    // A value the caller did not change is written back as it stood: it equals what either
+    // reader took from the old block (control bytes dropped, perhaps cut to 25 characters).
+    const auto valueOf = [](const std::string& given, const std::optional<std::string>& raw,
+                            std::string (*cook)(const std::string&), bool cutToSlot) {
+        if (raw && (given == cook(*raw) || (cutToSlot && given == Cut(cook(*raw), kSlotNameLimit)))) {
+            return *raw;
+        }
+        return given;
+    };
+    const auto plain = [](const std::string& raw) { return WithoutControls(raw); };
+    const auto asIs = [](const std::string& raw) { return raw; };
+
+    std::string block(kMagic);
+    const auto put = [&](std::string_view key, const std::string& value) {
+        if (value.find('|') != std::string::npos) {
+            problems.push_back("The info block's " + std::string(key) + " may not hold \"|\".");
+        }
+        block += '|';
+        block += key;
+        block += '|';
+        block += value;
+    };
+    put("Name", valueOf(info.Name, old.Name, plain, true));
+    for (int f = 0; f < kFieldCount; ++f) {
+        const auto field = static_cast<Field>(f);
+        if (field == Created) {
+            put(kKeys[f], kCreditText);
+            continue;
+        }
+        put(kKeys[f], valueOf(info.*kMembers[f], old.Values[f], field == Author ? +asIs : +plain,
+                              field == Country));
+    }
+    block += old.Tail;
+    block += "|#";
+    if (block.size() > kInfoBlockLimit) {
+        problems.push_back("The info block would take " + io::IntToStr(static_cast<std::int64_t>(block.size())) +
+                           " bytes; it must end before offset 512.");
+    } else if (content.size() < block.size() + 4) {
+        problems.push_back("The track file is too short to hold the info block.");
+    }
+    if (!problems.empty()) {
+        return problems;
+    }
+    std::copy(block.begin(), block.end(), content.begin());
+    return problems;
 }
 
 } // namespace circuiteer::trackfile

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "io/ByteFile.h"
 #include "model/Messages.h"
 #include "model/TrackSet.h"
 
+#include <cstddef>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace circuiteer::trackfile {
 
@@ -29,10 +32,22 @@ struct TGp2Info {
 inline const std::string kCreditText =
     "Created by Track Editor written by Vorlund see (License.txt about distributing this track)";
 
+// The block lives in the bytes the game does not read: keys and values are read no further
+// than kInfoReadLimit, and a block that is written must end before kInfoBlockLimit, where
+// track editors keep a second block.
+constexpr std::size_t kInfoReadLimit = 4096;
+constexpr std::size_t kInfoBlockLimit = 512;
+
 // Reads the info block of a track file (or, without one, identifies the file by its check
 // words through KnownTracks, the last matching row winning) into `info` and into the slot
 // fields of `infoSlot`. Returns whether the file had a block or was a known track (InfoFound).
 // Reads only; the file is not changed, its attributes included.
+//
+// The file is opened for reading and writing, as the program opens every game file it reads,
+// so a missing or read-only file raises io::IoError. A "Laps", "Tyre" or "LengthMeters" value that is no
+// integer raises io::ConversionError (the fields before it are kept); an empty one counts as
+// absent. A file shorter than eight bytes has neither block nor check words: false, nothing
+// changed.
 bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTrackSlot& infoSlot);
 
 // The track selection dialog's preview of a track file: the ten shown fields of `preview`
@@ -40,5 +55,22 @@ bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTr
 // last four bytes; nothing else of the file is read, so a folder of many track files previews
 // quickly. Problems go to `messages` or leave the fields empty.
 void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model::Messages& messages);
+
+// Writes the info block for `info` over the first bytes of a track file's `content` held in
+// memory; the length of the content never changes and no byte after the block changes. The
+// block is "#GP2INFO", then "|Key|value" for all eleven keys in their order (Created always
+// kCreditText), then "|#".
+//
+// When the content already has a block, it must read cleanly to its closing "|#" before
+// offset 512; every value of `info` that equals what a reader took from the old block is
+// written back exactly as it stood there (full length, control bytes kept), and the fields
+// that followed LengthMeters in the old block (LapRecord, Split1, ...) are written again,
+// unchanged, before the closing "|#".
+//
+// Returns the problems found; when there are any, `content` is left as it was: an old block
+// that does not read cleanly, a value holding "|", a block that would not end before offset
+// 512 or would reach the four check bytes. The check words are not updated; callers store
+// fresh ones (gamestate::SetCheckWords) before writing the file through the transaction.
+std::vector<std::string> PlanTrackInfo(io::Bytes& content, const TGp2Info& info);
 
 } // namespace circuiteer::trackfile

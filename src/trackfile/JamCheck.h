@@ -1,3 +1,51 @@
 #pragma once
 
-namespace circuiteer::trackfile {} // namespace circuiteer::trackfile
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace circuiteer::trackfile {
+
+// The JAM check: a track file names, near its end, the JAM texture files the game needs to
+// draw the track. The list follows the last pair of adjacent zero bytes that lies wholly
+// before the file's final five bytes (the zero padding, a 32-bit value and a 16-bit count
+// precede it); two bytes after that pair (the count, which is not always right) the names
+// follow, each ending with a zero byte, up to the four check bytes at the end. The names are
+// walked, the count is not used.
+
+// How far back from the end of a track file the list is looked for. The game refuses track
+// files over 62,000 bytes, so every track file's list lies inside this tail, which is read in
+// one block.
+constexpr std::int64_t kJamTailWindow = 64 * 1024;
+
+// The JAM names of a file's tail (the last bytes of the file, up to its end). A name that
+// reaches the check bytes without its zero byte ends there. nullopt when there are no two
+// adjacent zero bytes before the final five bytes (no list; also any tail shorter than 7 bytes).
+std::optional<std::vector<std::string>> FindJamNames(std::span<const std::uint8_t> tail);
+
+// What looking for one JAM name under the game directory finds.
+enum class JamLookup { Found, Missing, OutsideGame };
+
+// Looks for one JAM name under the game directory: found only when the name is game-relative
+// (not absolute, no ".."), leads to a path whose real path (links followed) lies inside the
+// game folder, and that path is a regular file. Matching ignores case as the game's DOS does.
+JamLookup LookUpJam(std::string_view gameDir, std::string_view name);
+
+struct TJamCheckResult {
+    std::vector<std::string> Lines; // the window's lines, top first
+    bool Passed = false;            // no JAM missing
+};
+
+// The whole check of a track file (a host path) against the game directory: the lines
+//   "JAM Check passed" or "JAM Check failed!", "", "Looking for the JAMs in <GameDir> ...",
+//   " ", then for each name "<n> - <name> OK" or "!! <n> - <name> NOT FOUND!" (with the reason
+//   when the name leads outside the game folder; n counts in one byte, as the game's tools do).
+// Raises io::IoError, saying why, when the check cannot run: an empty GameDir, a game folder
+// that does not exist, a track file that does not exist or cannot be read, a file with no list.
+TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::path& trackFile);
+
+} // namespace circuiteer::trackfile

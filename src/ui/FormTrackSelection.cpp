@@ -1,12 +1,656 @@
 #include "ui/FormTrackSelection.h"
 
+#include "io/GamePath.h"
+#include "ui/Latin1.h"
+
+#include <QApplication>
+#include <QButtonGroup>
+#include <QComboBox>
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPushButton>
+#include <QStackedWidget>
+#include <QStyle>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include <exception>
+#include <filesystem>
+#include <system_error>
+
 namespace circuiteer::ui {
 
-TFormTrackSelection::TFormTrackSelection(app::AppState& state, model::Messages& messages, QWidget* parent)
-    : QDialog(parent), state_(state), messages_(messages) {
-    setObjectName(QStringLiteral("TFormTrackSelection"));
+namespace {
+
+std::filesystem::path ToPath(const QString& path) {
+#ifdef _WIN32
+    return std::filesystem::path(path.toStdWString());
+#else
+    return std::filesystem::path(QFile::encodeName(path).toStdString());
+#endif
 }
 
-std::string TFormTrackSelection::Choose() { return {}; }
+QString FromPath(const std::filesystem::path& path) {
+#ifdef _WIN32
+    return QString::fromStdWString(path.wstring());
+#else
+    return QFile::decodeName(QByteArray::fromStdString(path.string()));
+#endif
+}
+
+// Messages of the worker thread: kept, never shown (a list column cannot ask anything).
+class KeptMessages : public model::Messages {
+public:
+    void Error(const std::string& text) override { Keep(text); }
+    void Information(const std::string& text) override { Keep(text); }
+    bool Confirm(const std::string& text) override {
+        Keep(text);
+        return false;
+    }
+    std::string text;
+
+private:
+    void Keep(const std::string& more) { text += text.empty() ? more : "\n" + more; }
+};
+
+// A text on one line: control characters (the line breaks an author may hold) become blanks.
+QString OneLine(const std::string& text) {
+    QString line = ToQ(text);
+    for (QChar& c : line) {
+        if (c.unicode() < 0x20) {
+            c = QLatin1Char(' ');
+        }
+    }
+    return line.simplified();
+}
+
+// A text that may hold line breaks in any of their spellings, shown as lines.
+QString Lines(const std::string& text) {
+    QString lines = ToQ(text);
+    lines.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    lines.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+    lines.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return lines;
+}
+
+QString WithMetres(const std::string& meters) {
+    return meters.empty() ? QString() : ToQ(meters) + QStringLiteral(" m");
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+
+TrackFileModel::TrackFileModel(QObject* parent) : QFileSystemModel(parent) {
+    setObjectName(QStringLiteral("TrackFileModel"));
+    setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
+    // Without QDir::CaseSensitive the mask matches F1CT01.DAT as well as f1ct01.dat.
+    setNameFilters({QStringLiteral("*.dat")});
+    setNameFilterDisables(false);
+    setReadOnly(true);
+    worker_ = std::thread([this] { Run(); });
+}
+
+TrackFileModel::~TrackFileModel() {
+    {
+        const std::lock_guard lock(mutex_);
+        stop_ = true;
+        queue_.clear();
+    }
+    wake_.notify_all();
+    worker_.join();
+}
+
+int TrackFileModel::columnCount(const QModelIndex& parent) const {
+    return parent.column() > 0 ? 0 : ColumnCount;
+}
+
+QVariant TrackFileModel::data(const QModelIndex& index, int role) const {
+    if (!index.isValid() || index.column() < Circuit) {
+        return QFileSystemModel::data(index, role);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return (index.column() == Laps || index.column() == Length)
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole && role != Qt::ToolTipRole) {
+        return {};
+    }
+    const QModelIndex first = index.siblingAtColumn(0);
+    const QFileInfo info = fileInfo(first);
+    if (info.isDir()) {
+        return {};
+    }
+    const QString path = info.absoluteFilePath();
+    const auto found = cache_.constFind(path);
+    if (found == cache_.constEnd() || found->Size != info.size() ||
+        found->Modified != info.lastModified().toMSecsSinceEpoch()) {
+        Request(first, path);
+        if (found == cache_.constEnd()) {
+            return {};
+        }
+    }
+    const Entry& entry = *found;
+    if (!entry.Problem.isEmpty()) {
+        if (index.column() == Circuit) {
+            return role == Qt::ToolTipRole ? QVariant(entry.Problem)
+                                           : QVariant(tr("(not readable)"));
+        }
+        return {};
+    }
+    QString text;
+    switch (index.column()) {
+    case Circuit:
+        text = OneLine(entry.Info.Name);
+        break;
+    case Country:
+        text = OneLine(entry.Info.Country);
+        break;
+    case Author:
+        text = OneLine(entry.Info.Author);
+        break;
+    case Laps:
+        text = OneLine(entry.Info.Laps);
+        break;
+    case Length:
+        text = WithMetres(entry.Info.LengthMeters);
+        break;
+    default:
+        break;
+    }
+    if (role == Qt::ToolTipRole && index.column() == Author) {
+        return Lines(entry.Info.Author);
+    }
+    return text;
+}
+
+QVariant TrackFileModel::headerData(int section, Qt::Orientation orientation, int role) const {
+    if (orientation != Qt::Horizontal || section < Circuit) {
+        return QFileSystemModel::headerData(section, orientation, role);
+    }
+    if (role == Qt::TextAlignmentRole) {
+        return (section == Laps || section == Length)
+                   ? QVariant(int(Qt::AlignRight | Qt::AlignVCenter))
+                   : QVariant(int(Qt::AlignLeft | Qt::AlignVCenter));
+    }
+    if (role != Qt::DisplayRole) {
+        return {};
+    }
+    switch (section) {
+    case Circuit:
+        return tr("Circuit");
+    case Country:
+        return tr("Country");
+    case Author:
+        return tr("Author");
+    case Laps:
+        return tr("Laps");
+    case Length:
+        return tr("Length");
+    default:
+        return {};
+    }
+}
+
+void TrackFileModel::Request(const QModelIndex& index, const QString& path) const {
+    if (pending_.contains(path)) {
+        return;
+    }
+    const QFileInfo info = fileInfo(index);
+    pending_.insert(path, QPersistentModelIndex(index));
+    {
+        const std::lock_guard lock(mutex_);
+        // The newest request first: the rows the player looks at now are filled first.
+        queue_.push_front(Job{path, info.size(), info.lastModified().toMSecsSinceEpoch()});
+    }
+    wake_.notify_one();
+}
+
+void TrackFileModel::DropQueued() {
+    const std::lock_guard lock(mutex_);
+    for (const Job& job : queue_) {
+        pending_.remove(job.Path);
+    }
+    queue_.clear();
+}
+
+void TrackFileModel::Run() {
+    for (;;) {
+        Job job;
+        {
+            std::unique_lock lock(mutex_);
+            wake_.wait(lock, [this] { return stop_ || !queue_.empty(); });
+            if (stop_) {
+                return;
+            }
+            job = queue_.front();
+            queue_.pop_front();
+        }
+        trackfile::TGp2Info info;
+        KeptMessages messages;
+        QString problem;
+        try {
+            trackfile::ReadPreviewInfo(ToPath(job.Path), info, messages);
+        } catch (const std::exception& e) {
+            problem = ToQ(e.what());
+        } catch (...) {
+            problem = tr("The file could not be read.");
+        }
+        if (problem.isEmpty() && !messages.text.empty()) {
+            problem = ToQ(messages.text);
+        }
+        QMetaObject::invokeMethod(
+            this,
+            [this, job, info, problem] {
+                Deliver(job.Path, job.Size, job.Modified, info, problem);
+            },
+            Qt::QueuedConnection);
+    }
+}
+
+void TrackFileModel::Deliver(const QString& path, qint64 size, qint64 modified,
+                             const trackfile::TGp2Info& info, const QString& problem) {
+    const QPersistentModelIndex where = pending_.take(path);
+    cache_.insert(path, Entry{size, modified, info, problem});
+    ++delivered_;
+    if (where.isValid()) {
+        emit dataChanged(where.sibling(where.row(), Circuit), where.sibling(where.row(), Length));
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+
+TFormTrackSelection::TFormTrackSelection(app::AppState& state, model::Messages& messages,
+                                         QWidget* parent)
+    : QDialog(parent), state_(state), messages_(messages) {
+    setObjectName(QStringLiteral("TFormTrackSelection"));
+    setWindowTitle(tr("Select a track"));
+    setSizeGripEnabled(true);
+    model_ = new TrackFileModel(this);
+    BuildControls();
+    // Until the first showing looks for the game's circuits: the program's own folder.
+    SetDirectory(QCoreApplication::applicationDirPath());
+    startPicked_ = false;
+}
+
+void TFormTrackSelection::BuildControls() {
+    auto* lookIn = new QLabel(tr("Look &in:"), this);
+    lookIn->setObjectName(QStringLiteral("Label9"));
+    directoryCombo_ = new QComboBox(this);
+    directoryCombo_->setObjectName(QStringLiteral("DirectoryComboDlg1"));
+    directoryCombo_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    directoryCombo_->setMinimumContentsLength(24);
+    directoryCombo_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    lookIn->setBuddy(directoryCombo_);
+    connect(directoryCombo_, &QComboBox::activated, this,
+            [this](int item) { SetDirectory(directoryCombo_->itemData(item).toString()); });
+
+    const auto makeButton = [this](const char* name, QStyle::StandardPixmap icon,
+                                   const QString& tip) {
+        auto* button = new QToolButton(this);
+        button->setObjectName(QString::fromLatin1(name));
+        button->setIcon(style()->standardIcon(icon, nullptr, this));
+        button->setText(tip);
+        button->setToolTip(tip);
+        button->setAccessibleName(tip);
+        button->setFocusPolicy(Qt::StrongFocus);
+        button->setAutoRaise(true);
+        return button;
+    };
+    upButton_ =
+        makeButton("BitBtn1", QStyle::SP_FileDialogToParent, tr("Up one level (Backspace)"));
+    listButton_ = makeButton("BitBtn2", QStyle::SP_FileDialogListView, tr("List"));
+    detailsButton_ = makeButton("BitBtn3", QStyle::SP_FileDialogDetailedView, tr("Details"));
+    listButton_->setCheckable(true);
+    detailsButton_->setCheckable(true);
+    auto* styles = new QButtonGroup(this);
+    styles->addButton(listButton_);
+    styles->addButton(detailsButton_);
+    listButton_->setChecked(true);
+    connect(upButton_, &QToolButton::clicked, this, &TFormTrackSelection::BitBtn1Click);
+    connect(listButton_, &QToolButton::clicked, this, &TFormTrackSelection::BitBtn2Click);
+    connect(detailsButton_, &QToolButton::clicked, this, &TFormTrackSelection::BitBtn3Click);
+
+    listView_ = new QListView(this);
+    listView_->setObjectName(QStringLiteral("FileListViewDlg1"));
+    listView_->setModel(model_);
+    listView_->setViewMode(QListView::ListMode);
+    listView_->setUniformItemSizes(true);
+    listView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    listView_->setIconSize(QSize(16, 16));
+
+    detailsView_ = new QTreeView(this);
+    detailsView_->setObjectName(QStringLiteral("FileDetailsView"));
+    detailsView_->setModel(model_);
+    detailsView_->setSelectionModel(listView_->selectionModel());
+    detailsView_->setRootIsDecorated(false);
+    detailsView_->setItemsExpandable(false);
+    detailsView_->setUniformRowHeights(true);
+    detailsView_->setSelectionMode(QAbstractItemView::SingleSelection);
+    detailsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    detailsView_->setAllColumnsShowFocus(true);
+    detailsView_->hideColumn(2); // the file type: always "dat File"
+    const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    detailsView_->setColumnWidth(0, em * 9);
+    detailsView_->setColumnWidth(1, em * 5);
+    detailsView_->setColumnWidth(3, em * 9);
+    detailsView_->setColumnWidth(TrackFileModel::Circuit, em * 10);
+    detailsView_->setColumnWidth(TrackFileModel::Country, em * 7);
+    detailsView_->setColumnWidth(TrackFileModel::Author, em * 8);
+    detailsView_->setColumnWidth(TrackFileModel::Laps, em * 3);
+    detailsView_->setColumnWidth(TrackFileModel::Length, em * 5);
+
+    views_ = new QStackedWidget(this);
+    views_->addWidget(listView_);
+    views_->addWidget(detailsView_);
+    views_->setCurrentWidget(listView_);
+
+    connect(listView_->selectionModel(), &QItemSelectionModel::currentChanged, this,
+            [this](const QModelIndex& current) { FileListBox1Click(current); });
+    for (QAbstractItemView* view : {static_cast<QAbstractItemView*>(listView_),
+                                    static_cast<QAbstractItemView*>(detailsView_)}) {
+        connect(view, &QAbstractItemView::doubleClicked, this, &TFormTrackSelection::EnterFolder);
+        view->installEventFilter(this);
+    }
+
+    auto* nameLabel = new QLabel(tr("File &Name:"), this);
+    nameLabel->setObjectName(QStringLiteral("Label10"));
+    nameEdit_ = new QLineEdit(this);
+    nameEdit_->setObjectName(QStringLiteral("FileNameEditDlg1"));
+    nameLabel->setBuddy(nameEdit_);
+    connect(nameEdit_, &QLineEdit::textEdited, this, &TFormTrackSelection::NameEdited);
+
+    // The preview.
+    infoBox_ = new QGroupBox(this);
+    infoBox_->setObjectName(QStringLiteral("Gp2InfoBox"));
+    auto* grid = new QGridLayout(infoBox_);
+    const int valueWidth = fontMetrics().averageCharWidth() * 30;
+    const int line = fontMetrics().lineSpacing();
+    int row = 0;
+    const auto addPair = [&](const char* captionName, const QString& caption, const char* valueName,
+                             int lines) {
+        auto* left = new QLabel(caption, infoBox_);
+        left->setObjectName(QString::fromLatin1(captionName));
+        left->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        auto* value = new QLabel(infoBox_);
+        value->setObjectName(QString::fromLatin1(valueName));
+        value->setTextFormat(Qt::PlainText);
+        value->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        value->setMinimumWidth(valueWidth);
+        if (lines > 1) {
+            value->setWordWrap(true);
+            value->setMinimumHeight(line * lines);
+        }
+        grid->addWidget(left, row, 0);
+        grid->addWidget(value, row, 1);
+        ++row;
+        return value;
+    };
+    labelCountry_ = addPair("Label3", tr("Country :"), "LabelCountry", 1);
+    labelAuthor_ = addPair("LabelAuthor2", tr("Author :"), "LabelAuthor", 2);
+    labelYear_ = addPair("Label4", tr("Year :"), "LabelYear", 1);
+    labelLength_ = addPair("Label7", tr("Length :"), "LabelLengthMeters", 1);
+    labelSlot_ = addPair("Label5", tr("Slot :"), "LabelSlot", 1);
+    labelLaps_ = addPair("Label8", tr("Laps :"), "LabelLaps", 1);
+    labelTyre_ = addPair("Label6", tr("Tyre wear : "), "LabelTyre", 1);
+    labelEvent_ = addPair("Label1", tr("Event :"), "LabelEvent", 3);
+    labelDesc_ = addPair("Label2", tr("Desc :"), "LabelDesc", 6);
+    grid->setColumnStretch(1, 1);
+    grid->setRowStretch(row, 1);
+
+    pathLabel_ = new QLabel(this);
+    pathLabel_->setObjectName(QStringLiteral("Gp2PathLabel"));
+    pathLabel_->setTextFormat(Qt::PlainText);
+    pathLabel_->setVisible(false);
+
+    auto* ok = new QPushButton(tr("OK"), this);
+    ok->setObjectName(QStringLiteral("ButtonOK"));
+    ok->setDefault(true);
+    auto* cancel = new QPushButton(tr("Cancel"), this);
+    cancel->setObjectName(QStringLiteral("ButtonCancel"));
+    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
+    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(lookIn);
+    top->addWidget(directoryCombo_, 1);
+    top->addWidget(upButton_);
+    top->addWidget(listButton_);
+    top->addWidget(detailsButton_);
+
+    auto* middle = new QHBoxLayout;
+    middle->addWidget(views_, 3);
+    middle->addWidget(infoBox_, 2);
+
+    auto* nameRow = new QHBoxLayout;
+    nameRow->addWidget(nameLabel);
+    nameRow->addWidget(nameEdit_, 1);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addLayout(middle, 1);
+    layout->addLayout(nameRow);
+    layout->addLayout(buttons);
+    layout->addWidget(pathLabel_);
+
+    setTabOrder(directoryCombo_, upButton_);
+    setTabOrder(upButton_, listButton_);
+    setTabOrder(listButton_, detailsButton_);
+    setTabOrder(detailsButton_, listView_);
+    setTabOrder(listView_, detailsView_);
+    setTabOrder(detailsView_, nameEdit_);
+    setTabOrder(nameEdit_, ok);
+    setTabOrder(ok, cancel);
+    ok->setFocus();
+
+    const QSize hint = sizeHint();
+    resize(qMax(hint.width(), em * 52), qMax(hint.height(), line * 28));
+}
+
+void TFormTrackSelection::PickStartFolder() {
+    startPicked_ = true;
+    const std::string& gameDir = state_.GameDir();
+    if (gameDir.empty()) {
+        return;
+    }
+    try {
+        std::error_code ec;
+        const std::filesystem::path circuits = io::ResolveGamePath(gameDir, "circuits");
+        if (std::filesystem::is_directory(circuits, ec)) {
+            SetDirectory(FromPath(circuits));
+            return;
+        }
+        const std::filesystem::path game = io::GameDirPath(gameDir);
+        if (std::filesystem::is_directory(game, ec)) {
+            SetDirectory(FromPath(game));
+        }
+    } catch (const std::exception&) {
+        // An unusable game folder: the list stays where it is.
+    }
+}
+
+std::string TFormTrackSelection::Choose() {
+    if (!startPicked_) {
+        PickStartFolder();
+    }
+    if (QWidget* ok = findChild<QPushButton*>(QStringLiteral("ButtonOK"))) {
+        ok->setFocus();
+    }
+    const int result = exec();
+    return result == QDialog::Accepted ? resultPath_ : std::string();
+}
+
+QString TFormTrackSelection::Directory() const {
+    return model_->rootPath();
+}
+
+void TFormTrackSelection::SetDirectory(const QString& folder) {
+    startPicked_ = true;
+    const QString clean = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    if (!QFileInfo(clean).isDir()) {
+        return;
+    }
+    model_->DropQueued();
+    const QModelIndex root = model_->setRootPath(clean);
+    listView_->setRootIndex(root);
+    detailsView_->setRootIndex(root);
+    // The result and the preview stay: only a click on an item changes them.
+    listView_->selectionModel()->clear();
+    upButton_->setEnabled(!QDir(clean).isRoot());
+    RefreshDirectoryCombo();
+}
+
+void TFormTrackSelection::RefreshDirectoryCombo() {
+    const QSignalBlocker blocker(directoryCombo_);
+    directoryCombo_->clear();
+    QDir dir(Directory());
+    const QIcon folderIcon = style()->standardIcon(QStyle::SP_DirIcon, nullptr, this);
+    for (;;) {
+        directoryCombo_->addItem(folderIcon, QDir::toNativeSeparators(dir.absolutePath()),
+                                 dir.absolutePath());
+        if (dir.isRoot() || !dir.cdUp()) {
+            break;
+        }
+    }
+    directoryCombo_->setCurrentIndex(0);
+    directoryCombo_->setToolTip(QDir::toNativeSeparators(Directory()));
+    const std::string& gameDir = state_.GameDir();
+    if (!gameDir.empty()) {
+        const QString game = QDir::cleanPath(FromPath(io::GameDirPath(gameDir)));
+        if (QFileInfo(game).isDir() && directoryCombo_->findData(game) < 0) {
+            directoryCombo_->insertSeparator(directoryCombo_->count());
+            directoryCombo_->addItem(
+                folderIcon, tr("Game folder: %1").arg(QDir::toNativeSeparators(game)), game);
+        }
+    }
+}
+
+void TFormTrackSelection::FileListBox1Click(const QModelIndex& index) {
+    if (!index.isValid()) {
+        return; // nothing selected (the list went to another folder): nothing changes
+    }
+    const QModelIndex first = index.siblingAtColumn(0);
+    const QFileInfo info = model_->fileInfo(first);
+    const QString name = info.isDir() ? QString() : info.fileName();
+    if (nameEdit_->text() != name) {
+        nameEdit_->setText(name);
+    }
+
+    const std::string created = preview_.Created;
+    preview_ = trackfile::TGp2Info{};
+    preview_.Created = created;
+    resultPath_.clear();
+    pathLabel_->clear();
+    if (info.isDir() || info.size() == 0) {
+        return; // a folder or an empty file: no result; the labels keep what they showed
+    }
+    const QString path = info.absoluteFilePath();
+    try {
+        trackfile::ReadPreviewInfo(ToPath(path), preview_, messages_);
+    } catch (const std::exception& e) {
+        messages_.Error("The track file " + FromQ(QDir::toNativeSeparators(path)) +
+                        " could not be read." + model::kLineBreak + e.what());
+        return;
+    }
+    ShowPreview();
+    resultPath_ = QFile::encodeName(path).toStdString();
+    pathLabel_->setText(path);
+}
+
+void TFormTrackSelection::ShowPreview() {
+    infoBox_->setTitle(preview_.Name.empty() ? QString() : ToQ(" " + preview_.Name + " "));
+    labelCountry_->setText(ToQ(preview_.Country));
+    labelAuthor_->setText(Lines(preview_.Author));
+    labelYear_->setText(ToQ(preview_.Year));
+    labelLength_->setText(WithMetres(preview_.LengthMeters));
+    labelSlot_->setText(ToQ(preview_.Slot));
+    labelLaps_->setText(ToQ(preview_.Laps));
+    labelTyre_->setText(ToQ(preview_.Tyre));
+    labelEvent_->setText(ToQ(preview_.Event));
+    labelDesc_->setText(ToQ(preview_.Desc));
+}
+
+void TFormTrackSelection::BitBtn1Click() {
+    QDir dir(Directory());
+    if (dir.cdUp()) {
+        SetDirectory(dir.absolutePath());
+    }
+}
+
+void TFormTrackSelection::BitBtn2Click() {
+    const bool hadFocus = detailsView_->hasFocus();
+    views_->setCurrentWidget(listView_);
+    listButton_->setChecked(true);
+    if (hadFocus) {
+        listView_->setFocus();
+    }
+}
+
+void TFormTrackSelection::BitBtn3Click() {
+    const bool hadFocus = listView_->hasFocus();
+    views_->setCurrentWidget(detailsView_);
+    detailsButton_->setChecked(true);
+    if (hadFocus) {
+        detailsView_->setFocus();
+    }
+}
+
+void TFormTrackSelection::EnterFolder(const QModelIndex& index) {
+    const QModelIndex first = index.siblingAtColumn(0);
+    if (first.isValid() && model_->isDir(first)) {
+        SetDirectory(model_->filePath(first));
+    }
+}
+
+void TFormTrackSelection::NameEdited(const QString& text) {
+    if (text.isEmpty() || text.contains(QLatin1Char('/')) || text.contains(QLatin1Char('\\'))) {
+        return;
+    }
+    const QFileInfo typed(QDir(Directory()).filePath(text));
+    if (!typed.isFile()) {
+        return;
+    }
+    const QModelIndex index = model_->index(typed.absoluteFilePath());
+    if (index.isValid()) {
+        listView_->setCurrentIndex(index);
+    }
+}
+
+bool TFormTrackSelection::eventFilter(QObject* watched, QEvent* event) {
+    if ((watched == listView_ || watched == detailsView_) && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->modifiers() == Qt::NoModifier || key->modifiers() == Qt::KeypadModifier) {
+            if (key->key() == Qt::Key_Backspace) {
+                BitBtn1Click();
+                return true;
+            }
+            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+                const QModelIndex current = listView_->currentIndex();
+                if (current.isValid() && model_->isDir(current.siblingAtColumn(0))) {
+                    EnterFolder(current); // a folder opens; on a file the key means OK
+                    return true;
+                }
+            }
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
 
 } // namespace circuiteer::ui

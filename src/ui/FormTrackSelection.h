@@ -2,11 +2,81 @@
 
 #include "app/AppState.h"
 #include "model/Messages.h"
+#include "trackfile/InfoBlock.h"
 
 #include <QDialog>
+#include <QFileSystemModel>
+#include <QHash>
+#include <QPersistentModelIndex>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
 #include <string>
+#include <thread>
+
+class QComboBox;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListView;
+class QStackedWidget;
+class QToolButton;
+class QTreeView;
 
 namespace circuiteer::ui {
+
+// The file system below a folder, *.dat files (any case) and folders only, with five more
+// columns for each track file: what its preview says about circuit, country, author, laps and
+// length. Those columns are read on a worker thread when a view first asks for them, newest
+// request first, so a folder of a thousand track files lists at once and fills in as it goes.
+class TrackFileModel : public QFileSystemModel {
+    Q_OBJECT
+public:
+    enum Column { Circuit = 4, Country, Author, Laps, Length, ColumnCount };
+
+    explicit TrackFileModel(QObject* parent = nullptr);
+    ~TrackFileModel() override;
+
+    int columnCount(const QModelIndex& parent = QModelIndex()) const override;
+    QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
+    QVariant headerData(int section, Qt::Orientation orientation,
+                        int role = Qt::DisplayRole) const override;
+
+    // Requests not yet started are dropped (the list went to another folder).
+    void DropQueued();
+    // How many previews the worker has delivered so far.
+    int PreviewsDelivered() const { return delivered_; }
+
+private:
+    struct Entry {
+        qint64 Size = -1;
+        qint64 Modified = 0;
+        trackfile::TGp2Info Info;
+        QString Problem;
+    };
+
+    void Request(const QModelIndex& index, const QString& path) const;
+    void Deliver(const QString& path, qint64 size, qint64 modified, const trackfile::TGp2Info& info,
+                 const QString& problem);
+    void Run();
+
+    // Owned by the window's thread.
+    mutable QHash<QString, Entry> cache_;
+    mutable QHash<QString, QPersistentModelIndex> pending_;
+    int delivered_ = 0;
+
+    // Shared with the worker.
+    struct Job {
+        QString Path;
+        qint64 Size;
+        qint64 Modified;
+    };
+    mutable std::mutex mutex_;
+    mutable std::condition_variable wake_;
+    mutable std::deque<Job> queue_;
+    bool stop_ = false;
+    std::thread worker_;
+};
 
 class TFormTrackSelection : public QDialog {
     Q_OBJECT
@@ -17,9 +87,53 @@ public:
     // with OK and a file was clicked, else empty.
     std::string Choose();
 
+    // The folder the list shows, and going there (as the "Look in" box does).
+    QString Directory() const;
+    void SetDirectory(const QString& folder);
+    // The full path of the file last clicked, or empty (what OK hands over).
+    std::string ResultPath() const { return resultPath_; }
+    // The preview of the file last clicked.
+    const trackfile::TGp2Info& Preview() const { return preview_; }
+    TrackFileModel& Model() { return *model_; }
+
 private:
+    void BuildControls();
+    void PickStartFolder();
+    void FileListBox1Click(const QModelIndex& index);
+    void BitBtn1Click();
+    void BitBtn2Click();
+    void BitBtn3Click();
+    void EnterFolder(const QModelIndex& index);
+    void NameEdited(const QString& text);
+    void RefreshDirectoryCombo();
+    void ShowPreview();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
     app::AppState& state_;
     model::Messages& messages_;
+    TrackFileModel* model_ = nullptr;
+    QComboBox* directoryCombo_ = nullptr;
+    QToolButton* upButton_ = nullptr;
+    QToolButton* listButton_ = nullptr;
+    QToolButton* detailsButton_ = nullptr;
+    QStackedWidget* views_ = nullptr;
+    QListView* listView_ = nullptr;
+    QTreeView* detailsView_ = nullptr;
+    QLineEdit* nameEdit_ = nullptr;
+    QGroupBox* infoBox_ = nullptr;
+    QLabel* labelCountry_ = nullptr;
+    QLabel* labelAuthor_ = nullptr;
+    QLabel* labelYear_ = nullptr;
+    QLabel* labelLength_ = nullptr;
+    QLabel* labelSlot_ = nullptr;
+    QLabel* labelLaps_ = nullptr;
+    QLabel* labelTyre_ = nullptr;
+    QLabel* labelEvent_ = nullptr;
+    QLabel* labelDesc_ = nullptr;
+    QLabel* pathLabel_ = nullptr;
+    trackfile::TGp2Info preview_;
+    std::string resultPath_;
+    bool startPicked_ = false;
 };
 
 } // namespace circuiteer::ui
