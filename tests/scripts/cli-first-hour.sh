@@ -8,12 +8,7 @@ CLI=$1
 VERSION=$2
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fails=0
-check() { # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+. "$(dirname "$0")/check-lib.sh"
 lacks() { ! grep -qF -- "$2" <<<"$1"; }
 # is_json FILE: the file holds one JSON document and nothing else.
 is_json() {

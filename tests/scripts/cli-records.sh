@@ -6,12 +6,7 @@ set -uo pipefail
 CLI=$1
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fails=0
-check() { # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+. "$(dirname "$0")/check-lib.sh"
 json() { jq -e "$1" "$2" >/dev/null; } # json FILTER FILE: the filter holds for the document
 # checkwords FILE: OK when the stored check words match the computed ones.
 checkwords() { "$CLI" checksum "$1" 2>/dev/null | grep -q ' OK$'; }

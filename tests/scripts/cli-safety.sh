@@ -6,12 +6,7 @@ set -uo pipefail
 CLI=$1
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-fails=0
-check() { # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+. "$(dirname "$0")/check-lib.sh"
 
 game="$work/game"
 "$CLI" sandbox "$game" >/dev/null

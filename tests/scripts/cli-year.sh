@@ -6,12 +6,7 @@ set -uo pipefail
 CLI=$1
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
-fails=0
-check() { # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then echo "ok   $name"; else echo "FAIL $name"; fails=$((fails + 1)); fi
-}
-contains() { grep -qF -- "$2" <<<"$1"; }
+. "$(dirname "$0")/check-lib.sh"
 year_offset=5661879 # the sandbox's build
 held() { dd if="$1/GP2.EXE" bs=1 skip=$year_offset count=4 status=none; }
 
