@@ -33,10 +33,9 @@ std::size_t QtMessages::Choose(const std::string& text, const std::vector<std::s
     QMessageBox box(QMessageBox::Information, QStringLiteral("Circuiteer"), ShownText(text),
                     QMessageBox::NoButton, parent_);
     std::vector<QAbstractButton*> made;
-    for (std::size_t i = 0; i < buttons.size(); ++i) {
-        const bool last = i + 1 == buttons.size();
-        made.push_back(box.addButton(QString::fromStdString(buttons[i]),
-                                     last ? QMessageBox::AcceptRole : QMessageBox::ActionRole));
+    // One role for all keeps the buttons in the order given (the plain OK last).
+    for (const std::string& caption : buttons) {
+        made.push_back(box.addButton(QString::fromStdString(caption), QMessageBox::ActionRole));
     }
     if (!made.empty()) {
         box.setDefaultButton(qobject_cast<QPushButton*>(made.front()));
