@@ -100,6 +100,8 @@ void AddRestoreCommand(CLI::App& app, CliContext& context);
 void AddShowCommand(CLI::App& app, CliContext& context);
 void AddInfoCommand(CLI::App& app, CliContext& context);
 void AddJamCheckCommand(CLI::App& app, CliContext& context);
+void AddSetupCommand(CLI::App& app, CliContext& context);
+void AddPitCommand(CLI::App& app, CliContext& context);
 
 // The game settings as the settings and show commands print them.
 nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);

@@ -62,6 +62,8 @@ int main(int argc, char** argv) {
     cli::AddShowCommand(app, context);
     cli::AddInfoCommand(app, context);
     cli::AddJamCheckCommand(app, context);
+    cli::AddSetupCommand(app, context);
+    cli::AddPitCommand(app, context);
     cli::AddRestoreCommand(app, context);
     cli::AddYearCommand(app, context);
     cli::AddRecordsCommand(app, context);

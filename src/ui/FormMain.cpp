@@ -8,6 +8,8 @@
 #include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHelp.h"
+#include "ui/FormCCPitStrategy.h"
+#include "ui/FormCCSetup.h"
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
@@ -213,8 +215,10 @@ void TFormMain::BuildMenu() {
 
     QMenu* track = bar->addMenu(QStringLiteral("&Track"));
     track->setObjectName(QStringLiteral("Track1"));
-    AddMenuItem(track, "PitStrategy1", QStringLiteral("CC Pit Strategy"));
-    AddMenuItem(track, "CarSetup1", QStringLiteral("CC Car Setup"));
+    connect(AddMenuItem(track, "PitStrategy1", QStringLiteral("CC Pit Strategy")), &QAction::triggered,
+            this, &TFormMain::PitStrategy1Click);
+    connect(AddMenuItem(track, "CarSetup1", QStringLiteral("CC Car Setup")), &QAction::triggered, this,
+            &TFormMain::CarSetup1Click);
 
     QMenu* help = bar->addMenu(QStringLiteral("&Help"));
     help->setObjectName(QStringLiteral("Help1"));
@@ -725,11 +729,27 @@ void TFormMain::CreateDialogs() {
     if (formJamCheck_ == nullptr) {
         formJamCheck_ = new TFormJamCheck(state_, messages_, this);
     }
+    if (formCCSetup_ == nullptr) {
+        formCCSetup_ = new TFormCCSetup(state_, messages_, this);
+    }
+    if (formCCPitStrategy_ == nullptr) {
+        formCCPitStrategy_ = new TFormCCPitStrategy(state_, messages_, this);
+    }
 }
 
 void TFormMain::EditRecordsClick() {
     CreateDialogs();
     formRecords_->exec();
+}
+
+void TFormMain::CarSetup1Click() {
+    CreateDialogs();
+    formCCSetup_->exec();
+}
+
+void TFormMain::PitStrategy1Click() {
+    CreateDialogs();
+    formCCPitStrategy_->exec();
 }
 
 void TFormMain::TrackButton1Click() {

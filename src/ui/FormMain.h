@@ -25,6 +25,8 @@ class TFormRecords;
 class TFormYear;
 class TFormTrackSelection;
 class TFormJamCheck;
+class TFormCCSetup;
+class TFormCCPitStrategy;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -56,6 +58,8 @@ public:
     TFormYear* YearForm() { return formYear_; }
     TFormTrackSelection* TrackSelectionForm() { return formTrackSelection_; }
     TFormJamCheck* JamCheckForm() { return formJamCheck_; }
+    TFormCCSetup* CCSetupForm() { return formCCSetup_; }
+    TFormCCPitStrategy* CCPitStrategyForm() { return formCCPitStrategy_; }
 
     app::AppState& State() { return state_; }
     model::Messages& Msg() { return messages_; }
@@ -83,6 +87,8 @@ public slots:
     void GameSettingsClick();
     void EditRecordsClick();
     void TrackButton1Click();
+    void CarSetup1Click();
+    void PitStrategy1Click();
     void ButtonJamCheck1Click();
     void Setseasonyear1Click();
 
@@ -135,6 +141,8 @@ private:
     TFormYear* formYear_ = nullptr;
     TFormTrackSelection* formTrackSelection_ = nullptr;
     TFormJamCheck* formJamCheck_ = nullptr;
+    TFormCCSetup* formCCSetup_ = nullptr;
+    TFormCCPitStrategy* formCCPitStrategy_ = nullptr;
     QTabWidget* pages_ = nullptr;
     QLabel* hintPanel_ = nullptr;
     QLabel* gamePanel_ = nullptr;

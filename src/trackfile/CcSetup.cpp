@@ -1,0 +1,1 @@
+#include "trackfile/CcSetup.h"

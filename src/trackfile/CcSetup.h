@@ -1,0 +1,3 @@
+#pragma once
+
+namespace circuiteer::trackfile {} // namespace circuiteer::trackfile

@@ -1,0 +1,1 @@
+#include "trackfile/PitStrategy.h"
