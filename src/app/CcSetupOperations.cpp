@@ -1,1 +1,177 @@
 #include "app/CcSetupOperations.h"
+
+#include "app/GameWrite.h"
+#include "gamestate/Checksum.h"
+#include "io/AtomicFile.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
+#include "io/GamePath.h"
+#include "trackfile/InfoBlock.h"
+
+namespace circuiteer::app {
+
+namespace {
+
+TCcSetupEntry EntryOf(const std::filesystem::path& file, const io::Bytes& content, const trackfile::TCcSetup& setup) {
+    TCcSetupEntry entry;
+    entry.Setup = setup;
+    entry.Read = true;
+    entry.File = file;
+    entry.Size = static_cast<std::int64_t>(content.size());
+    const gamestate::TCheckWords words = gamestate::StoredCheckWords(content);
+    entry.Sum = words.Sum;
+    entry.Rotating = words.Rotating;
+    return entry;
+}
+
+std::optional<io::Bytes> ReadTrackContent(const std::filesystem::path& file) {
+    try {
+        if (!io::FileExists(file)) {
+            return std::nullopt;
+        }
+        io::Bytes content = io::ReadBoundedFile(file, trackfile::kCcPatchMaxFileSize, file.string());
+        if (content.size() < gamestate::kMinimumCheckedSize) {
+            return std::nullopt;
+        }
+        return content;
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> CcSetupTrackFile(const AppState& state, int slot) {
+    const std::string name(state.Set.Slot(slot).TrackFile.Str());
+    if (name.empty()) {
+        return std::nullopt;
+    }
+    try {
+        if (name.find(':') != std::string::npos || std::filesystem::path(name).is_absolute()) {
+            return io::ResolveTrackFilePath(state.GameDir(), name);
+        }
+        if (state.GameDir().empty()) {
+            return std::nullopt;
+        }
+        return io::ResolveGamePath(state.GameDir(), name);
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<TCcSetupEntry> ReadCcSetupFile(const std::filesystem::path& file, model::Messages& messages) {
+    const std::optional<io::Bytes> content = ReadTrackContent(file);
+    if (!content) {
+        return std::nullopt;
+    }
+    std::string problem;
+    const std::optional<trackfile::TCcSetup> setup = trackfile::ReadCcSetupContent(*content, problem);
+    if (!setup) {
+        messages.Error(file.string() + model::kLineBreak + problem);
+        return std::nullopt;
+    }
+    return EntryOf(file, *content, *setup);
+}
+
+bool ReadCcSetup(const AppState& state, TCcSetupCache& cache, int slot, model::Messages& messages) {
+    const std::optional<std::filesystem::path> file = CcSetupTrackFile(state, slot);
+    if (!file) {
+        return false;
+    }
+    const std::optional<TCcSetupEntry> entry = ReadCcSetupFile(*file, messages);
+    if (!entry) {
+        return false;
+    }
+    cache.Entry(slot) = *entry;
+    return true;
+}
+
+std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
+                                               const trackfile::TCcSetup& setup, model::Messages& messages,
+                                               const TWriteOptions& options) {
+    std::optional<std::filesystem::path> inside;
+    if (!gameDir.empty()) {
+        try {
+            inside = io::GameFolder(gameDir).Confine(file, file.string());
+        } catch (const io::IoError&) {
+        }
+    }
+    std::vector<std::string> problems;
+    io::Bytes content;
+    try {
+        content = io::ReadBoundedFile(file, trackfile::kCcPatchMaxFileSize, file.string());
+        // Read before the change: the change alters the check words a known track is found by.
+        trackfile::TGp2Info info;
+        model::TTrackSlot infoSlot;
+        trackfile::ReadTrackInfo(file, info, infoSlot);
+        for (const std::string& p : trackfile::PatchCcSetup(content, setup, info)) {
+            problems.push_back(file.string() + ": " + p);
+        }
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
+    } catch (const io::ConversionError& e) {
+        problems.push_back(file.string() + ": " + e.what());
+    }
+    if (inside) {
+        GameWrite write(gameDir, options);
+        for (std::string& p : problems) {
+            write.problems.push_back(std::move(p));
+        }
+        if (write.Ready() && write.problems.empty()) {
+            write.Changes().Replace(*inside, content, true);
+        }
+        if (!write.Check(messages)) {
+            return std::nullopt;
+        }
+        if (write.DryRun()) {
+            write.ReportDryRun(messages, {});
+            return std::nullopt;
+        }
+        if (!write.Commit(messages)) {
+            return std::nullopt;
+        }
+    } else {
+        if (!problems.empty()) {
+            messages.Error(ProblemsText(problems));
+            return std::nullopt;
+        }
+        if (options.DryRun) {
+            messages.Information(std::string("Dry run: nothing was written.") + model::kLineBreak +
+                                 "Files that would change:" + model::kLineBreak + "  " + file.string());
+            return std::nullopt;
+        }
+        try {
+            io::ReplaceFileContent(file, content);
+        } catch (const io::IoError& e) {
+            messages.Error(e.what());
+            return std::nullopt;
+        }
+    }
+    return EntryOf(file, content, setup);
+}
+
+bool WriteCcSetup(const AppState& state, TCcSetupCache& cache, int slot, const trackfile::TCcSetup& setup,
+                  model::Messages& messages, const TWriteOptions& options) {
+    const std::optional<std::filesystem::path> file = CcSetupTrackFile(state, slot);
+    TCcSetupEntry& entry = cache.Entry(slot);
+    const std::optional<io::Bytes> content = file ? ReadTrackContent(*file) : std::nullopt;
+    bool present = false;
+    if (entry.Read && file && content && entry.File == *file) {
+        const gamestate::TCheckWords words = gamestate::StoredCheckWords(*content);
+        present = entry.Size == static_cast<std::int64_t>(content->size()) && entry.Sum == words.Sum &&
+                  entry.Rotating == words.Rotating;
+    }
+    if (!present) {
+        messages.Error(ProblemsText({"The setup of slot " + std::to_string(slot) +
+                                     " was not read from its present track file; use Import first."}));
+        return false;
+    }
+    const std::optional<TCcSetupEntry> written = ExportCcSetupFile(state.GameDir(), *file, setup, messages, options);
+    if (!written) {
+        return false;
+    }
+    entry = *written;
+    return true;
+}
+
+} // namespace circuiteer::app

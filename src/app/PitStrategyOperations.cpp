@@ -1,1 +1,164 @@
 #include "app/PitStrategyOperations.h"
+
+#include "app/GameWrite.h"
+#include "gamestate/Checksum.h"
+#include "io/AtomicFile.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
+#include "io/GamePath.h"
+#include "trackfile/InfoBlock.h"
+
+#include <optional>
+
+namespace circuiteer::app {
+
+namespace {
+
+std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }
+
+std::optional<io::Bytes> ReadTrack(const std::filesystem::path& file) {
+    try {
+        return io::ReadBoundedFile(file, io::kMaxWholeFileSize, file.string());
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace
+
+std::filesystem::path PitTrackFile(const AppState& state, int slot) {
+    return io::ResolveTrackFilePath(state.GameDir(), state.Set.Slot(slot).TrackFile.Str());
+}
+
+bool ReadPitStrategyFile(const std::filesystem::path& file, trackfile::TPitStrategy& plan, std::int64_t& block,
+                         model::Messages& messages) {
+    const std::optional<io::Bytes> content = ReadTrack(file);
+    if (!content) {
+        messages.Error(kPitFileError);
+        return false;
+    }
+    plan.NotFound = 0;
+    const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(*content);
+    if (!found) {
+        plan.NotFound = trackfile::kPitNotFound;
+        return false;
+    }
+    plan = trackfile::DecodePitStrategy(*content, found->Block);
+    block = found->Block;
+    return true;
+}
+
+bool ReadPitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot, model::Messages& messages) {
+    const std::size_t i = Index(slot);
+    const std::filesystem::path file = PitTrackFile(state, slot);
+    trackfile::TPitStrategy plan = caches.Cache[i];
+    std::int64_t block = 0;
+    const bool read = ReadPitStrategyFile(file, plan, block, messages);
+    caches.Cache[i].NotFound = plan.NotFound;
+    if (read) {
+        caches.Cache[i] = plan;
+        caches.PitBlockPos[i] = static_cast<std::int32_t>(block);
+        caches.FoundIn[i] = file;
+    }
+    return read;
+}
+
+bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::path& file, std::int64_t block,
+                          const trackfile::TPitStrategy& plan, model::Messages& messages,
+                          const TWriteOptions& options) {
+    std::vector<std::string> problems;
+    if (!trackfile::PercentagesAllowExport(plan.OneStopPercent, plan.TwoStopPercent, plan.ThreeStopPercent)) {
+        problems.push_back("The percentages " + std::to_string(plan.OneStopPercent) + ", " +
+                           std::to_string(plan.TwoStopPercent) + " and " + std::to_string(plan.ThreeStopPercent) +
+                           " do not add up to 100.");
+    }
+    io::Bytes content;
+    try {
+        content = io::ReadBoundedFile(file, io::kMaxWholeFileSize, file.string());
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+        return false;
+    }
+    // The block must still be where the scan finds it in the file as it is now.
+    const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(content);
+    if (!found || found->Block != block) {
+        problems.push_back("The pit strategy block of " + file.string() +
+                           " was not found where it was read; import it again.");
+    }
+    const std::vector<std::string> blockProblems = trackfile::PitBlockProblems(content, block);
+    problems.insert(problems.end(), blockProblems.begin(), blockProblems.end());
+    if (!problems.empty()) {
+        messages.Error(ProblemsText(problems));
+        return false;
+    }
+    // The info block read before, written back after (a block that does not read cleanly is
+    // left as it is), the region, then fresh check words.
+    trackfile::TGp2Info info;
+    model::TTrackSlot infoSlot;
+    try {
+        trackfile::ReadTrackInfo(file, info, infoSlot);
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+        return false;
+    }
+    io::Bytes withInfo = content;
+    if (trackfile::PlanTrackInfo(withInfo, info).empty()) {
+        content = std::move(withInfo);
+    }
+    trackfile::EncodePitStrategy(content, block, plan);
+    gamestate::SetCheckWords(content);
+
+    std::optional<std::filesystem::path> real;
+    if (!gameDir.empty()) {
+        try {
+            const io::GameFolder game(gameDir);
+            real = game.Confine(file, file.string());
+        } catch (const io::IoError&) {
+            real.reset();
+        }
+    }
+    if (real) {
+        GameWrite write(gameDir, options);
+        if (!write.Check(messages)) {
+            return false;
+        }
+        write.Changes().Replace(*real, content, true);
+        if (write.DryRun()) {
+            write.ReportDryRun(messages, {});
+            return false;
+        }
+        return write.Commit(messages);
+    }
+    if (options.DryRun) {
+        messages.Information("Dry run: nothing was written." + std::string(model::kLineBreak) +
+                             "Would change: " + file.string());
+        return false;
+    }
+    try {
+        // Only the target of an export is made writable.
+        std::error_code ec;
+        std::filesystem::permissions(file, std::filesystem::perms::owner_write, std::filesystem::perm_options::add,
+                                     ec);
+        io::ReplaceFileContent(file, content);
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+        return false;
+    }
+    return true;
+}
+
+bool WritePitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot, model::Messages& messages,
+                      const TWriteOptions& options) {
+    const std::size_t i = Index(slot);
+    const std::filesystem::path file = PitTrackFile(state, slot);
+    if (caches.FoundIn[i].empty() || caches.FoundIn[i] != file) {
+        messages.Error(ProblemsText({"The pit strategy of slot " + std::to_string(slot) +
+                                     " was not read from its track file " + file.string() + "; import it first."}));
+        return false;
+    }
+    const bool written = WritePitStrategyFile(state.GameDir(), file, caches.PitBlockPos[i], caches.Cache[i], messages,
+                                              options);
+    return written;
+}
+
+} // namespace circuiteer::app

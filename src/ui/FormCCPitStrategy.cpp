@@ -1,10 +1,234 @@
 #include "ui/FormCCPitStrategy.h"
 
+#include "ui/Editors.h"
+#include "ui/UpDown.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 namespace circuiteer::ui {
 
+namespace {
+
+// The boxes in the order of the plan's fields, with their spinners.
+struct TBox {
+    const char* Edit;
+    const char* UpDown;
+};
+constexpr std::array<TBox, trackfile::kPitFieldCount> kBoxes = {{
+    {"EditLaps", "UpDown1"},         {"Edit1Stop", "UpDown2"},        {"EditStop1Start", "UpDown3"},
+    {"EditStop1Within", "UpDown4"},  {"Edit2Stop", "UpDown5"},        {"EditStop2Start1", "UpDown6"},
+    {"EditStop2Within1", "UpDown7"}, {"EditStop2Start2", "UpDown11"}, {"EditStop2Within2", "UpDown12"},
+    {"Edit3Stop", "UpDown8"},        {"EditStop3Start1", "UpDown9"},  {"EditStop3Within1", "UpDown10"},
+    {"EditStop3Start2", "UpDown13"}, {"EditStop3Within2", "UpDown14"}, {"EditStop3Start3", "UpDown15"},
+    {"EditStop3Within3", "UpDown16"},
+}};
+constexpr std::size_t kOnePercent = 1;
+constexpr std::size_t kTwoPercent = 4;
+constexpr std::size_t kThreePercent = 9;
+constexpr int kByteMaximum = 255;
+
+} // namespace
+
 TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& messages, QWidget* parent)
-    : QDialog(parent), state_(state), messages_(messages) {
+    : QDialog(parent, Qt::Dialog | Qt::MSWindowsFixedSizeDialogHint | Qt::WindowSystemMenuHint |
+                          Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages) {
     setObjectName(QStringLiteral("TFormCCPitStrategy"));
+    setWindowTitle(QStringLiteral("CC Pitstop Strategy Editor for 100% Race"));
+
+    auto label = [this](const char* name, const char* caption) {
+        auto* l = new QLabel(QLatin1String(caption), this);
+        l->setObjectName(QLatin1String(name));
+        return l;
+    };
+    for (std::size_t i = 0; i < kBoxes.size(); ++i) {
+        auto* edit = new QLineEdit(QStringLiteral("0"), this);
+        edit->setObjectName(QLatin1String(kBoxes[i].Edit));
+        edit->setValidator(new TNumberValidator(kByteMaximum, edit));
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(48);
+        auto* upDown = new TUpDown(edit, 0, 100, this);
+        upDown->setObjectName(QLatin1String(kBoxes[i].UpDown));
+        edits_[i] = edit;
+        upDowns_[i] = upDown;
+    }
+    auto boxWithSpinner = [this](std::size_t i) {
+        auto* row = new QHBoxLayout;
+        row->setSpacing(0);
+        row->addWidget(edits_[i]);
+        row->addWidget(upDowns_[i]);
+        return row;
+    };
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(label("Label1", "Laps"));
+    top->addLayout(boxWithSpinner(0));
+    top->addStretch();
+    top->addWidget(label("Label23", "Track : "));
+    comboBox2_ = new QComboBox(this);
+    comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
+    comboBox2_->setMinimumContentsLength(20);
+    top->addWidget(comboBox2_);
+
+    // A group: its percent row, then rows of (start label, start box, within label, within
+    // box, "Laps" label) for the boxes from `first`.
+    struct TRowLabels {
+        const char* Start;
+        const char* Within;
+        const char* Laps;
+    };
+    auto group = [&](const char* name, const char* caption, const char* percentLabel, const char* percentText,
+                     std::size_t percent, std::initializer_list<TRowLabels> rows) {
+        auto* g = new QGroupBox(QLatin1String(caption), this);
+        g->setObjectName(QLatin1String(name));
+        auto* grid = new QGridLayout(g);
+        QLabel* p = label(percentLabel, percentText);
+        p->setParent(g);
+        grid->addWidget(p, 0, 0);
+        grid->addLayout(boxWithSpinner(percent), 0, 1);
+        int r = 1;
+        std::size_t box = percent + 1;
+        for (const TRowLabels& row : rows) {
+            QLabel* start = label(row.Start, "Start pitting at lap");
+            QLabel* within = label(row.Within, "Pit within");
+            QLabel* laps = label(row.Laps, "Laps");
+            grid->addWidget(start, r, 0);
+            grid->addLayout(boxWithSpinner(box), r, 1);
+            grid->addWidget(within, r, 2);
+            grid->addLayout(boxWithSpinner(box + 1), r, 3);
+            grid->addWidget(laps, r, 4);
+            box += 2;
+            ++r;
+        }
+        return g;
+    };
+    QGroupBox* one = group("GroupBox3", " One stop ", "Label2", "% doing 1 stop", kOnePercent,
+                           {{"Label5", "Label6", "Label7"}});
+    QGroupBox* two = group("GroupBox2", " Two Stops ", "Label3", "% doing 2 stops", kTwoPercent,
+                           {{"Label8", "Label9", "Label10"}, {"Label14", "Label15", "Label16"}});
+    QGroupBox* three = group("GroupBox1", " Three Stops ", "Label4", "% doing 3 stops", kThreePercent,
+                             {{"Label11", "Label12", "Label13"},
+                              {"Label17", "Label18", "Label19"},
+                              {"Label20", "Label21", "Label22"}});
+
+    auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QPushButton* import = button("ButtonImport", "Import");
+    buttonExport_ = button("ButtonExport", "Export");
+    QPushButton* cancel = button("Button1", "Cancel");
+    QPushButton* ok = button("ButtonOK", "OK");
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(import);
+    buttons->addWidget(buttonExport_);
+    buttons->addStretch();
+    buttons->addWidget(ok);
+    buttons->addWidget(cancel);
+
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(one);
+    layout->addWidget(two);
+    layout->addWidget(three);
+    layout->addLayout(buttons);
+
+    connect(comboBox2_, &QComboBox::activated, this, [this] { ComboBox2Change(); });
+    connect(import, &QPushButton::clicked, this, &TFormCCPitStrategy::ButtonImportClick);
+    connect(buttonExport_, &QPushButton::clicked, this, &TFormCCPitStrategy::ButtonExportClick);
+    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
+    connect(cancel, &QPushButton::clicked, this, [this] { done(1); });
+    for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
+        connect(edits_[i], &QLineEdit::textChanged, this, &TFormCCPitStrategy::Edit1StopChange);
+    }
+
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TFormCCPitStrategy::reject() { done(1); } // Escape is Cancel
+
+void TFormCCPitStrategy::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    comboBox2_->clear();
+    for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+        comboBox2_->addItem(QString::fromLatin1(state_.Set.Slot(slot).Circuit.Str()));
+    }
+    comboBox2_->setCurrentIndex(0);
+    for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+        app::ReadPitStrategy(state_, caches_, slot, messages_);
+    }
+    ShowPitStrategy(1);
+    Edit1StopChange();
+}
+
+int TFormCCPitStrategy::ChosenSlot() const { return std::max(0, comboBox2_->currentIndex()) + 1; }
+
+void TFormCCPitStrategy::ShowPitStrategy(int slot) {
+    const auto fields = trackfile::PitFields(caches_.Cache[static_cast<std::size_t>(slot - 1)]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        edits_[i]->setText(QString::number(fields[i]));
+    }
+}
+
+bool TFormCCPitStrategy::StorePitStrategy(int slot) {
+    std::array<std::uint8_t, trackfile::kPitFieldCount> values{};
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+        bool ok = false;
+        const int value = edits_[i]->text().toInt(&ok);
+        if (!ok || value < 0 || value > kByteMaximum) {
+            messages_.Error("'" + edits_[i]->text().toStdString() + "' is not a valid integer value");
+            return false;
+        }
+        values[i] = static_cast<std::uint8_t>(value);
+    }
+    trackfile::SetPitFields(caches_.Cache[static_cast<std::size_t>(slot - 1)], values);
+    return true;
+}
+
+void TFormCCPitStrategy::ComboBox2Change() { ShowPitStrategy(ChosenSlot()); }
+
+void TFormCCPitStrategy::ButtonImportClick() {
+    const int slot = ChosenSlot();
+    app::ReadPitStrategy(state_, caches_, slot, messages_);
+    ShowPitStrategy(slot);
+}
+
+void TFormCCPitStrategy::ButtonExportClick() {
+    const int slot = ChosenSlot();
+    if (!StorePitStrategy(slot)) {
+        return;
+    }
+    app::WritePitStrategy(state_, caches_, slot, messages_);
+}
+
+void TFormCCPitStrategy::Edit1StopChange() {
+    long long sum = 0;
+    for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
+        bool ok = false;
+        const long long value = edits_[i]->text().toLongLong(&ok);
+        if (!ok) {
+            return; // a box being retyped: Export keeps its state
+        }
+        sum += value;
+    }
+    buttonExport_->setEnabled(sum == 100);
 }
 
 } // namespace circuiteer::ui

@@ -1,10 +1,231 @@
 #include "ui/FormCCSetup.h"
 
+#include "trackfile/CcSetup.h"
+#include "ui/Guard.h"
+#include "ui/Latin1.h"
+#include "ui/UpDown.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QShowEvent>
+#include <QVBoxLayout>
+
 namespace circuiteer::ui {
 
+namespace {
+
+enum Box { Front, Rear, Gear1, Gear6 = Gear1 + 5, Acceleration, TrackGrip, AirResistance, BrakeBalance };
+
+struct TBoxInfo {
+    const char* Label;
+    const char* Caption;
+    const char* Edit;
+    const char* UpDown;
+};
+
+constexpr std::array<TBoxInfo, 12> kBoxes = {{
+    {"Label1", "Front Wing", "EditFrontWing", "UpDown1"},
+    {"Label2", "Rear Wing", "EditRearWing", "UpDown2"},
+    {"Label8", "1st Gear", "EditGear1", "UpDown7"},
+    {"Label9", "2nd Gear", "EditGear2", "UpDown8"},
+    {"Label10", "3rd Gear", "EditGear3", "UpDown9"},
+    {"Label11", "4th Gear", "EditGear4", "UpDown10"},
+    {"Label12", "5th Gear", "EditGear5", "UpDown11"},
+    {"Label13", "6th Gear", "EditGear6", "UpDown12"},
+    {"Label3", "Acceleration", "EditAcceleration", "UpDown3"},
+    {"Label5", "Track Grip", "EditTrackGrip", "UpDown4"},
+    {"Label4", "Air Resistance", "EditAirResistance", "UpDown5"},
+    {"Label6", "Brackbalance", "EditBrakeBalance", "UpDown6"},
+}};
+
+std::uint8_t& Field(trackfile::TCcSetup& setup, int box) {
+    switch (box) {
+    case Front: return setup.FrontWing;
+    case Rear: return setup.RearWing;
+    case Acceleration: return setup.Acceleration;
+    case TrackGrip: return setup.TrackGrip;
+    case AirResistance: return setup.AirResistance;
+    case BrakeBalance: return setup.BrakeBalance;
+    default: return setup.Gears[static_cast<std::size_t>(box - Gear1)];
+    }
+}
+
+} // namespace
+
 TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWidget* parent)
-    : QDialog(parent), state_(state), messages_(messages) {
+    : QDialog(parent, Qt::Tool | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages) {
     setObjectName(QStringLiteral("TFormCCSetup"));
+    setWindowTitle(QStringLiteral("Computer Controlled Car - Setup"));
+
+    auto* label14 = new QLabel(QStringLiteral("Track : "), this);
+    label14->setObjectName(QStringLiteral("Label14"));
+    comboBox2_ = new QComboBox(this);
+    comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
+    label14->setBuddy(comboBox2_);
+
+    const auto group = [this](const char* name, const char* caption) {
+        auto* g = new QGroupBox(QLatin1String(caption), this);
+        g->setObjectName(QLatin1String(name));
+        return g;
+    };
+    QGroupBox* wings = group("GroupBox1", " Wings ");
+    QGroupBox* gears = group("GroupBox2", " Gears ");
+    QGroupBox* physics = group("GroupBox3", " Physics ");
+    QGroupBox* tyres = group("GroupBox6", " Tyres ");
+    auto* wingsGrid = new QGridLayout(wings);
+    auto* gearsGrid = new QGridLayout(gears);
+    auto* physicsGrid = new QGridLayout(physics);
+
+    for (int box = 0; box < static_cast<int>(kBoxes.size()); ++box) {
+        const TBoxInfo& info = kBoxes[static_cast<std::size_t>(box)];
+        QGroupBox* owner = box <= Rear ? wings : box <= Gear6 ? gears : physics;
+        QGridLayout* grid = box <= Rear ? wingsGrid : box <= Gear6 ? gearsGrid : physicsGrid;
+        const int row = box <= Rear ? box : box <= Gear6 ? box - Gear1 : box - Acceleration;
+        auto* label = new QLabel(QLatin1String(info.Caption), owner);
+        label->setObjectName(QLatin1String(info.Label));
+        auto* edit = new QLineEdit(QStringLiteral("0"), owner);
+        edit->setObjectName(QLatin1String(info.Edit));
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
+        label->setBuddy(edit);
+        auto* upDown = new TUpDown(edit, 0, 100, owner);
+        upDown->setObjectName(QLatin1String(info.UpDown));
+        upDown->SetPosition(0);
+        grid->addWidget(label, row, 0);
+        grid->addWidget(edit, row, 1);
+        grid->addWidget(upDown, row, 2);
+        edits_[static_cast<std::size_t>(box)] = edit;
+        upDowns_[static_cast<std::size_t>(box)] = upDown;
+    }
+
+    auto* label7 = new QLabel(QStringLiteral("Compound"), tyres);
+    label7->setObjectName(QStringLiteral("Label7"));
+    comboBox1_ = new QComboBox(tyres);
+    comboBox1_->setObjectName(QStringLiteral("ComboBox1"));
+    for (const std::string_view name : trackfile::kCompoundNames) {
+        comboBox1_->addItem(ToQ(name));
+    }
+    comboBox1_->setCurrentIndex(-1);
+    label7->setBuddy(comboBox1_);
+    auto* tyresRow = new QHBoxLayout(tyres);
+    tyresRow->addWidget(label7);
+    tyresRow->addWidget(comboBox1_, 1);
+
+    const auto button = [this](const char* name, const char* caption) {
+        auto* b = new QPushButton(QLatin1String(caption), this);
+        b->setObjectName(QLatin1String(name));
+        return b;
+    };
+    QPushButton* import = button("ButtonImport", "Import");
+    QPushButton* exportButton = button("ButtonExport", "Export");
+    ok_ = button("ButtonOK", "OK");
+    ok_->setDefault(true);
+
+    connect(comboBox2_, &QComboBox::activated, this, &TFormCCSetup::ComboBox2Change);
+    connect(import, &QPushButton::clicked, this, &TFormCCSetup::ButtonImportClick);
+    connect(exportButton, &QPushButton::clicked, this, &TFormCCSetup::ButtonExportClick);
+    connect(ok_, &QPushButton::clicked, this, [this] { done(1); });
+
+    auto* trackRow = new QHBoxLayout;
+    trackRow->addWidget(label14);
+    trackRow->addWidget(comboBox2_, 1);
+    auto* left = new QVBoxLayout;
+    left->addWidget(wings);
+    left->addWidget(physics);
+    left->addWidget(tyres);
+    auto* right = new QVBoxLayout;
+    right->addWidget(gears);
+    auto* columns = new QHBoxLayout;
+    columns->addLayout(left);
+    columns->addLayout(right);
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(import);
+    buttons->addWidget(exportButton);
+    buttons->addStretch(1);
+    buttons->addWidget(ok_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(trackRow);
+    layout->addLayout(columns);
+    layout->addLayout(buttons);
+
+    setFixedSize(sizeHint());
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        move(screen->availableGeometry().center() - rect().center());
+    }
+}
+
+void TFormCCSetup::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (event->spontaneous()) {
+        return;
+    }
+    FormShow();
+    ok_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormCCSetup::FormShow() {
+    comboBox2_->clear();
+    for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+        comboBox2_->addItem(ToQ(state_.Set.Slot(slot).Circuit.Str()));
+    }
+    comboBox2_->setCurrentIndex(0);
+    Guarded(messages_, [this] {
+        for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+            app::ReadCcSetup(state_, cache_, slot, messages_);
+        }
+    });
+    ShowCcSetup(1);
+}
+
+int TFormCCSetup::ChosenSlot() const { return std::max(0, comboBox2_->currentIndex()) + 1; }
+
+void TFormCCSetup::ShowCcSetup(int slot) {
+    trackfile::TCcSetup setup = cache_.Entry(slot).Setup;
+    for (int box = 0; box < static_cast<int>(edits_.size()); ++box) {
+        edits_[static_cast<std::size_t>(box)]->setText(QString::number(Field(setup, box)));
+    }
+    comboBox1_->setCurrentIndex(trackfile::CompoundPosition(setup.Compound));
+}
+
+trackfile::TCcSetup TFormCCSetup::ShownSetup(int slot) const {
+    trackfile::TCcSetup setup = cache_.Entry(slot).Setup;
+    for (int box = 0; box < static_cast<int>(edits_.size()); ++box) {
+        // The box's text as an integer, stored as its low 8 bits.
+        Field(setup, box) = static_cast<std::uint8_t>(edits_[static_cast<std::size_t>(box)]->text().toInt() & 0xFF);
+    }
+    setup.Compound = trackfile::CompoundByte(comboBox1_->currentIndex(), setup.Compound);
+    return setup;
+}
+
+void TFormCCSetup::ComboBox2Change(int index) { ShowCcSetup(index + 1); }
+
+void TFormCCSetup::ButtonImportClick() {
+    Guarded(messages_, [this] {
+        const int slot = ChosenSlot();
+        const bool read = app::ReadCcSetup(state_, cache_, slot, messages_);
+        ShowCcSetup(slot);
+        if (read) {
+            messages_.Information(app::kCcSetupRead);
+        }
+    });
+}
+
+void TFormCCSetup::ButtonExportClick() {
+    Guarded(messages_, [this] {
+        const int slot = ChosenSlot();
+        if (app::WriteCcSetup(state_, cache_, slot, ShownSetup(slot), messages_)) {
+            messages_.Information(app::kCcSetupPatched);
+        }
+    });
 }
 
 } // namespace circuiteer::ui

@@ -1,20 +1,51 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/CcSetupOperations.h"
 #include "model/Messages.h"
 
 #include <QDialog>
+#include <array>
+
+class QComboBox;
+class QLineEdit;
+class QPushButton;
 
 namespace circuiteer::ui {
 
+class TUpDown;
+
+// "Computer Controlled Car - Setup": the computer cars' setup of each slot's track file,
+// read from the files at each opening and written back by Export.
 class TFormCCSetup : public QDialog {
     Q_OBJECT
 public:
     TFormCCSetup(app::AppState& state, model::Messages& messages, QWidget* parent = nullptr);
 
+    const app::TCcSetupCache& Cache() const { return cache_; }
+
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    void FormShow();
+    void ComboBox2Change(int index);
+    void ButtonImportClick();
+    void ButtonExportClick();
+    void ShowCcSetup(int slot);
+    trackfile::TCcSetup ShownSetup(int slot) const;
+    int ChosenSlot() const;
+
     app::AppState& state_;
     model::Messages& messages_;
+    app::TCcSetupCache cache_;
+
+    QComboBox* comboBox2_ = nullptr; // the slot
+    QComboBox* comboBox1_ = nullptr; // the compound
+    // Front wing, rear wing, gears 1-6, acceleration, track grip, air resistance, brake balance.
+    std::array<QLineEdit*, 12> edits_{};
+    std::array<TUpDown*, 12> upDowns_{};
+    QPushButton* ok_ = nullptr;
 };
 
 } // namespace circuiteer::ui
