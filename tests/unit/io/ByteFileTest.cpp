@@ -9,19 +9,12 @@
 
 using namespace circuiteer;
 using circuiteer::fixtures::BytesOf;
+using circuiteer::fixtures::ErrorOf;
 using circuiteer::fixtures::TempDir;
 using circuiteer::fixtures::WriteBytes;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IoError& e) {
-        return e.what();
-    }
-    return "";
-}
 
 mode_t ModeOf(const std::filesystem::path& p) {
     struct stat st {};

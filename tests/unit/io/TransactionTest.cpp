@@ -9,19 +9,12 @@
 
 using namespace circuiteer;
 using circuiteer::fixtures::BytesOf;
+using circuiteer::fixtures::ErrorOf;
 using circuiteer::fixtures::TempDir;
 using circuiteer::fixtures::WriteBytes;
 
 namespace {
 
-std::string ErrorOf(const std::function<void()>& f) {
-    try {
-        f();
-    } catch (const io::IoError& e) {
-        return e.what();
-    }
-    return "(no error)";
-}
 
 // Three files of one folder changed together; the old and new contents of each.
 struct ThreeFiles {
