@@ -189,4 +189,23 @@ std::filesystem::path SlotFileOf(const std::string& set) {
     return path;
 }
 
+std::string ConfiguredGameDir(const CliContext& context) {
+    if (!context.GameOption.empty()) {
+        return context.GameOption;
+    }
+    const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
+    if (!io::FileExists(config)) {
+        return {};
+    }
+    model::TConfigValues values;
+    model::TGp2Offsets kept;
+    QuietMessages quiet;
+    try {
+        model::ReadConfig(config, values, kept, quiet);
+    } catch (const std::exception&) {
+        return {};
+    }
+    return values.GameDir;
+}
+
 } // namespace circuiteer::cli

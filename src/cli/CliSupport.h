@@ -107,6 +107,10 @@ void AddPitCommand(CLI::App& app, CliContext& context);
 nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);
 void PrintSettings(std::ostream& out, const model::TGameSettings& settings);
 
+// The game folder of --game, or the GameDir of config.ini; empty when there is neither (the
+// command then works without a game folder).
+std::string ConfiguredGameDir(const CliContext& context);
+
 // SET names the pair SET.set + SET.snf; a name already ending in ".set" (any case) is taken
 // as it is.
 std::filesystem::path SlotFileOf(const std::string& set);

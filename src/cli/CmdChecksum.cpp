@@ -33,20 +33,7 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
     cmd->callback([files, fix, dryRun, &context] {
         // A file of the game folder (--game, or the one config.ini names) is fixed as a game
         // file: under the game's lock and backed up first.
-        std::string gameDir = context.GameOption;
-        if (gameDir.empty()) {
-            const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
-            if (io::FileExists(config)) {
-                model::TConfigValues values;
-                model::TGp2Offsets kept;
-                QuietMessages quiet;
-                try {
-                    model::ReadConfig(config, values, kept, quiet);
-                    gameDir = values.GameDir;
-                } catch (const std::exception&) {
-                }
-            }
-        }
+        const std::string gameDir = ConfiguredGameDir(context);
         int bad = 0;
         for (const std::string& name : *files) {
             try {

@@ -64,25 +64,6 @@ void Apply(std::array<std::uint8_t, trackfile::kPitFieldCount>& fields, const st
     throw CLI::ValidationError("KEY", "unknown field \"" + key + "\" (" + known + ")");
 }
 
-std::string ConfiguredGameDir(const CliContext& context) {
-    if (!context.GameOption.empty()) {
-        return context.GameOption;
-    }
-    const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
-    if (!io::FileExists(config)) {
-        return {};
-    }
-    model::TConfigValues values;
-    model::TGp2Offsets kept;
-    QuietMessages quiet;
-    try {
-        model::ReadConfig(config, values, kept, quiet);
-    } catch (const std::exception&) {
-        return {};
-    }
-    return values.GameDir;
-}
-
 } // namespace
 
 void AddPitCommand(CLI::App& app, CliContext& context) {
