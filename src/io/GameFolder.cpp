@@ -4,6 +4,8 @@
 #include "io/GamePath.h"
 
 #include <algorithm>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 
 namespace circuiteer::io {
@@ -94,13 +96,53 @@ std::filesystem::path GameFolder::ResolveForWrite(std::string_view name) const {
     return Confine(Resolve(name), std::string(name));
 }
 
+namespace {
+
+// Game folders this process holds for a program it started, and what that program does.
+std::mutex heldMutex;
+std::map<std::filesystem::path, std::string>& HeldForPrograms() {
+    static std::map<std::filesystem::path, std::string> held;
+    return held;
+}
+
+} // namespace
+
 FolderLock GameFolder::Lock(std::chrono::milliseconds wait) const {
+    {
+        const std::lock_guard<std::mutex> guard(heldMutex);
+        const auto held = HeldForPrograms().find(root_);
+        if (held != HeldForPrograms().end()) {
+            throw IoError("The game folder " + dir_ + " is in use: " + held->second +
+                          ". Try again when it has finished.");
+        }
+    }
     FolderLock lock = FolderLock::Acquire(
         root_, wait,
         "The game folder " + dir_ + " is being changed by another Circuiteer. Try again "
                                    "when it has finished.");
     RecoverFolder(root_);
     return lock;
+}
+
+HeldGameFolder GameFolder::HoldFor(const std::string& activity) const {
+    HeldGameFolder held(Lock(), activity);
+    return held;
+}
+
+HeldGameFolder::HeldGameFolder(FolderLock lock, const std::string& activity) : lock_(std::move(lock)) {
+    const std::lock_guard<std::mutex> guard(heldMutex);
+    HeldForPrograms()[lock_->Folder()] = activity;
+}
+
+HeldGameFolder::HeldGameFolder(HeldGameFolder&& other) noexcept : lock_(std::move(other.lock_)) {
+    other.lock_.reset();
+}
+
+HeldGameFolder::~HeldGameFolder() {
+    if (lock_) {
+        const std::lock_guard<std::mutex> guard(heldMutex);
+        HeldForPrograms().erase(lock_->Folder());
+    }
 }
 
 std::filesystem::path GameFolder::BackupPathOf(const std::filesystem::path& realTarget) const {
@@ -152,37 +194,59 @@ std::vector<std::filesystem::path> GameChanges::ChangedFiles() const {
     return changed;
 }
 
+void GameChanges::KeepBackup(const std::filesystem::path& realTarget) {
+    if (std::find(keep_.begin(), keep_.end(), realTarget) == keep_.end()) {
+        keep_.push_back(realTarget);
+    }
+}
+
+std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& target) const {
+    std::error_code ec;
+    if (!RelativeInside(target, game_->BackupFolder()).empty() ||
+        !std::filesystem::is_regular_file(target, ec)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path backup = game_->BackupPathOf(target);
+    if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
+        return std::nullopt; // kept from the first change; never overwritten
+    }
+    FileChange keep;
+    keep.Target = game_->Confine(backup, backup.string());
+    std::filesystem::create_directories(keep.Target.parent_path(), ec);
+    if (ec) {
+        throw IoError("Cannot create the backup folder " + keep.Target.parent_path().string() +
+                      ": " + IoError::FromErrno(ec.value()).what() + "; nothing was written");
+    }
+    keep.Content = ReadBoundedFile(target, kMaxWholeFileSize, target.string());
+    keep.ModeFrom = target;
+    return keep;
+}
+
 int GameChanges::Commit(const FolderLock& lock) const {
     if (lock.Folder() != game_->Root()) {
         throw IoError("Circuiteer does not hold the lock of " + game_->Root().string());
     }
     std::vector<FileChange> backups;
     std::vector<const FileChange*> writes;
-    const std::filesystem::path backupRoot = game_->BackupFolder();
+    std::vector<std::filesystem::path> backedUp;
+    const auto backUp = [&](const std::filesystem::path& target) {
+        if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end()) {
+            return;
+        }
+        backedUp.push_back(target);
+        if (std::optional<FileChange> keep = BackupOf(target)) {
+            backups.push_back(std::move(*keep));
+        }
+    };
     for (const FileChange& change : changes_) {
         if (SameContent(change.Target, change.Content)) {
             continue;
         }
         writes.push_back(&change);
-        std::error_code ec;
-        const bool isBackup = !RelativeInside(change.Target, backupRoot).empty();
-        if (isBackup || !std::filesystem::is_regular_file(change.Target, ec)) {
-            continue;
-        }
-        const std::filesystem::path backup = game_->BackupPathOf(change.Target);
-        if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
-            continue; // kept from the first change; never overwritten
-        }
-        FileChange keep;
-        keep.Target = game_->Confine(backup, backup.string());
-        std::filesystem::create_directories(keep.Target.parent_path(), ec);
-        if (ec) {
-            throw IoError("Cannot create the backup folder " + keep.Target.parent_path().string() +
-                          ": " + IoError::FromErrno(ec.value()).what() + "; nothing was written");
-        }
-        keep.Content = ReadBoundedFile(change.Target, kMaxWholeFileSize, change.Target.string());
-        keep.ModeFrom = change.Target;
-        backups.push_back(std::move(keep));
+        backUp(change.Target);
+    }
+    for (const std::filesystem::path& target : keep_) {
+        backUp(target);
     }
     const int changed = static_cast<int>(writes.size());
     // The backups are staged with everything else: they exist exactly when the change does.

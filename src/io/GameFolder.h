@@ -12,6 +12,8 @@
 
 namespace circuiteer::io {
 
+class HeldGameFolder;
+
 // The folder inside a game folder where Circuiteer keeps each game file as it was before
 // Circuiteer first changed it (an 8.3 name, so the game's DOS sees it as well).
 constexpr const char* kBackupFolderName = "CIRCBACK";
@@ -44,7 +46,12 @@ public:
     // The game's lock: waits up to `wait` for another Circuiteer to finish, then refuses with
     // "... is being changed by another Circuiteer ...". Once held, a change that a crash left
     // unfinished is completed and stray temporary files are removed.
+    // While this process holds the folder for a program it started (HoldFor), the lock is
+    // refused at once, saying what holds it.
     FolderLock Lock(std::chrono::milliseconds wait = kGameLockWait) const;
+    // The game's lock, held for as long as a program this process started works on the game
+    // (`activity` says what it does, for the refusals of other operations meanwhile).
+    HeldGameFolder HoldFor(const std::string& activity) const;
 
     std::filesystem::path BackupFolder() const { return root_ / kBackupFolderName; }
     // Where the backup of a game file (a real path inside the folder) is kept.
@@ -53,6 +60,22 @@ public:
 private:
     std::string dir_;
     std::filesystem::path root_;
+};
+
+// The lock of a game folder held while a program Circuiteer started works on the game.
+class HeldGameFolder {
+public:
+    HeldGameFolder(FolderLock lock, const std::string& activity);
+    HeldGameFolder(HeldGameFolder&& other) noexcept;
+    HeldGameFolder& operator=(HeldGameFolder&&) = delete;
+    HeldGameFolder(const HeldGameFolder&) = delete;
+    HeldGameFolder& operator=(const HeldGameFolder&) = delete;
+    ~HeldGameFolder();
+
+    const FolderLock& Lock() const { return *lock_; }
+
+private:
+    std::optional<FolderLock> lock_;
 };
 
 // What opening a game folder does first: when no other Circuiteer is working on it, complete
@@ -75,6 +98,11 @@ public:
     // wrote, as it would if the steps ran one after the other).
     const Bytes* Planned(const std::filesystem::path& realTarget) const;
 
+    // Puts the untouched content of a game file into the backup folder with this commit, when
+    // none is kept yet, although Circuiteer itself does not change it (a program it starts
+    // is about to).
+    void KeepBackup(const std::filesystem::path& realTarget);
+
     // The planned files whose content differs from what they hold now.
     std::vector<std::filesystem::path> ChangedFiles() const;
 
@@ -84,8 +112,12 @@ public:
     int Commit(const FolderLock& lock) const;
 
 private:
+    // The backup to stage for `target`, when it is a game file with none kept yet.
+    std::optional<FileChange> BackupOf(const std::filesystem::path& target) const;
+
     const GameFolder* game_;
     std::vector<FileChange> changes_;
+    std::vector<std::filesystem::path> keep_;
 };
 
 // One file of the backup folder and the game file it is the backup of.

@@ -1,6 +1,7 @@
 #include "ui/FormMain.h"
 
 #include "app/GameOperations.h"
+#include "app/ImageExport.h"
 #include "app/MainOperations.h"
 #include "model/TrackSetFiles.h"
 #include "gp2exe/Recognition.h"
@@ -24,6 +25,9 @@
 #include <QAction>
 #include <QButtonGroup>
 #include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProcess>
 #include <QCheckBox>
 #include <QFile>
 #include <QGridLayout>
@@ -75,12 +79,14 @@ QLabel* MakeLabel(const QString& text, QWidget* buddy) {
     return label;
 }
 
-// A small "..." button beside an edit; reachable by mouse, not by the Tab key.
-QPushButton* MakeDotsButton(const QString& name) {
+// A small "..." button beside an edit, named for screen readers by what it chooses.
+QPushButton* MakeDotsButton(const QString& name, const QString& chooses) {
     auto* button = new QPushButton(QStringLiteral("..."));
     button->setObjectName(name);
-    button->setFocusPolicy(Qt::ClickFocus);
-    button->setFixedWidth(28);
+    button->setToolTip(chooses);
+    button->setAccessibleName(chooses);
+    button->setMinimumWidth(28);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
     return button;
 }
 
@@ -146,7 +152,15 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     FormCreate();
 }
 
-TFormMain::~TFormMain() { qApp->removeEventFilter(this); }
+TFormMain::~TFormMain() {
+    qApp->removeEventFilter(this);
+    if (pictureTool_ != nullptr) {
+        // Only when the window goes without closing (the program is being torn down): let the
+        // tool finish its work on the archive rather than kill it.
+        pictureTool_->disconnect(this);
+        pictureTool_->waitForFinished(-1);
+    }
+}
 
 QAction* TFormMain::AddMenuItem(QMenu* menu, const char* name, const QString& caption,
                                 const QString& hint, const QKeySequence& shortcut) {
@@ -416,7 +430,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(file, 1);
-    QPushButton* trackButton = MakeDotsButton(Name("TrackButton", n));
+    QPushButton* trackButton = MakeDotsButton(Name("TrackButton", n), QStringLiteral("Choose the track file"));
     connect(trackButton, &QPushButton::clicked, this, &TFormMain::TrackButton1Click);
     fileRow->addWidget(trackButton);
     auto* jam = new QPushButton(QStringLiteral("JAM check"));
@@ -431,27 +445,37 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     imageGroup->setObjectName(Name("GroupBoxImages", n));
     auto* images = new QGridLayout(imageGroup);
     images->setVerticalSpacing(4);
-    const auto imageRow = [&](int row, const char* boxPrefix, const QString& caption,
-                              const char* editPrefix, void (TFormMain::*handler)(),
-                              const char* buttonPrefix, const char* exportPrefix) {
-        auto* box = new QCheckBox(caption, imageGroup);
-        box->setObjectName(Name(boxPrefix, n));
-        QLineEdit* e = MakeEdit(imageGroup, Name(editPrefix, n));
+    const auto imageRow = [&](int row, bool framed) {
+        const QString kind = framed ? QStringLiteral("framed") : QStringLiteral("big");
+        auto* box = new QCheckBox(framed ? QStringLiteral("Framed Trackimage") : QStringLiteral("Big Trackimage"),
+                                  imageGroup);
+        box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
+        QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));
         e->setMaxLength(255);
-        connect(e, &QLineEdit::textChanged, this, handler);
+        e->setAccessibleName(QStringLiteral("Picture file of the %1 image").arg(kind));
+        connect(e, &QLineEdit::textChanged, this,
+                framed ? &TFormMain::FramedImageChange : &TFormMain::BigImageChange);
+        QPushButton* browse = MakeDotsButton(Name(framed ? "FramedImageButton" : "BigImageButton", n),
+                                             QStringLiteral("Choose the picture file of the %1 image").arg(kind));
+        connect(browse, &QPushButton::clicked, this,
+                framed ? &TFormMain::FramedImageButtonClick : &TFormMain::BigImageButtonClick);
         auto* exportButton = new QToolButton(imageGroup);
-        exportButton->setObjectName(Name(exportPrefix, n));
+        exportButton->setObjectName(Name(framed ? "FramedExportButton" : "BigExportButton", n));
         exportButton->setIcon(ToolIcon(ToolPicture::ImageExport));
-        exportButton->setToolTip(QStringLiteral("Export the image into the game"));
+        exportButton->setFocusPolicy(Qt::StrongFocus);
+        const QString tip = QStringLiteral("Export the %1 image into the game (picture #%2)")
+                                .arg(kind)
+                                .arg(framed ? n + 16 : n);
+        exportButton->setToolTip(tip);
+        exportButton->setAccessibleName(tip);
+        connect(exportButton, &QToolButton::clicked, this, &TFormMain::BigExportButtonClick);
         images->addWidget(box, row, 0);
         images->addWidget(e, row, 1);
-        images->addWidget(MakeDotsButton(Name(buttonPrefix, n)), row, 2);
+        images->addWidget(browse, row, 2);
         images->addWidget(exportButton, row, 3);
     };
-    imageRow(0, "BigCheckBox", QStringLiteral("Big Trackimage"), "BigImage",
-             &TFormMain::BigImageChange, "BigImageButton", "BigExportButton");
-    imageRow(1, "FramedCheckBox", QStringLiteral("Framed Trackimage"), "FramedImage",
-             &TFormMain::FramedImageChange, "FramedImageButton", "FramedExportButton");
+    imageRow(0, false);
+    imageRow(1, true);
     images->setColumnStretch(1, 1);
 
     auto* layout = new QVBoxLayout(page);
@@ -706,6 +730,18 @@ void TFormMain::Open1Click() {
 
 void TFormMain::Exit1Click() { close(); }
 
+void TFormMain::closeEvent(QCloseEvent* event) {
+    if (PictureToolRunning()) {
+        // Stopping the tool halfway could leave the game's picture archive damaged.
+        messages_.Information("The picture tool is still exporting " + pictureExport_->What + " into " +
+                              pictureExport_->Archive.string() +
+                              ". Close Circuiteer again when it has finished.");
+        event->ignore();
+        return;
+    }
+    QMainWindow::closeEvent(event);
+}
+
 void TFormMain::About1Click() {
     if (about_ == nullptr) {
         about_ = new TFormAbout(this);
@@ -905,6 +941,108 @@ void TFormMain::BigImageChange() {
 void TFormMain::FramedImageChange() {
     StoreSlotText("FramedImage", [](model::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
 }
+
+void TFormMain::BigImageButtonClick() {
+    if (const int n = SlotOfSender(sender(), QStringLiteral("BigImageButton")); n != 0) {
+        ChooseImage(n, false);
+    }
+}
+
+void TFormMain::FramedImageButtonClick() {
+    if (const int n = SlotOfSender(sender(), QStringLiteral("FramedImageButton")); n != 0) {
+        ChooseImage(n, true);
+    }
+}
+
+void TFormMain::ChooseImage(int n, bool framed) {
+    model::TFileDialogRequest request;
+    request.Filter = "Bitmaps|*.bmp|Gif Images|*.gif";
+    request.Title = framed ? "Select Framed bitmap" : "Select Big bitmap";
+    const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
+    if (!chosen) {
+        return;
+    }
+    constexpr std::size_t kCapacity = model::ShortString<255>::kCapacity;
+    if (chosen->size() > kCapacity) {
+        messages_.Error("The picture file " + *chosen + " was not taken: its name has " +
+                        std::to_string(chosen->size()) + " characters, and slot " + std::to_string(n) +
+                        " holds at most " + std::to_string(kCapacity) + ".");
+        return;
+    }
+    SlotEdit(framed ? "FramedImage" : "BigImage", n)->setText(ShownPath(*chosen));
+}
+
+void TFormMain::BigExportButtonClick() {
+    int n = SlotOfSender(sender(), QStringLiteral("BigExportButton"));
+    bool framed = false;
+    if (n == 0) {
+        n = SlotOfSender(sender(), QStringLiteral("FramedExportButton"));
+        framed = true;
+    }
+    if (n != 0) {
+        ExportTrackImage(n, framed);
+    }
+}
+
+std::filesystem::path TFormMain::ProgramFolder() const {
+    return std::filesystem::path(HostPath(QCoreApplication::applicationDirPath()));
+}
+
+void TFormMain::ExportTrackImage(int n, bool framed) {
+    if (PictureToolRunning()) {
+        messages_.Error("The picture tool is still exporting " + pictureExport_->What +
+                        ". Export the " + (framed ? "framed" : "big") + " image of slot " +
+                        std::to_string(n) + " when it has finished.");
+        return;
+    }
+    Guard([&] {
+        std::optional<app::TPictureExport> run =
+            app::PreparePictureExport(state_, n, framed, ProgramFolder(), messages_);
+        if (!run) {
+            return;
+        }
+        pictureExport_ = std::make_unique<app::TPictureExport>(std::move(*run));
+        auto* process = new QProcess(this);
+        process->setProgram(ShownPath(pictureExport_->Tool.string()));
+        QStringList arguments;
+        for (const std::string& argument : pictureExport_->Arguments) {
+            arguments << ShownPath(argument);
+        }
+        process->setArguments(arguments);
+        process->setWorkingDirectory(ShownPath(pictureExport_->WorkingDir.string()));
+        process->setStandardInputFile(QProcess::nullDevice());
+        process->setProcessChannelMode(QProcess::ForwardedChannels);
+        connect(process, &QProcess::finished, this, [this](int exitCode, QProcess::ExitStatus status) {
+            PictureToolEnded(exitCode, status == QProcess::NormalExit);
+        });
+        connect(process, &QProcess::errorOccurred, this, [this, process](QProcess::ProcessError error) {
+            if (error != QProcess::FailedToStart || pictureTool_ != process) {
+                return;
+            }
+            const std::unique_ptr<app::TPictureExport> run = std::move(pictureExport_);
+            pictureTool_ = nullptr;
+            process->deleteLater();
+            app::ReportPictureToolNotStarted(*run, process->errorString().toStdString(), messages_);
+        });
+        pictureTool_ = process;
+        DisplayHint(QStringLiteral("Exporting %1 with the picture tool...").arg(ShownPath(pictureExport_->What)));
+        process->start();
+    });
+}
+
+void TFormMain::PictureToolEnded(int exitCode, bool normalExit) {
+    if (pictureTool_ == nullptr) {
+        return;
+    }
+    pictureTool_->deleteLater();
+    pictureTool_ = nullptr;
+    // The game's lock goes with the run, once the tool has ended.
+    const std::unique_ptr<app::TPictureExport> run = std::move(pictureExport_);
+    const std::string done =
+        app::ReportPictureToolEnd(*run, normalExit ? std::optional<int>(exitCode) : std::nullopt, messages_);
+    DisplayHint(ShownPath(done));
+}
+
 
 void TFormMain::EditNameChange() {
     state_.Set.Name.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));

@@ -7,6 +7,9 @@
 #include <QMainWindow>
 #include <QString>
 
+#include <filesystem>
+#include <memory>
+
 class QAction;
 class QCheckBox;
 class QLabel;
@@ -16,6 +19,11 @@ class QTabWidget;
 class QToolBar;
 class QToolButton;
 class QPushButton;
+class QProcess;
+
+namespace circuiteer::app {
+struct TPictureExport;
+}
 
 namespace circuiteer::ui {
 
@@ -61,6 +69,11 @@ public:
     TFormCCSetup* CCSetupForm() { return formCCSetup_; }
     TFormCCPitStrategy* CCPitStrategyForm() { return formCCPitStrategy_; }
 
+    // The folder the picture tool is started from: the program's own.
+    std::filesystem::path ProgramFolder() const;
+    // Whether the picture tool started by an image export has not ended yet.
+    bool PictureToolRunning() const { return pictureTool_ != nullptr; }
+
     app::AppState& State() { return state_; }
     model::Messages& Msg() { return messages_; }
     model::FileChooser& Chooser() { return chooser_; }
@@ -101,6 +114,9 @@ public slots:
     void FileEditExit();
     void BigImageChange();
     void FramedImageChange();
+    void BigImageButtonClick();
+    void FramedImageButtonClick();
+    void BigExportButtonClick();
     void EditNameChange();
     void EditDescriptionChange();
     void EditCreatorChange();
@@ -109,6 +125,7 @@ protected:
     bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
 
 private:
     void FormCreate();
@@ -131,6 +148,11 @@ private:
     void ShowGameKind();
     // Without a game folder: Browse, a sandbox game, or nothing for now.
     void OfferGameChoices();
+    // Asks for a picture file for slot n's big or framed image.
+    void ChooseImage(int n, bool framed);
+    // Starts the picture tool for slot n's big or framed image, without waiting for it.
+    void ExportTrackImage(int n, bool framed);
+    void PictureToolEnded(int exitCode, bool normalExit);
 
     app::AppState& state_;
     model::Messages& messages_;
@@ -147,6 +169,8 @@ private:
     QLabel* hintPanel_ = nullptr;
     QLabel* gamePanel_ = nullptr;
     QString lastBrowsePath_;
+    QProcess* pictureTool_ = nullptr;
+    std::unique_ptr<app::TPictureExport> pictureExport_;
 };
 
 } // namespace circuiteer::ui
