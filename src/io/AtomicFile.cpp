@@ -17,7 +17,34 @@ std::filesystem::path RealTarget(const std::filesystem::path& requested) {
     return path;
 }
 
+// Removes the temporary files named after `target` (see CreateTemporary) that a save stopped
+// by a crash left beside it.
+void RemoveStaleTemporaries(const std::filesystem::path& target) {
+    std::string base = target.filename().string();
+    if (base.size() > 200) {
+        base.resize(200);
+    }
+    const std::string prefix = "." + base + kTempMarker;
+    std::error_code ec;
+    const std::filesystem::path folder = target.has_parent_path() ? target.parent_path() : ".";
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        std::error_code sec;
+        if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+            IsOurTemporaryName(name) && std::filesystem::is_regular_file(it->symlink_status(sec))) {
+            std::filesystem::remove(it->path(), sec);
+        }
+    }
+}
+
 } // namespace
+
+void RecoverFilesTogether(const std::filesystem::path& folder) {
+    const std::filesystem::path home = folder.empty() ? std::filesystem::path(".") : folder;
+    const FolderLock lock = FolderLock::Acquire(
+        home, std::chrono::seconds(5), "The folder " + home.string() + " is being changed by another Circuiteer");
+    RecoverFolder(home, 0);
+}
 
 void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>>& files) {
     if (files.empty()) {
@@ -42,7 +69,8 @@ void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std
     CommitChanges(home, changes);
 }
 
-void ReplaceFileContent(const std::filesystem::path& requested, std::span<const std::uint8_t> content) {
+void ReplaceFileContent(const std::filesystem::path& requested, std::span<const std::uint8_t> content,
+                        bool makeWritable) {
     std::error_code ec;
     std::filesystem::path path = requested;
     if (std::filesystem::is_symlink(requested, ec)) {
@@ -54,7 +82,9 @@ void ReplaceFileContent(const std::filesystem::path& requested, std::span<const 
     FileChange change;
     change.Target = path;
     change.Content.assign(content.begin(), content.end());
+    change.MakeWritable = makeWritable;
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    RemoveStaleTemporaries(path);
     CommitChanges(folder, {change});
 }
 

@@ -209,8 +209,15 @@ std::string JournalText(const std::filesystem::path& home,
     return text + kJournalEnd + "\n";
 }
 
-void Sweep(const std::filesystem::path& folder, int depth) {
+void Sweep(const std::filesystem::path& folder, int depth, bool home = true) {
     std::error_code ec;
+    // A folder below with a journal of its own (a TrackSet saved there) keeps its temporary
+    // files: they are the new content that journal still renames into place when that folder
+    // is next opened.
+    struct stat st {};
+    if (!home && ::lstat((folder / kJournalName).c_str(), &st) == 0) {
+        return;
+    }
     std::vector<std::filesystem::path> remove;
     std::vector<std::filesystem::path> below;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -232,7 +239,7 @@ void Sweep(const std::filesystem::path& folder, int depth) {
         SyncFolder(folder);
     }
     for (const auto& sub : below) {
-        Sweep(sub, depth - 1);
+        Sweep(sub, depth - 1, false);
     }
 }
 

@@ -135,6 +135,9 @@ void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
     }
     // A TrackSet's files are 14336 and 210 bytes; a much larger file is none of ours.
     constexpr std::int64_t kSetFileMaxSize = 1 << 20;
+    // A save that a crash or a failure interrupted is completed first: the pair is read as
+    // both old or both new, never one of each.
+    io::RecoverFilesTogether(slotFile.has_parent_path() ? slotFile.parent_path() : ".");
     const std::filesystem::path companion = CompanionName(slotFile);
     const io::Bytes slots = io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string());
     if (slots.size() < kSlotFileSize) {

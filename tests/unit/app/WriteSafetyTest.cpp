@@ -1,17 +1,31 @@
-// Every writer of the game under failures and stops at each step of its transaction, and the
+// Every writer of Circuiteer under failures and stops at each step of its transaction, and the
 // refusals that keep a game whole.
+#include "app/CcSetupOperations.h"
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
+#include "app/PitStrategyOperations.h"
+#include "app/RecordsOperations.h"
+#include "app/YearOperations.h"
 #include "fixtures/Fixtures.h"
+#include "gamestate/Checksum.h"
+#include "gamestate/Records.h"
 #include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
+#include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "io/Transaction.h"
+#include "model/Config.h"
+#include "model/FileChooser.h"
+#include "model/TrackSetFiles.h"
+#include "sandbox/Sandbox.h"
 
 #include <algorithm>
 #include <functional>
 #include <gtest/gtest.h>
 #include <iostream>
+#include <iterator>
+#include <set>
+#include <sys/stat.h>
 
 using namespace circuiteer;
 using circuiteer::fixtures::BytesOf;
@@ -51,127 +65,448 @@ void ChangeSeason(app::AppState& state) {
     state.GameSettings.AidFlags[4][0] = true;
 }
 
+// What one writer works on: a copy of the sandbox game and a folder of the player's own
+// outside it (a TrackSet, a records file, config.ini, a track file being edited).
+struct Scene {
+    GameCopy game{Template().Path()};
+    TempDir own;
+    std::string GameDir() const { return game.GameDir(); }
+    std::filesystem::path Game(const std::string& name) const { return game / name; }
+    std::filesystem::path Own(const std::string& name) const { return own / name; }
+};
+
+// Answers every file dialog with one name.
+class NameChooser : public model::FileChooser {
+public:
+    explicit NameChooser(std::string name) : name_(std::move(name)) {}
+    std::optional<std::string> ChooseOpen(const model::TFileDialogRequest&) override { return name_; }
+    std::optional<std::string> ChooseSave(const model::TFileDialogRequest&) override { return name_; }
+
+private:
+    std::string name_;
+};
+
+// A writer that raises IoError, as its callers show it: one error, nothing written reported.
+bool Shown(RecordingMessages& messages, const std::function<void()>& write) {
+    try {
+        write();
+        return true;
+    } catch (const io::IoError& e) {
+        messages.Error(e.what());
+        return false;
+    }
+}
+
+void SaveSeason(const std::filesystem::path& slotFile, app::AppState state) {
+    model::PrepareSlotsForSave(state.Set);
+    model::SaveTrackSetFiles(slotFile, state.Set, state.GameSettings, state.HeaderReserved);
+}
+
+// What opening a TrackSet does; whether it succeeds does not matter here.
+void OpenSeason(const std::filesystem::path& slotFile) {
+    app::AppState state;
+    RecordingMessages quiet;
+    Shown(quiet, [&] {
+        model::LoadTrackSetFiles(slotFile, state.Set, state.GameSettings, state.HeaderReserved);
+    });
+}
+
+// A track file carrying an info block of its own with the fields a track editor adds after
+// LengthMeters, closed by fresh check words.
+void PutInfoBlock(const std::filesystem::path& file) {
+    io::Bytes content = io::ReadWholeFile(file);
+    const std::string block = "#GP2INFO|Name|Brazil Test|Country|Brasil|Created|" + trackfile::kCreditText +
+                              "|Author|Someone|Year|1995|Event|F1|Desc|x|Laps|71|Slot|2|Tyre|9|LengthMeters|4292"
+                              "|LapRecord|1:20.000|Split1|30.1|#";
+    std::copy(block.begin(), block.end(), content.begin());
+    gamestate::SetCheckWords(content);
+    WriteBytes(file, content);
+}
+
+void BreakCheckWords(const std::filesystem::path& file) {
+    const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
+    fixtures::Poke(file, size - 4, {0x12, 0x34, 0x56, 0x78});
+}
+
 struct Writer {
     const char* name;
-    std::function<void(const std::string& gameDir)> prepare; // the game it starts from
-    std::function<bool(const std::string& gameDir, RecordingMessages& messages)> run;
+    std::function<void(Scene&)> prepare; // what the writer starts from, besides the sandbox
+    std::function<bool(Scene&, RecordingMessages&)> run; // whether it reported success
+    // What the program does next with the player's own files, after the next start has
+    // recovered the game folder: the TrackSet is opened again, or (`saveAgain`) the file is
+    // saved again. Nothing for a writer of game files only.
+    std::function<void(Scene&)> reopen = {};
+    bool saveAgain = false;
 };
 
 const std::vector<Writer>& Writers() {
     static const std::vector<Writer> writers = {
-        {"Export All", {}, [](const std::string& dir, RecordingMessages& m) {
-             app::AppState state = StateFor(dir);
+        {"Export All", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              return app::ExportAll(state, m).Written;
          }},
-        {"Export Data", {}, [](const std::string& dir, RecordingMessages& m) {
-             app::AppState state = StateFor(dir);
+        {"Export Data", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              return app::ExportData(state, m).Written;
          }},
-        {"Export Tracks", {}, [](const std::string& dir, RecordingMessages& m) {
-             app::AppState state = StateFor(dir);
+        {"Export Tracks", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              state.Set.Slot(9).TrackFile.Assign("circuits\\f1ct01.dat");
              return app::ExportTracks(state, m).Written;
          }},
-        {"game settings export", {}, [](const std::string& dir, RecordingMessages& m) {
-             app::AppState state = StateFor(dir);
+        {"game settings export", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
-             return app::ExportGameSettings(dir, state.GameSettings, m);
+             return app::ExportGameSettings(s.GameDir(), state.GameSettings, m);
          }},
         {"restore",
-         [](const std::string& dir) {
-             app::AppState state = StateFor(dir);
+         [](Scene& s) {
+             app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              RecordingMessages quiet;
              app::ExportAll(state, quiet);
          },
-         [](const std::string& dir, RecordingMessages& m) { return app::RestoreGameFiles(dir, m) > 0; }},
+         [](Scene& s, RecordingMessages& m) { return app::RestoreGameFiles(s.GameDir(), m) > 0; }},
+        {"season year export", {}, [](Scene& s, RecordingMessages& m) {
+             return app::ExportSeasonYear(s.GameDir(), "1997", m);
+         }},
+        {"records export into f1gstate.sav", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             if (!app::ReadGameRecords(state, m)) {
+                 return false;
+             }
+             gamestate::StoreDriver(state.Records.Entry(3, gamestate::RecordKind::Race), "Somebody Else");
+             gamestate::StoreTime(state.Records.Entry(3, gamestate::RecordKind::Race), "1:11.111");
+             return app::ExportRecords(state, m);
+         }},
+        {"records file save (*.REC, replacing one)",
+         [](Scene& s) {
+             app::AppState state = StateFor(s.GameDir());
+             RecordingMessages quiet;
+             app::ReadGameRecords(state, quiet);
+             NameChooser chooser(s.Own("LEAGUE").string());
+             app::SaveRecordsFile(state, quiet, chooser);
+         },
+         [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             if (!app::ReadGameRecords(state, m)) {
+                 return false;
+             }
+             gamestate::StoreTeam(state.Records.Entry(7, gamestate::RecordKind::Qual), "Other Team");
+             NameChooser chooser(s.Own("LEAGUE").string());
+             return app::SaveRecordsFile(state, m, chooser);
+         },
+         {},
+         true},
+        {"TrackSet save (*.set + *.snf in the player's folder)",
+         [](Scene& s) { SaveSeason(s.Own("season.set"), StateFor(s.GameDir())); },
+         [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return Shown(m, [&] { SaveSeason(s.Own("season.set"), state); });
+         },
+         [](Scene& s) { OpenSeason(s.Own("season.set")); }},
+        {"TrackSet save (*.set + *.snf in a folder inside the game)",
+         [](Scene& s) {
+             std::filesystem::create_directory(s.Game("SEASONS"));
+             SaveSeason(s.Game("SEASONS/season.set"), StateFor(s.GameDir()));
+         },
+         [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return Shown(m, [&] { SaveSeason(s.Game("SEASONS/season.set"), state); });
+         },
+         [](Scene& s) { OpenSeason(s.Game("SEASONS/season.set")); }},
+        // The sandbox's track files have no info block: the patch writes the one KnownTracks
+        // gives, with the setup and fresh check words.
+        {"CC setup patch + new info block (game track file)", {}, [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             app::TCcSetupCache cache;
+             if (!app::ReadCcSetup(state, cache, 1, m)) {
+                 return false;
+             }
+             trackfile::TCcSetup setup = cache.Entry(1).Setup;
+             setup.BrakeBalance = static_cast<std::uint8_t>(setup.BrakeBalance + 3);
+             setup.Gears[2] = static_cast<std::uint8_t>(setup.Gears[2] + 1);
+             return app::WriteCcSetup(state, cache, 1, setup, m);
+         }},
+        {"CC setup patch (track file outside the game)",
+         [](Scene& s) { WriteBytes(s.Own("TRACK.DAT"), sandbox::BuildTrackFile(3)); },
+         [](Scene& s, RecordingMessages& m) {
+             const std::optional<app::TCcSetupEntry> read = app::ReadCcSetupFile(s.Own("TRACK.DAT"), m);
+             if (!read) {
+                 return false;
+             }
+             trackfile::TCcSetup setup = read->Setup;
+             setup.FrontWing = static_cast<std::uint8_t>(setup.FrontWing + 2);
+             return app::ExportCcSetupFile(s.GameDir(), s.Own("TRACK.DAT"), setup, m).has_value();
+         },
+         {},
+         true},
+        // An info block with a track editor's extra fields, read before the patch and written
+        // back after it.
+        {"pit strategy patch + info block written back (game track file)",
+         [](Scene& s) { PutInfoBlock(s.Game("circuits/f1ct02.dat")); },
+         [](Scene& s, RecordingMessages& m) {
+             app::AppState state = StateFor(s.GameDir());
+             app::TPitStrategyCaches caches;
+             if (!app::ReadPitStrategy(state, caches, 2, m)) {
+                 return false;
+             }
+             trackfile::TPitStrategy& plan = caches.Cache[1];
+             plan.OneStopPercent = 30;
+             plan.TwoStopPercent = 50;
+             plan.ThreeStopPercent = 20;
+             plan.TwoStopStart1 = static_cast<std::uint8_t>(plan.TwoStopStart1 + 1);
+             return app::WritePitStrategy(state, caches, 2, m);
+         }},
+        // A read-only track file of the player's: the export makes it writable.
+        {"pit strategy patch (read-only track file outside the game)",
+         [](Scene& s) {
+             WriteBytes(s.Own("PIT.DAT"), sandbox::BuildTrackFile(5));
+             std::filesystem::permissions(s.Own("PIT.DAT"), std::filesystem::perms::owner_write,
+                                          std::filesystem::perm_options::remove);
+         },
+         [](Scene& s, RecordingMessages& m) {
+             trackfile::TPitStrategy plan;
+             std::int64_t block = 0;
+             if (!app::ReadPitStrategyFile(s.Own("PIT.DAT"), plan, block, m)) {
+                 return false;
+             }
+             plan.OneStopPercent = 60;
+             plan.TwoStopPercent = 40;
+             plan.ThreeStopPercent = 0;
+             plan.Laps = static_cast<std::uint8_t>(plan.Laps + 1);
+             return app::WritePitStrategyFile(s.GameDir(), s.Own("PIT.DAT"), block, plan, m);
+         },
+         {},
+         true},
+        {"checksum --fix (game file)",
+         [](Scene& s) { BreakCheckWords(s.Game("f1gstate.sav")); },
+         [](Scene& s, RecordingMessages& m) {
+             return Shown(m, [&] { app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav")); });
+         }},
+        {"checksum --fix (file outside the game)",
+         [](Scene& s) {
+             WriteBytes(s.Own("OLD.DAT"), sandbox::BuildTrackFile(4));
+             BreakCheckWords(s.Own("OLD.DAT"));
+         },
+         [](Scene& s, RecordingMessages& m) {
+             return Shown(m, [&] { app::RewriteCheckWords(s.GameDir(), s.Own("OLD.DAT")); });
+         },
+         {},
+         true},
+        {"config.ini save",
+         [](Scene& s) { model::WriteConfig(s.Own("config.ini"), {"/old/game/", 1, 2, 3}, {}); },
+         [](Scene& s, RecordingMessages& m) {
+             const app::AppState state = StateFor(s.GameDir());
+             return Shown(m, [&] { model::WriteConfig(s.Own("config.ini"), {"/games/gp2/"}, state.Gp2Offsets); });
+         },
+         {},
+         true},
     };
     return writers;
 }
 
-bool HasTemporaryFile(const Digests& files) {
-    for (const auto& [name, content] : files) {
-        if (io::IsOurTemporaryName(std::filesystem::path(name).filename().string())) {
-            return true;
+// Every file of the scene with its size, digest and permissions: content and mode are both
+// part of a file being as before or as after.
+Digests StateOf(const Scene& scene) {
+    Digests all;
+    for (const auto& [root, prefix] : {std::pair{scene.game.Path(), std::string("game/")},
+                                       std::pair{scene.own.Path(), std::string("own/")}}) {
+        for (const auto& [name, digest] : fixtures::DigestSnapshot(root)) {
+            struct stat st {};
+            ::stat((root / name).c_str(), &st);
+            all[prefix + name] = digest + " mode " + std::to_string(st.st_mode & 07777);
         }
     }
-    return false;
+    return all;
+}
+
+bool IsTransactionFile(const std::string& name) {
+    const std::string file = std::filesystem::path(name).filename().string();
+    return io::IsOurTemporaryName(file) || file == io::kJournalName;
+}
+
+std::vector<std::string> TransactionFiles(const Digests& files) {
+    std::vector<std::string> found;
+    for (const auto& [name, digest] : files) {
+        if (IsTransactionFile(name)) {
+            found.push_back(name);
+        }
+    }
+    return found;
+}
+
+// The files (the transaction's own aside) that differ between `a` and `b` in content or mode,
+// or that only one of them holds.
+std::vector<std::string> Differing(const Digests& a, const Digests& b) {
+    std::set<std::string> names;
+    for (const Digests* d : {&a, &b}) {
+        for (const auto& [name, digest] : *d) {
+            if (!IsTransactionFile(name)) {
+                names.insert(name);
+            }
+        }
+    }
+    std::vector<std::string> differing;
+    for (const std::string& name : names) {
+        const auto x = a.find(name);
+        const auto y = b.find(name);
+        if (x == a.end() || y == b.end() || x->second != y->second) {
+            differing.push_back(name);
+        }
+    }
+    return differing;
+}
+
+// The files that are neither as before nor as after, each on its own.
+std::vector<std::string> MixedFiles(const Digests& now, const Digests& before, const Digests& after) {
+    const std::vector<std::string> notBefore = Differing(now, before);
+    const std::vector<std::string> notAfter = Differing(now, after);
+    std::vector<std::string> mixed;
+    std::set_intersection(notBefore.begin(), notBefore.end(), notAfter.begin(), notAfter.end(),
+                          std::back_inserter(mixed));
+    return mixed;
+}
+
+// The files that differ from the nearer of before and after: none when the files as a whole
+// are one of the two.
+std::vector<std::string> FilesOffBoth(const Digests& now, const Digests& before, const Digests& after) {
+    const std::vector<std::string> notBefore = Differing(now, before);
+    const std::vector<std::string> notAfter = Differing(now, after);
+    return notBefore.size() <= notAfter.size() ? notBefore : notAfter;
+}
+
+std::string Joined(const std::vector<std::string>& names) {
+    std::string text;
+    for (const std::string& name : names) {
+        text += (text.empty() ? "" : ", ") + name;
+    }
+    return text;
 }
 
 } // namespace
 
+// Each writer runs once undisturbed, then once for every step of its transactions that the
+// test hook can make fail or stop, until a run ends without reaching the hook. After each run
+// every file on its own is as before or as after; the writer reported the failure (a stop
+// ends the process); a failure leaves no file of the transaction behind. After the next
+// start's recovery of the game folder, and what the program does next with the player's own
+// files, the files as a whole are as before or as after, with no transaction file left.
 TEST(WriteSafety, EveryFailurePointOfEveryWriterLeavesTheGameBeforeOrAfter) {
     io::SetDiskSyncForTesting(false);
     int runs = 0;
     int damaged = 0;
+    int silent = 0;
+    int leftover = 0;
+    std::vector<std::pair<std::string, int>> points;
     for (const Writer& writer : Writers()) {
-        // The game before and after an undisturbed run, and the steps that run takes.
-        GameCopy clean(Template().Path());
+        SCOPED_TRACE(writer.name);
+        // The files before and after an undisturbed run.
+        Scene clean;
         if (writer.prepare) {
-            writer.prepare(clean.GameDir());
+            writer.prepare(clean);
         }
-        const Digests before = fixtures::DigestSnapshot(clean.Path());
+        const Digests before = StateOf(clean);
         io::SetFaultPointForTesting(std::nullopt);
         RecordingMessages messages;
-        ASSERT_TRUE(writer.run(clean.GameDir(), messages)) << writer.name;
+        ASSERT_TRUE(writer.run(clean, messages)) << Joined(messages.Texts());
         const int steps = io::FaultStepsForTesting();
-        const Digests after = fixtures::DigestSnapshot(clean.Path());
-        ASSERT_NE(before, after) << writer.name;
-        ASSERT_GT(steps, 0) << writer.name;
+        const Digests after = StateOf(clean);
+        ASSERT_NE(before, after) << "the writer changes nothing";
+        ASSERT_GT(steps, 0) << "the writer does not go through the transaction facility";
+        ASSERT_TRUE(TransactionFiles(after).empty()) << Joined(TransactionFiles(after));
 
+        int failurePoints = 0;
         for (const io::FaultAction action : {io::FaultAction::Fail, io::FaultAction::Stop}) {
-            for (int step = 1; step <= steps; ++step) {
-                ++runs;
-                GameCopy game(Template().Path());
+            for (int step = 1;; ++step) {
+                Scene scene;
                 if (writer.prepare) {
-                    writer.prepare(game.GameDir());
+                    writer.prepare(scene);
                 }
                 io::SetFaultPointForTesting(io::FaultPoint{step, action});
                 RecordingMessages seen;
-                bool reported = false;
+                bool succeeded = false;
+                bool stopped = false;
                 try {
-                    reported = !writer.run(game.GameDir(), seen);
+                    succeeded = writer.run(scene, seen);
                 } catch (const io::SimulatedStop&) {
-                    reported = true; // the process ended there
+                    stopped = true; // the process ended there
                 }
+                const bool hookFired = io::FaultStepsForTesting() >= step;
                 io::SetFaultPointForTesting(std::nullopt);
-                const std::string where = std::string(writer.name) + " step " + std::to_string(step) +
+                const std::string where = std::string("step ") + std::to_string(step) +
                                           (action == io::FaultAction::Stop ? " (stop)" : " (failure)");
-                EXPECT_TRUE(reported) << where;
-                if (action == io::FaultAction::Fail) {
-                    const bool error = std::any_of(seen.log.begin(), seen.log.end(), [](const auto& e) {
-                        return e.kind == RecordingMessages::Kind::Error;
-                    });
-                    EXPECT_TRUE(error) << where;
+                if (!hookFired) {
+                    // Past the last step: an undisturbed run, which must match the first.
+                    EXPECT_EQ(step, steps + 1) << where;
+                    EXPECT_TRUE(succeeded && !stopped) << where;
+                    const std::vector<std::string> off = Differing(StateOf(scene), after);
+                    EXPECT_TRUE(off.empty()) << where << ": not as after the first run: " << Joined(off);
+                    break;
+                }
+                ++runs;
+                failurePoints += action == io::FaultAction::Fail;
+                EXPECT_EQ(stopped, action == io::FaultAction::Stop) << where;
+                const bool error = std::any_of(seen.log.begin(), seen.log.end(), [](const auto& e) {
+                    return e.kind == RecordingMessages::Kind::Error;
+                });
+                if (action == io::FaultAction::Fail && (succeeded || !error)) {
+                    ++silent;
+                    ADD_FAILURE() << where << ": the failure was reported as success: " << Joined(seen.Texts());
                 }
                 // Every file on its own is before or after, whole.
-                for (const auto& [name, content] : fixtures::DigestSnapshot(game.Path())) {
-                    const std::string file = std::filesystem::path(name).filename().string();
-                    if (io::IsOurTemporaryName(file) || file == io::kJournalName) {
-                        continue; // the transaction's own files, which the next start removes
+                const Digests now = StateOf(scene);
+                const std::vector<std::string> mixed = MixedFiles(now, before, after);
+                damaged += static_cast<int>(mixed.size());
+                EXPECT_TRUE(mixed.empty()) << where << ": neither before nor after: " << Joined(mixed);
+                // A failure before the commit point cleans up after itself; after it, only the
+                // journal and the files it names stay for the next start.
+                if (action == io::FaultAction::Fail) {
+                    std::vector<std::string> files = TransactionFiles(now);
+                    const bool journal = std::any_of(files.begin(), files.end(), [](const std::string& f) {
+                        return std::filesystem::path(f).filename() == io::kJournalName;
+                    });
+                    if (!journal && !files.empty()) {
+                        leftover += static_cast<int>(files.size());
+                        ADD_FAILURE() << where << ": the failure left " << Joined(files);
                     }
-                    const bool asBefore = before.count(name) != 0 && before.at(name) == content;
-                    const bool asAfter = after.count(name) != 0 && after.at(name) == content;
-                    damaged += !(asBefore || asAfter);
-                    EXPECT_TRUE(asBefore || asAfter) << where << ": " << name;
                 }
-                // The next start makes the game one of the two, as a whole, with no stray file.
-                io::RecoverGameFolder(game.GameDir());
-                const Digests recovered = fixtures::DigestSnapshot(game.Path());
-                const bool whole = recovered == before || recovered == after;
-                damaged += !whole;
-                EXPECT_TRUE(whole) << where;
-                EXPECT_FALSE(HasTemporaryFile(recovered)) << where;
+                // The next start, then what the program does next with the player's files.
+                io::RecoverGameFolder(scene.GameDir());
+                if (writer.reopen) {
+                    writer.reopen(scene);
+                }
+                if (writer.saveAgain) {
+                    RecordingMessages again;
+                    EXPECT_TRUE(writer.run(scene, again)) << where << ": saving again: " << Joined(again.Texts());
+                }
+                const Digests recovered = StateOf(scene);
+                const std::vector<std::string> off = FilesOffBoth(recovered, before, after);
+                const std::vector<std::string> stray = TransactionFiles(recovered);
+                damaged += static_cast<int>(off.size());
+                leftover += static_cast<int>(stray.size());
+                EXPECT_TRUE(off.empty()) << where << ": after recovery neither before nor after: " << Joined(off);
+                EXPECT_TRUE(stray.empty()) << where << ": left after recovery: " << Joined(stray);
             }
         }
+        points.emplace_back(writer.name, failurePoints);
     }
-    std::cout << "[ fault points ] " << runs << " runs (writers x steps x failure/stop), " << damaged
-              << " mixed or damaged games\n";
-    EXPECT_EQ(damaged, 0);
     io::SetDiskSyncForTesting(true);
+    int totalPoints = 0;
+    for (const auto& [name, count] : points) {
+        std::cout << "  " << name << ": " << count << " failure points\n";
+        totalPoints += count;
+    }
+    std::cout << "fault injection: " << points.size() << " writers x failure points = " << runs
+              << " runs, mixed or damaged files: " << damaged << "\n";
+    std::cout << "  (" << totalPoints << " failure points, each run as a failure and as a stop; failures "
+              << "reported as success: " << silent << ", transaction files left: " << leftover << ")\n";
+    EXPECT_EQ(damaged, 0);
 }
 
 TEST(WriteSafety, BackupsAreMadeOnceAndRestorePutsTheGameBack) {
