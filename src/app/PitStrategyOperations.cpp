@@ -16,10 +16,15 @@ namespace {
 
 std::size_t Index(int slot) { return static_cast<std::size_t>(slot - 1); }
 
-std::optional<io::Bytes> ReadTrack(const std::filesystem::path& file) {
+// The whole track file, or nothing with the reason in `problem`, which names the file.
+std::optional<io::Bytes> ReadTrack(const std::filesystem::path& file, std::string& problem) {
     try {
         return io::ReadBoundedFile(file, io::kMaxWholeFileSize, file.string());
-    } catch (const io::IoError&) {
+    } catch (const io::IoError& e) {
+        problem = e.what();
+        if (problem.find(file.string()) == std::string::npos) {
+            problem = file.string() + ": " + problem;
+        }
         return std::nullopt;
     }
 }
@@ -32,9 +37,10 @@ std::filesystem::path PitTrackFile(const AppState& state, int slot) {
 
 bool ReadPitStrategyFile(const std::filesystem::path& file, trackfile::TPitStrategy& plan, std::int64_t& block,
                          model::Messages& messages) {
-    const std::optional<io::Bytes> content = ReadTrack(file);
+    std::string problem;
+    const std::optional<io::Bytes> content = ReadTrack(file, problem);
     if (!content) {
-        messages.Error(kPitFileError);
+        messages.Error(kPitFileError + model::kLineBreak + problem);
         return false;
     }
     plan.NotFound = 0;

@@ -25,7 +25,8 @@ struct TPitStrategyCaches {
 std::filesystem::path PitTrackFile(const AppState& state, int slot);
 
 // Reads the slot's strategy block into the cache and remembers its position. Reads only: no
-// attribute of the file changes. A file that cannot be read: "File Error", nothing changes.
+// attribute of the file changes. A file that cannot be read: "File Error" and, on the next
+// line, the file and why; nothing changes.
 // NotFound is cleared first; when the block is not found it is set and the values and the
 // position stay as they were. Returns whether the block was read.
 bool ReadPitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot, model::Messages& messages);

@@ -162,7 +162,7 @@ constexpr std::int64_t kShortestTrackFile = 8;
 } // namespace
 
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
-    const Head head = ReadHead(path, io::OpenMode::ReadWrite);
+    const Head head = ReadHead(path, io::OpenMode::Read);
     if (head.Size < kShortestTrackFile) {
         return false;
     }

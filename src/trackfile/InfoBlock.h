@@ -43,10 +43,11 @@ constexpr std::size_t kInfoBlockLimit = 512;
 // fields of `infoSlot`. Returns whether the file had a block or was a known track (InfoFound).
 // Reads only; the file is not changed, its attributes included.
 //
-// The file is opened for reading and writing, as the program opens every game file it reads,
-// so a missing or read-only file raises io::IoError. A "Laps", "Tyre" or "LengthMeters" value that is no
-// integer raises io::ConversionError (the fields before it are kept); an empty one counts as
-// absent. A file shorter than eight bytes has neither block nor check words: false, nothing
+// The file is opened for reading alone, so a read-only track file reads like any other (the
+// computer cars' dialogs read the block of the file they are about to patch, and only the
+// patch's target is made writable). A missing or unreadable file raises io::IoError. A "Laps",
+// "Tyre" or "LengthMeters" value that is no integer raises io::ConversionError (the fields
+// before it are kept); an empty one counts as absent. A file shorter than eight bytes has neither block nor check words: false, nothing
 // changed.
 bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTrackSlot& infoSlot);
 

@@ -51,34 +51,33 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
         l->setObjectName(QLatin1String(name));
         return l;
     };
+    // Each box takes the digits of a byte, what its field stores; its spinner runs 0-100.
+    TSpinnerOptions options;
+    options.FieldMaximum = kByteMaximum;
+    std::array<QHBoxLayout*, trackfile::kPitFieldCount> spinnerRows{};
     for (std::size_t i = 0; i < kBoxes.size(); ++i) {
-        auto* edit = new QLineEdit(QStringLiteral("0"), this);
-        edit->setObjectName(QLatin1String(kBoxes[i].Edit));
-        edit->setValidator(new TNumberValidator(kByteMaximum, edit));
-        edit->setAlignment(Qt::AlignRight);
-        edit->setFixedWidth(48);
-        auto* upDown = new TUpDown(edit, 0, 100, this);
-        upDown->setObjectName(QLatin1String(kBoxes[i].UpDown));
-        edits_[i] = edit;
-        upDowns_[i] = upDown;
+        const TSpinner spinner = MakeSpinner(this, kBoxes[i].Edit, kBoxes[i].UpDown, options);
+        edits_[i] = spinner.Edit;
+        upDowns_[i] = spinner.UpDown;
+        spinnerRows[i] = spinner.Row;
     }
-    auto boxWithSpinner = [this](std::size_t i) {
-        auto* row = new QHBoxLayout;
-        row->setSpacing(0);
-        row->addWidget(edits_[i]);
-        row->addWidget(upDowns_[i]);
-        return row;
-    };
+    auto boxWithSpinner = [&spinnerRows](std::size_t i) { return spinnerRows[i]; };
 
     auto* top = new QHBoxLayout;
-    top->addWidget(label("Label1", "Laps"));
+    QLabel* label1 = label("Label1", "Laps");
+    label1->setBuddy(edits_[0]);
+    top->addWidget(label1);
     top->addLayout(boxWithSpinner(0));
     top->addStretch();
-    top->addWidget(label("Label23", "Track : "));
+    QLabel* label23 = label("Label23", "Track : ");
+    top->addWidget(label23);
     comboBox2_ = new QComboBox(this);
     comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
-    comboBox2_->setMinimumContentsLength(20);
+    // Room for the longest circuit name a slot holds, whatever the slots hold at the opening.
+    comboBox2_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBox2_->setMinimumContentsLength(static_cast<int>(decltype(model::TTrackSlot::Circuit)::kCapacity));
     top->addWidget(comboBox2_);
+    label23->setBuddy(comboBox2_);
 
     // A group: its percent row, then rows of (start label, start box, within label, within
     // box, "Laps" label) for the boxes from `first`.
@@ -94,6 +93,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
         auto* grid = new QGridLayout(g);
         QLabel* p = label(percentLabel, percentText);
         p->setParent(g);
+        p->setBuddy(edits_[percent]);
         grid->addWidget(p, 0, 0);
         grid->addLayout(boxWithSpinner(percent), 0, 1);
         int r = 1;
@@ -102,6 +102,8 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
             QLabel* start = label(row.Start, "Start pitting at lap");
             QLabel* within = label(row.Within, "Pit within");
             QLabel* laps = label(row.Laps, "Laps");
+            start->setBuddy(edits_[box]);
+            within->setBuddy(edits_[box + 1]);
             grid->addWidget(start, r, 0);
             grid->addLayout(boxWithSpinner(box), r, 1);
             grid->addWidget(within, r, 2);
@@ -110,6 +112,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
             box += 2;
             ++r;
         }
+        grid->setColumnStretch(5, 1); // room to spare goes right of the rows
         return g;
     };
     QGroupBox* one = group("GroupBox3", " One stop ", "Label2", "% doing 1 stop", kOnePercent,
@@ -121,9 +124,12 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
                               {"Label17", "Label18", "Label19"},
                               {"Label20", "Label21", "Label22"}});
 
+    // No button is the default: Enter in a box neither rereads the file (Import), nor writes
+    // it (Export), nor closes the dialog over what was typed. A focused button takes Space.
     auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QLatin1String(caption), this);
         b->setObjectName(QLatin1String(name));
+        b->setAutoDefault(false);
         return b;
     };
     QPushButton* import = button("ButtonImport", "Import");
@@ -151,6 +157,17 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     connect(cancel, &QPushButton::clicked, this, [this] { done(1); });
     for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
         connect(edits_[i], &QLineEdit::textChanged, this, &TFormCCPitStrategy::Edit1StopChange);
+    }
+
+    // Tab goes as the eye reads: the laps and the track, each group's boxes row by row, then
+    // the buttons from left to right.
+    QList<QWidget*> order = {edits_[0], comboBox2_};
+    for (std::size_t i = 1; i < edits_.size(); ++i) {
+        order << edits_[i];
+    }
+    order << import << buttonExport_ << ok << cancel;
+    for (qsizetype n = 1; n < order.size(); ++n) {
+        setTabOrder(order[n - 1], order[n]);
     }
 
     setFixedSize(sizeHint());

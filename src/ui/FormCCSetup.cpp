@@ -69,6 +69,9 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     label14->setObjectName(QStringLiteral("Label14"));
     comboBox2_ = new QComboBox(this);
     comboBox2_->setObjectName(QStringLiteral("ComboBox2"));
+    // Room for the longest circuit name a slot holds, whatever the slots hold at the opening.
+    comboBox2_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    comboBox2_->setMinimumContentsLength(static_cast<int>(decltype(model::TTrackSlot::Circuit)::kCapacity));
     label14->setBuddy(comboBox2_);
 
     const auto group = [this](const char* name, const char* caption) {
@@ -84,6 +87,10 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     auto* gearsGrid = new QGridLayout(gears);
     auto* physicsGrid = new QGridLayout(physics);
 
+    // Every box is read-only: its spinner (the arrows, or Up and Down in the box) changes it.
+    TSpinnerOptions options;
+    options.ReadOnly = true;
+    QList<QWidget*> order = {comboBox2_};
     for (int box = 0; box < static_cast<int>(kBoxes.size()); ++box) {
         const TBoxInfo& info = kBoxes[static_cast<std::size_t>(box)];
         QGroupBox* owner = box <= Rear ? wings : box <= Gear6 ? gears : physics;
@@ -91,20 +98,14 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
         const int row = box <= Rear ? box : box <= Gear6 ? box - Gear1 : box - Acceleration;
         auto* label = new QLabel(QLatin1String(info.Caption), owner);
         label->setObjectName(QLatin1String(info.Label));
-        auto* edit = new QLineEdit(QStringLiteral("0"), owner);
-        edit->setObjectName(QLatin1String(info.Edit));
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignRight);
-        edit->setFixedWidth(edit->fontMetrics().horizontalAdvance(QStringLiteral("00000")) + 16);
-        label->setBuddy(edit);
-        auto* upDown = new TUpDown(edit, 0, 100, owner);
-        upDown->setObjectName(QLatin1String(info.UpDown));
-        upDown->SetPosition(0);
+        const TSpinner spinner = MakeSpinner(owner, info.Edit, info.UpDown, options);
+        label->setBuddy(spinner.Edit);
         grid->addWidget(label, row, 0);
-        grid->addWidget(edit, row, 1);
-        grid->addWidget(upDown, row, 2);
-        edits_[static_cast<std::size_t>(box)] = edit;
-        upDowns_[static_cast<std::size_t>(box)] = upDown;
+        grid->addLayout(spinner.Row, row, 1);
+        grid->setColumnStretch(0, 1);
+        edits_[static_cast<std::size_t>(box)] = spinner.Edit;
+        upDowns_[static_cast<std::size_t>(box)] = spinner.UpDown;
+        order << spinner.Edit;
     }
 
     auto* label7 = new QLabel(QStringLiteral("Compound"), tyres);
@@ -119,6 +120,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     auto* tyresRow = new QHBoxLayout(tyres);
     tyresRow->addWidget(label7);
     tyresRow->addWidget(comboBox1_, 1);
+    order << comboBox1_;
 
     const auto button = [this](const char* name, const char* caption) {
         auto* b = new QPushButton(QLatin1String(caption), this);
@@ -129,24 +131,29 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     QPushButton* exportButton = button("ButtonExport", "Export");
     ok_ = button("ButtonOK", "OK");
     ok_->setDefault(true);
+    order << import << exportButton << ok_;
 
     connect(comboBox2_, &QComboBox::activated, this, &TFormCCSetup::ComboBox2Change);
     connect(import, &QPushButton::clicked, this, &TFormCCSetup::ButtonImportClick);
     connect(exportButton, &QPushButton::clicked, this, &TFormCCSetup::ButtonExportClick);
     connect(ok_, &QPushButton::clicked, this, [this] { done(1); });
 
+    // The groups in two columns, each read top to bottom: wings and gears on the left,
+    // physics and tyres on the right; Tab goes the same way.
     auto* trackRow = new QHBoxLayout;
     trackRow->addWidget(label14);
     trackRow->addWidget(comboBox2_, 1);
     auto* left = new QVBoxLayout;
     left->addWidget(wings);
-    left->addWidget(physics);
-    left->addWidget(tyres);
+    left->addWidget(gears);
+    left->addStretch(1);
     auto* right = new QVBoxLayout;
-    right->addWidget(gears);
+    right->addWidget(physics);
+    right->addWidget(tyres);
+    right->addStretch(1);
     auto* columns = new QHBoxLayout;
-    columns->addLayout(left);
-    columns->addLayout(right);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
     auto* buttons = new QHBoxLayout;
     buttons->addWidget(import);
     buttons->addWidget(exportButton);
@@ -154,14 +161,21 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     buttons->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(trackRow);
-    layout->addLayout(columns);
+    layout->addLayout(columns, 1);
     layout->addLayout(buttons);
 
-    setFixedSize(sizeHint());
+    for (qsizetype n = 1; n < order.size(); ++n) {
+        setTabOrder(order[n - 1], order[n]);
+    }
+
+    // Wider is allowed (long circuit names), never smaller than everything needs.
+    resize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
 }
+
+void TFormCCSetup::reject() { done(1); } // Escape closes as OK does
 
 void TFormCCSetup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);

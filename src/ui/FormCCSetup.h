@@ -24,6 +24,8 @@ public:
 
     const app::TCcSetupCache& Cache() const { return cache_; }
 
+    void reject() override;
+
 protected:
     void showEvent(QShowEvent* event) override;
 

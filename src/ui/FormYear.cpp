@@ -9,14 +9,12 @@
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
 #include <QShowEvent>
 #include <QVBoxLayout>
-#include <algorithm>
 
 namespace circuiteer::ui {
 
@@ -46,23 +44,20 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     label->setObjectName(QStringLiteral("Label1"));
     label->setTextFormat(Qt::PlainText); // both blanks after "Opposition" stay
 
-    edit1_ = new QLineEdit(QStringLiteral("1999"), this);
-    edit1_->setObjectName(QStringLiteral("Edit1"));
-    edit1_->setReadOnly(true);
-    edit1_->setFocusPolicy(Qt::StrongFocus);
+    // Four characters of any kind (the file may hold other bytes than digits); Up and Down in
+    // the box step the spinner.
+    TSpinnerOptions yearOptions;
+    yearOptions.Minimum = gp2exe::kFirstSeasonYear;
+    yearOptions.Maximum = gp2exe::kLastSeasonYear;
+    yearOptions.Position = 1999;
+    yearOptions.Text = QStringLiteral("1999");
+    yearOptions.ReadOnly = true;
+    yearOptions.Widest = {QStringLiteral("0000"), QStringLiteral("WWWW")};
+    const TSpinner year = MakeSpinner(this, "Edit1", "UpDown1", yearOptions);
+    edit1_ = year.Edit;
+    upDown1_ = year.UpDown;
     edit1_->setAccessibleName(QStringLiteral("Opposition level year"));
-    edit1_->setAlignment(Qt::AlignRight);
-    // Four characters of any kind (the file may hold other bytes than digits) inside the
-    // frame and the text margins.
-    const QFontMetrics metrics = edit1_->fontMetrics();
-    edit1_->setFixedWidth(std::max(metrics.horizontalAdvance(QStringLiteral("00000")),
-                                   metrics.horizontalAdvance(QStringLiteral("WWWW"))) + 16);
-    edit1_->installEventFilter(this); // Up and Down step the spinner
     label->setBuddy(edit1_);
-
-    upDown1_ = new TUpDown(edit1_, gp2exe::kFirstSeasonYear, gp2exe::kLastSeasonYear, this);
-    upDown1_->setObjectName(QStringLiteral("UpDown1"));
-    upDown1_->SetPosition(1999);
     upDown1_->setToolTip(QStringLiteral("Up and Down keys in the year box step the year"));
 
     connect(import, &QPushButton::clicked, this, &TFormYear::ButtonImportClick);
@@ -78,10 +73,7 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     left->addWidget(exportButton);
     left->addStretch(1);
 
-    auto* yearRow = new QHBoxLayout;
-    yearRow->setSpacing(0);
-    yearRow->addWidget(edit1_);
-    yearRow->addWidget(upDown1_, 0, Qt::AlignVCenter);
+    QHBoxLayout* yearRow = year.Row;
     yearRow->addStretch(1);
     auto* closing = new QHBoxLayout;
     closing->addStretch(1);
@@ -119,17 +111,6 @@ void TFormYear::showEvent(QShowEvent* event) {
     edit1_->setText(ToQ(state_.SeasonYearText));
     ButtonImportClick();
     ok_->setFocus(Qt::OtherFocusReason);
-}
-
-bool TFormYear::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edit1_ && event->type() == QEvent::KeyPress) {
-        const auto* key = static_cast<QKeyEvent*>(event);
-        if (key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) {
-            upDown1_->Step(key->key() == Qt::Key_Up ? +1 : -1);
-            return true;
-        }
-    }
-    return QDialog::eventFilter(watched, event);
 }
 
 void TFormYear::ButtonImportClick() {

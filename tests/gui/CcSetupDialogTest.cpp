@@ -5,16 +5,21 @@
 
 #include "app/CcSetupOperations.h"
 #include "gamestate/Checksum.h"
+#include "io/ByteFile.h"
 #include "io/GameFolder.h"
 #include "model/TrackSet.h"
 #include "sandbox/Sandbox.h"
 #include "trackfile/CcSetup.h"
+#include "trackfile/InfoBlock.h"
 #include "ui/FormCCSetup.h"
 #include "ui/UpDown.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace circuiteer;
@@ -52,6 +57,15 @@ std::vector<std::string> TextsOf(MainWindowFixture& f, fixtures::RecordingMessag
     }
     return texts;
 }
+
+// Shows the dialog as the active window, so that focus and keys behave as for a player.
+void ShowActive(ui::TFormCCSetup& dialog) {
+    dialog.show();
+    dialog.activateWindow();
+    QVERIFY(QTest::qWaitForWindowActive(&dialog));
+}
+
+void Press(ui::TFormCCSetup& dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
 
 } // namespace
 
@@ -115,6 +129,104 @@ private slots:
         Click(dialog, "ButtonImport");
         QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Information).back(), app::kCcSetupRead);
         QCOMPARE(Text(dialog, "EditFrontWing"), QStringLiteral("0"));
+    }
+
+    // Only the target of an export is made writable: a read-only track file is read, patched
+    // and given fresh check words like any other, its info block kept as it stood.
+    void exportIntoAReadOnlyTrackFile() {
+        MainWindowFixture f;
+        FillSlots(f);
+        sandbox::TTrackFileLayout layout;
+        sandbox::BuildTrackFile(1, &layout);
+        const std::filesystem::path file = TrackFileOf(f, 1);
+        const std::string block = "#GP2INFO|Name|Imola|Country|Italy|Created|" + trackfile::kCreditText +
+                                  "|Author|Me|Year|1994|Event|Formula 1|Desc||Laps|61|Slot|3|Tyre|9|"
+                                  "LengthMeters|5040|LapRecord|1:23.456|#";
+        fixtures::Poke(file, 0, fixtures::BytesOf(block));
+        gamestate::WriteGp2Checksum(file);
+        io::SetReadOnly(file);
+        ui::TFormCCSetup dialog(f.State(), f.Messages());
+        dialog.show();
+        dialog.findChild<ui::TUpDown*>("UpDown6")->Step(-1); // brake balance
+        const QString brakeBalance = Text(dialog, "EditBrakeBalance");
+        Click(dialog, "ButtonExport");
+        QVERIFY(TextsOf(f, fixtures::RecordingMessages::Kind::Error).empty());
+        QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Information),
+                 std::vector<std::string>{app::kCcSetupPatched});
+        const io::Bytes written = io::ReadWholeFile(file);
+        QCOMPARE(QString::number(written[static_cast<std::size_t>(layout.SetupRegion) + 13]), brakeBalance);
+        QVERIFY(gamestate::StoredCheckWords(written) == gamestate::ComputedCheckWords(written));
+        QCOMPARE(std::string(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(block.size())), block);
+    }
+
+    // Tab reaches every control in the order the eye reads them (left column, right column,
+    // buttons), the boxes take no typing and their spinners stop at 0 and 100, and Escape
+    // closes as OK does.
+    void keyboardReachesEveryControlAndBoxesKeepTheirRange() {
+        MainWindowFixture f;
+        FillSlots(f);
+        ui::TFormCCSetup dialog(f.State(), f.Messages());
+        ShowActive(dialog);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonOK"));
+        dialog.findChild<QWidget*>("ComboBox2")->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (int n = 0; n < 17; ++n) {
+            reached << QApplication::focusWidget()->objectName();
+            Press(dialog, Qt::Key_Tab);
+        }
+        QCOMPARE(reached, (QStringList{"ComboBox2", "EditFrontWing", "EditRearWing", "EditGear1", "EditGear2",
+                                       "EditGear3", "EditGear4", "EditGear5", "EditGear6", "EditAcceleration",
+                                       "EditTrackGrip", "EditAirResistance", "EditBrakeBalance", "ComboBox1",
+                                       "ButtonImport", "ButtonExport", "ButtonOK"}));
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ComboBox2"));
+
+        auto* grip = dialog.findChild<QLineEdit*>("EditTrackGrip");
+        grip->setFocus(Qt::TabFocusReason);
+        const struct {
+            QString shown;
+            Qt::Key key;
+            QString after;
+        } steps[] = {{"100", Qt::Key_Up, "100"}, {"99", Qt::Key_Up, "100"}, {"0", Qt::Key_Down, "0"},
+                     {"1", Qt::Key_Down, "0"}};
+        for (const auto& step : steps) {
+            grip->setText(step.shown);
+            Press(dialog, step.key);
+            QCOMPARE(grip->text(), step.after);
+        }
+        QTest::keyClicks(grip, "7");
+        QCOMPARE(grip->text(), QStringLiteral("0"));
+
+        Press(dialog, Qt::Key_Escape);
+        QVERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), 1);
+    }
+
+    // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.
+    void noTextIsCutOff() {
+        MainWindowFixture f;
+        FillSlots(f);
+        f.State().Set.Slot(1).SetCircuit("Autodromo Enzo e Dino Fer"); // as long as a name gets
+        ui::TFormCCSetup dialog(f.State(), f.Messages());
+        ShowActive(dialog);
+        for (QLineEdit* edit : dialog.findChildren<QLineEdit*>()) {
+            if (edit->isReadOnly()) {
+                edit->setText(QStringLiteral("255"));
+                const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                const int room = edit->width() - 2 * frame - edit->textMargins().left() -
+                                 edit->textMargins().right() - 4;
+                QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= room, qPrintable(edit->objectName()));
+            }
+        }
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QPushButton*>(w) != nullptr ||
+                qobject_cast<QComboBox*>(w) != nullptr) {
+                QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                         qPrintable(w->objectName()));
+            }
+        }
+        auto* slotBox = dialog.findChild<QComboBox*>("ComboBox2");
+        QVERIFY(slotBox->fontMetrics().horizontalAdvance(slotBox->itemText(0)) <
+                slotBox->width() - slotBox->height());
     }
 };
 

@@ -7,12 +7,16 @@
 #include "gamestate/Checksum.h"
 #include "io/ByteFile.h"
 #include "sandbox/Sandbox.h"
+#include "trackfile/InfoBlock.h"
 #include "trackfile/PitStrategy.h"
 #include "ui/FormCCPitStrategy.h"
 
+#include <QApplication>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QStyle>
 #include <QTest>
 
 using namespace circuiteer;
@@ -37,6 +41,16 @@ private:
     }
 
     static QLineEdit* Edit(ui::TFormCCPitStrategy* d, const char* name) { return d->findChild<QLineEdit*>(name); }
+
+    // Opened as the active window, so that focus and keys behave as for a player.
+    static ui::TFormCCPitStrategy* OpenActive(MainWindowFixture& f) {
+        ui::TFormCCPitStrategy* d = Open(f);
+        d->activateWindow();
+        [&] { QVERIFY(QTest::qWaitForWindowActive(d)); }();
+        return d;
+    }
+
+    static void Press(ui::TFormCCPitStrategy* d, Qt::Key key) { QTest::keyClick(d->windowHandle(), key); }
 
 private slots:
     void opensWithSlotOneAndEveryControl() {
@@ -110,6 +124,101 @@ private slots:
         Edit(d, "EditLaps")->setText("1");
         QTest::mouseClick(d->findChild<QPushButton*>("ButtonImport"), Qt::LeftButton);
         QCOMPARE(Edit(d, "EditLaps")->text(), QStringLiteral("66"));
+    }
+
+    // Only the target of an export is made writable: a read-only track file is read, patched
+    // and given fresh check words like any other, its info block kept as it stood.
+    void exportIntoAReadOnlyTrackFile() {
+        MainWindowFixture f;
+        PointSlotsAtGame(f);
+        const std::filesystem::path file = app::PitTrackFile(f.State(), 1);
+        const std::string block = "#GP2INFO|Name|Imola|Country|Italy|Created|" + trackfile::kCreditText +
+                                  "|Author|Me|Year|1994|Event|Formula 1|Desc||Laps|61|Slot|3|Tyre|9|"
+                                  "LengthMeters|5040|LapRecord|1:23.456|#";
+        fixtures::Poke(file, 0, fixtures::BytesOf(block));
+        gamestate::WriteGp2Checksum(file);
+        io::SetReadOnly(file);
+        ui::TFormCCPitStrategy* d = Open(f);
+        Edit(d, "EditLaps")->setText("58");
+        Edit(d, "Edit1Stop")->setText("60");
+        Edit(d, "Edit2Stop")->setText("40");
+        Edit(d, "Edit3Stop")->setText("0");
+        QTest::mouseClick(d->findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
+        QVERIFY(f.Messages().log.empty());
+        const io::Bytes after = io::ReadWholeFile(file);
+        QVERIFY(gamestate::ComputedCheckWords(after) == gamestate::StoredCheckWords(after));
+        QCOMPARE(int(trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[0]).Laps), 58);
+        QCOMPARE(std::string(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(block.size())), block);
+    }
+
+    // Tab reaches every control in the order the eye reads them; a box takes the digits of a
+    // byte and nothing else, its spinner stops at 0 and 100; Escape closes as Cancel does.
+    void keyboardReachesEveryControlAndBoxesTakeOnlyAByte() {
+        MainWindowFixture f;
+        ui::TFormCCPitStrategy* d = OpenActive(f);
+        Edit(d, "Edit1Stop")->setText("100");
+        Edit(d, "Edit2Stop")->setText("0");
+        Edit(d, "Edit3Stop")->setText("0");
+        const QStringList expected = {"EditLaps", "ComboBox2", "Edit1Stop", "EditStop1Start", "EditStop1Within",
+                                      "Edit2Stop", "EditStop2Start1", "EditStop2Within1", "EditStop2Start2",
+                                      "EditStop2Within2", "Edit3Stop", "EditStop3Start1", "EditStop3Within1",
+                                      "EditStop3Start2", "EditStop3Within2", "EditStop3Start3",
+                                      "EditStop3Within3", "ButtonImport", "ButtonExport", "ButtonOK", "Button1"};
+        Edit(d, "EditLaps")->setFocus(Qt::TabFocusReason);
+        QStringList reached;
+        for (qsizetype n = 0; n < expected.size(); ++n) {
+            reached << QApplication::focusWidget()->objectName();
+            Press(d, Qt::Key_Tab);
+        }
+        QCOMPARE(reached, expected);
+        QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("EditLaps"));
+
+        QLineEdit* laps = Edit(d, "EditLaps");
+        const struct {
+            const char* typed;
+            const char* kept;
+        } typing[] = {{"255", "255"}, {"256", "25"}, {"1000", "100"}, {"-1", "1"}, {"4x2", "42"}};
+        for (const auto& t : typing) {
+            laps->selectAll();
+            QTest::keyClicks(laps, QString::fromLatin1(t.typed));
+            QCOMPARE(laps->text(), QString::fromLatin1(t.kept));
+        }
+        laps->setText("100");
+        Press(d, Qt::Key_Up);
+        QCOMPARE(laps->text(), QStringLiteral("100"));
+        laps->setText("0");
+        Press(d, Qt::Key_Down);
+        QCOMPARE(laps->text(), QStringLiteral("0"));
+
+        Press(d, Qt::Key_Escape);
+        QVERIFY(!d->isVisible());
+        QCOMPARE(d->result(), 1);
+    }
+
+    // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.
+    void noTextIsCutOff() {
+        MainWindowFixture f;
+        f.State().Set.Slot(1).SetCircuit("Autodromo Enzo e Dino Fer"); // as long as a name gets
+        ui::TFormCCPitStrategy* d = OpenActive(f);
+        for (QLineEdit* edit : d->findChildren<QLineEdit*>()) {
+            if (edit->parent() != d->findChild<QComboBox*>("ComboBox2")) {
+                edit->setText(QStringLiteral("255"));
+                const int frame = edit->style()->pixelMetric(QStyle::PM_DefaultFrameWidth, nullptr, edit);
+                const int room = edit->width() - 2 * frame - edit->textMargins().left() -
+                                 edit->textMargins().right() - 4;
+                QVERIFY2(edit->fontMetrics().horizontalAdvance(edit->text()) <= room, qPrintable(edit->objectName()));
+            }
+        }
+        for (QWidget* w : d->findChildren<QWidget*>()) {
+            if (qobject_cast<QLabel*>(w) != nullptr || qobject_cast<QPushButton*>(w) != nullptr ||
+                qobject_cast<QComboBox*>(w) != nullptr) {
+                QVERIFY2(w->width() >= w->sizeHint().width() && w->height() >= w->sizeHint().height(),
+                         qPrintable(w->objectName()));
+                QVERIFY2(d->rect().contains(QRect(w->mapTo(d, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
+            }
+        }
+        auto* slotBox = d->findChild<QComboBox*>("ComboBox2");
+        QVERIFY(slotBox->fontMetrics().horizontalAdvance(slotBox->itemText(0)) < slotBox->width() - slotBox->height());
     }
 };
 
