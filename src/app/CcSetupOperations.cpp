@@ -141,11 +141,8 @@ std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const
             return std::nullopt;
         }
         try {
-            // Only the target of an export is made writable.
-            std::error_code ec;
-            std::filesystem::permissions(file, std::filesystem::perms::owner_write,
-                                         std::filesystem::perm_options::add, ec);
-            io::ReplaceFileContent(file, content);
+            // Only the target of an export is made writable, and only with its new content.
+            io::ReplaceFileContent(file, content, true);
         } catch (const io::IoError& e) {
             messages.Error(e.what());
             return std::nullopt;

@@ -10,7 +10,7 @@ namespace {
 // Links are followed: their targets are what gets replaced.
 std::filesystem::path RealTarget(const std::filesystem::path& requested) {
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(requested, ec);
+    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(requested), ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), requested);
     }

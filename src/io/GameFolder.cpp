@@ -200,7 +200,8 @@ void GameChanges::KeepBackup(const std::filesystem::path& realTarget) {
     }
 }
 
-std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& target) const {
+std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& target,
+                                                std::vector<std::filesystem::path>& madeFolders) const {
     std::error_code ec;
     if (!RelativeInside(target, game_->BackupFolder()).empty() ||
         !std::filesystem::is_regular_file(target, ec)) {
@@ -212,6 +213,12 @@ std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& tar
     }
     FileChange keep;
     keep.Target = game_->Confine(backup, backup.string());
+    // The folders made here go again when the commit is refused (see Commit).
+    for (std::filesystem::path folder = keep.Target.parent_path();
+         folder != game_->Root() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+    }
     std::filesystem::create_directories(keep.Target.parent_path(), ec);
     if (ec) {
         throw IoError("Cannot create the backup folder " + keep.Target.parent_path().string() +
@@ -229,12 +236,13 @@ int GameChanges::Commit(const FolderLock& lock) const {
     std::vector<FileChange> backups;
     std::vector<const FileChange*> writes;
     std::vector<std::filesystem::path> backedUp;
+    std::vector<std::filesystem::path> madeFolders;
     const auto backUp = [&](const std::filesystem::path& target) {
         if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end()) {
             return;
         }
         backedUp.push_back(target);
-        if (std::optional<FileChange> keep = BackupOf(target)) {
+        if (std::optional<FileChange> keep = BackupOf(target, madeFolders)) {
             backups.push_back(std::move(*keep));
         }
     };
@@ -255,7 +263,19 @@ int GameChanges::Commit(const FolderLock& lock) const {
         all.push_back(&keep);
     }
     all.insert(all.end(), writes.begin(), writes.end());
-    CommitChanges(game_->Root(), all);
+    try {
+        CommitChanges(game_->Root(), all);
+    } catch (...) {
+        // A refused change leaves no empty backup folder behind; the deepest go first.
+        std::sort(madeFolders.begin(), madeFolders.end(), [](const auto& a, const auto& b) {
+            return a.native().size() > b.native().size();
+        });
+        for (const std::filesystem::path& folder : madeFolders) {
+            std::error_code ec;
+            std::filesystem::remove(folder, ec); // removes only an empty folder
+        }
+        throw;
+    }
     return changed;
 }
 

@@ -113,7 +113,9 @@ public:
 
 private:
     // The backup to stage for `target`, when it is a game file with none kept yet.
-    std::optional<FileChange> BackupOf(const std::filesystem::path& target) const;
+    // Folders it creates for the backup are added to `madeFolders`, deepest first.
+    std::optional<FileChange> BackupOf(const std::filesystem::path& target,
+                                       std::vector<std::filesystem::path>& madeFolders) const;
 
     const GameFolder* game_;
     std::vector<FileChange> changes_;

@@ -81,6 +81,11 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
                                     std::to_string(st.st_size) + " bytes long, far too large for a "
                                     "track file.");
             continue;
+        } else if (st.st_size < kMinTrackFileSize) {
+            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + source.string() + " is " +
+                                    std::to_string(st.st_size) + " bytes long, too short for a "
+                                    "track file.");
+            continue;
         } else {
             try {
                 content = io::ReadWholeFile(source);

@@ -20,6 +20,13 @@ using circuiteer::fixtures::WriteBytes;
 
 namespace {
 
+// A made-up track file: `text`, then padding to the smallest size a track file has.
+io::Bytes TrackBytes(const std::string& text) {
+    io::Bytes bytes = BytesOf(text);
+    bytes.resize(static_cast<std::size_t>(trackfile::kMinTrackFileSize), 0);
+    return bytes;
+}
+
 struct Game {
     SandboxGame sandbox;
     gp2exe::Gp2TrackFileList files = sandbox::TSandboxOptions::DefaultTrackFileNames();
@@ -61,31 +68,31 @@ TEST(ExportTrackFiles, CopiesInSlotOrderSoSwappedSourcesEndAlike) {
 TEST(ExportTrackFiles, TakesCompletePathsAsTheyAreAndOthersUnderTheGameDirectory) {
     Game g;
     TempDir elsewhere;
-    WriteBytes(elsewhere / "zandvoort.dat", BytesOf("track from a pack"));
-    WriteBytes(g.sandbox / "mytracks/monza68.dat", BytesOf("Monza 1968"));
+    WriteBytes(elsewhere / "zandvoort.dat", TrackBytes("track from a pack"));
+    WriteBytes(g.sandbox / "mytracks/monza68.dat", TrackBytes("Monza 1968"));
     g.set.Slot(4).TrackFile.Assign((elsewhere / "zandvoort.dat").string());
     g.set.Slot(5).TrackFile.Assign("mytracks\\monza68.dat");
     RecordingMessages messages;
     EXPECT_EQ(g.Export(messages), 2);
-    EXPECT_EQ(g.Content(4), BytesOf("track from a pack"));
-    EXPECT_EQ(g.Content(5), BytesOf("Monza 1968"));
+    EXPECT_EQ(g.Content(4), TrackBytes("track from a pack"));
+    EXPECT_EQ(g.Content(5), TrackBytes("Monza 1968"));
 }
 
 TEST(ExportTrackFiles, ReadOnlyGameFilesAreReplacedAndSourcesNeverTouched) {
     Game g;
-    WriteBytes(g.sandbox / "new.dat", BytesOf("new"));
+    WriteBytes(g.sandbox / "new.dat", TrackBytes("new"));
     io::SetReadOnly(g.sandbox / "new.dat");
     io::SetReadOnly(g.File(6));
     g.set.Slot(6).TrackFile.Assign("new.dat");
     RecordingMessages messages;
     EXPECT_EQ(g.Export(messages), 1);
-    EXPECT_EQ(g.Content(6), BytesOf("new"));
+    EXPECT_EQ(g.Content(6), TrackBytes("new"));
     EXPECT_TRUE(io::IsReadOnly(g.sandbox / "new.dat"));
 }
 
 TEST(ExportTrackFiles, SkipsWhatCannotBeCopiedAndNamesTheSlots) {
     Game g;
-    WriteBytes(g.sandbox / "src.dat", BytesOf("src"));
+    WriteBytes(g.sandbox / "src.dat", TrackBytes("src"));
     g.files[0] = "";                     // list not read
     g.files[3] = "nofolder\\f1ct04.dat"; // destination folder missing
     for (int n = 1; n <= 5; ++n) {
@@ -100,12 +107,12 @@ TEST(ExportTrackFiles, SkipsWhatCannotBeCopiedAndNamesTheSlots) {
               "1/16 tracks exported ok\n\rSkipped: slot 1 (the game's track file list was not read), "
               "slot 2 (missing.dat not found), slots 3, 6-16 (no track file), slot 4 "
               "(nofolder\\f1ct04.dat cannot be created)");
-    EXPECT_EQ(g.Content(5), BytesOf("src"));
+    EXPECT_EQ(g.Content(5), TrackBytes("src"));
 }
 
 TEST(ExportTrackFiles, NeverWritesOutsideTheGameFolder) {
     TempDir outside;
-    WriteBytes(outside / "victim.dat", BytesOf("keep me"));
+    WriteBytes(outside / "victim.dat", TrackBytes("keep me"));
     std::filesystem::create_directories(outside / "circuits");
     struct Case {
         const char* name;
@@ -126,7 +133,7 @@ TEST(ExportTrackFiles, NeverWritesOutsideTheGameFolder) {
     for (const Case& c : cases) {
         Game g;
         c.arrange(g);
-        WriteBytes(g.sandbox / "src.dat", BytesOf("src"));
+        WriteBytes(g.sandbox / "src.dat", TrackBytes("src"));
         g.set.Slot(1).TrackFile.Assign("src.dat");
         g.set.Slot(2).TrackFile.Assign("src.dat");
         const auto before = fixtures::Snapshot(g.sandbox.Path());
@@ -135,7 +142,7 @@ TEST(ExportTrackFiles, NeverWritesOutsideTheGameFolder) {
         ASSERT_EQ(messages.log.size(), 1u) << c.name;
         EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error) << c.name;
         EXPECT_NE(messages.log[0].text.find("Slot 2: "), std::string::npos) << c.name << ": " << messages.log[0].text;
-        EXPECT_EQ(io::ReadWholeFile(outside / "victim.dat"), BytesOf("keep me")) << c.name;
+        EXPECT_EQ(io::ReadWholeFile(outside / "victim.dat"), TrackBytes("keep me")) << c.name;
         EXPECT_TRUE(std::filesystem::is_empty(outside / "circuits")) << c.name;
         EXPECT_TRUE(fixtures::Snapshot(g.sandbox.Path()) == before) << c.name; // slot 1 neither
     }

@@ -1,0 +1,269 @@
+#!/usr/bin/env bash
+# The bad-input catalogue: every way a game folder or an input file can be broken, run against
+# the command that meets it. Each row breaks a fresh sandbox game (or an input file), runs one
+# command and checks its exit code, that its message names what is wrong (the file, slot or
+# field), and that no file of the game folder or of the inputs changed, attributes included.
+# Usage: cli-bad-input.sh CLI
+set -uo pipefail
+CLI=$(realpath "$1")
+. "$(dirname "$0")/season-lib.sh"
+. "$(dirname "$0")/check-lib.sh"
+work=$(mktemp -d)
+immutable=()       # folders a row made immutable, cleared after the row
+thaw() { [ ${#immutable[@]} -eq 0 ] || chattr -i "${immutable[@]}"; immutable=(); }
+trap 'thaw; chmod -R u+w "$work"; rm -rf "$work"' EXIT
+
+G=$work/game       # the game folder of the row
+IN=$work/in        # the row's input files: s.set/s.snf, r.REC, cfg/config.ini, outside/
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # no config.ini unless a row makes one
+mkdir -p "$CIRCUITEER_CONFIG_DIR"
+
+# --- What the rows break -------------------------------------------------------------------
+
+size() { truncate -s "$2" "$1"; }                 # size FILE N
+readonly_file() { chmod a-w "$1"; }
+# readonly_folder DIR: a folder that takes no new file. Permission bits do not stop root, so
+# as root the folder is made immutable instead (where the file system allows it).
+readonly_folder() {
+  if [ "$(id -u)" -ne 0 ]; then chmod a-w "$1"; return; fi
+  if chattr +i "$1" 2>/dev/null; then immutable+=("$1"); return; fi
+  skip_reason="running as root on a file system without immutable folders; permission bits do not stop root"
+  return 1
+}
+fix_words() { "$CLI" checksum --fix "$1" >/dev/null 2>&1; }   # no game named: written in place
+put_u32() { patch_bytes "$1" "$2" $(printf '%08x' "$3" | sed 's/\(..\)\(..\)\(..\)\(..\)/\4 \3 \2 \1/'); fix_words "$1"; }
+put_u16() { patch_bytes "$1" "$2" $(printf '%04x' "$3" | sed 's/\(..\)\(..\)/\2 \1/'); fix_words "$1"; }
+
+# track_list SLOT NAME: GP2.EXE's track file list with slot SLOT's name replaced.
+track_list_at=5455040 # the sandbox build's list: five zero guard bytes, sixteen names
+track_list() {
+  local list="" n
+  for n in $(seq 1 16); do
+    if [ "$n" -eq "$1" ]; then list+="$2"; else list+=$(printf 'circuits\\f1ct%02d.dat' "$n"); fi
+    list+=$'\x01' # stands for the zero byte until printf below
+  done
+  { head -c 5 /dev/zero; printf '%s' "$list" | tr '\001' '\000'; } |
+    dd of="$G/GP2.EXE" bs=1 seek=$track_list_at conv=notrunc status=none
+}
+
+# jam_list TRACK NAME...: the track file's JAM names replaced, fresh check words.
+jam_list() {
+  local file=$1; shift
+  local at; at=$(grep -obUaF 'gamejams\' "$file" | head -1 | cut -d: -f1)
+  truncate -s "$at" "$file"
+  for name in "$@"; do printf '%s\0' "$name" >>"$file"; done
+  printf '\0\0\0\0' >>"$file"
+  fix_words "$file"
+}
+
+# info_block TRACK DESC_LENGTH LAPS: an info block at the start of a track file, its Desc that
+# many characters long, its Laps as given; the Created value is short, so a rewrite (which
+# writes the editor's credit line there) grows the block by 88 bytes.
+info_block() {
+  local desc; desc=$(printf "%${2}s" "" | tr ' ' d)
+  printf '#GP2INFO|Name|Monza|Country|Italy|Created|me|Author|me|Year|1994|Event|F1|Desc|%s|Laps|%s|Slot|11|Tyre|100|LengthMeters|5800|#' "$desc" "$3" |
+    dd of="$1" bs=1 conv=notrunc status=none
+  fix_words "$1"
+}
+
+# slot_name SET SLOT OFFSET TEXT: a name of a slot of a saved TrackSet (Circuit 256,
+# Country 283, Adjective 337), its length byte and its length mirror; TEXT may hold \0.
+slot_name() {
+  local at=$(( 896 * ($2 - 1) + $3 )) len
+  len=$(printf '%b' "$4" | wc -c)
+  { printf "\\x$(printf %02x "$len")"; printf '%b' "$4"; } | dd of="$1" bs=1 seek=$at conv=notrunc status=none
+  printf "\\x$(printf %02x "$len")" | dd of="$1" bs=1 seek=$((at + 26)) conv=notrunc status=none
+}
+long_names() { # every slot's three names 25 characters long
+  local slot
+  for slot in $(seq 1 16); do
+    for at in 256 283 337; do slot_name "$IN/s.set" "$slot" $at "$(printf 'N%02d%022d' "$slot" "$at")"; done
+  done
+}
+
+# config LINE2...: a config.ini of the comment line and the given lines (GameDir first).
+config() {
+  mkdir -p "$IN/cfg"
+  { printf '%s\r\n' "// Don't change this file !!"; for l in "$@"; do printf '%s\r\n' "$l"; done; } >"$IN/cfg/config.ini"
+}
+with_config() { CIRCUITEER_CONFIG_DIR=$IN/cfg "$CLI" "$@"; }
+
+# --- The catalogue -------------------------------------------------------------------------
+# id | what breaks the game or the input | exit code | text the message holds | command
+# Fields are shell text, expanded when the row runs ($G, $IN, $CLI).
+rows=$(cat <<'EOF'
+exe-truncated        | size $G/GP2.EXE 3000000              | 1 | GP2.EXE (3000000 bytes) is not a version | "$CLI" --game $G year 1996
+exe-empty            | size $G/GP2.EXE 0                    | 1 | GP2.EXE (0 bytes) is not a version | "$CLI" --game $G export $IN/s
+exe-oversized        | size $G/GP2.EXE 100G                 | 1 | GP2.EXE (107374182400 bytes) is not a version | "$CLI" --game $G settings set FuelQual=5
+exe-missing          | rm $G/GP2.EXE                        | 1 | GP2.EXE not found! | "$CLI" --game $G year 1996
+exe-read-only        | readonly_file $G/GP2.EXE             | 1 | $G/GP2.EXE (the file is read-only) | "$CLI" --game $G year 1996
+game-read-only-folder | readonly_folder $G                  | 1 | $G | "$CLI" --game $G year 1996
+exe-twice-in-case    | cp $G/GP2.EXE $G/gp2.exe; patch_bytes $G/gp2.exe 100 01 | 1 | gp2.exe | "$CLI" --game $G year 1996
+exe-only-other-cases | mv $G/GP2.EXE $G/Gp2.exe; cp $G/Gp2.exe $G/gp2.EXE | 1 | gp2.EXE | "$CLI" --game $G settings set FuelQual=5
+track-truncated      | size $G/circuits/f1ct03.dat 4110     | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G setup $G/circuits/f1ct03.dat FrontWing=5
+track-empty          | size $G/circuits/f1ct03.dat 0        | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G pit $G/circuits/f1ct03.dat Laps=40
+track-empty-fix      | size $G/circuits/f1ct03.dat 3        | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G checksum --fix $G/circuits/f1ct03.dat
+track-oversized      | size $G/circuits/f1ct03.dat 62001    | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G setup $G/circuits/f1ct03.dat FrontWing=5
+track-oversized-pit  | size $G/circuits/f1ct03.dat 100G     | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G pit $G/circuits/f1ct03.dat Laps=40
+track-oversized-fix  | size $G/circuits/f1ct03.dat 65M; patch_bytes $G/circuits/f1ct03.dat 70000000 01 | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G checksum --fix $G/circuits/f1ct03.dat
+track-source-truncated | cp $G/circuits/f1ct05.dat $IN/a5.dat; size $IN/a5.dat 2000; patch_short $IN/s.set $((896 * 4)) $IN/a5.dat | 1 | $IN/a5.dat | "$CLI" --game $G export $IN/s --tracks
+track-read-only-fix  | readonly_file $G/circuits/f1ct03.dat; patch_bytes $G/circuits/f1ct03.dat 100 01 | 1 | $G/circuits/f1ct03.dat | "$CLI" --game $G checksum --fix $G/circuits/f1ct03.dat
+track-twice-in-case  | cp $G/circuits/f1ct04.dat $G/circuits/F1CT04.DAT | 1 | f1ct04.dat | "$CLI" --game $G export $IN/s --tracks
+track-read-only-folder | readonly_folder $G/circuits        | 1 | $G/circuits | "$CLI" --game $G export $IN/s --tracks
+setup-pointer-far    | put_u32 $G/circuits/f1ct06.dat 4116 4294967000 | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G setup $G/circuits/f1ct06.dat FrontWing=5
+setup-pointer-end    | put_u32 $G/circuits/f1ct06.dat 4116 $(( $(stat -c %s $G/circuits/f1ct06.dat) - 4128 - 20 )) | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G setup $G/circuits/f1ct06.dat
+pit-pointer-far      | put_u16 $G/circuits/f1ct06.dat 4120 65535 | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G pit $G/circuits/f1ct06.dat Laps=40
+pit-pointer-end      | put_u16 $G/circuits/f1ct06.dat 4120 $(( $(stat -c %s $G/circuits/f1ct06.dat) - 4128 - 3 )) | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G pit $G/circuits/f1ct06.dat
+info-block-past-511  | info_block $G/circuits/f1ct07.dat 380 53 | 1 | $G/circuits/f1ct07.dat | "$CLI" --game $G setup $G/circuits/f1ct07.dat FrontWing=5
+info-laps-not-integer | info_block $G/circuits/f1ct07.dat 1 5x3 | 1 | $G/circuits/f1ct07.dat | "$CLI" --game $G setup $G/circuits/f1ct07.dat FrontWing=5
+jam-dot-dot          | jam_list $G/circuits/f1ct08.dat 'gamejams\..\..\outside\x.jam' | 1 | ..\..\outside\x.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
+jam-absolute         | jam_list $G/circuits/f1ct08.dat "\\$IN/outside/x.jam" "$IN/outside/x.jam" | 1 | $IN/outside/x.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
+jam-colon            | jam_list $G/circuits/f1ct08.dat 'c:\gamejams\pitcrew.jam' | 1 | c:\gamejams\pitcrew.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
+jam-symlink-out      | ln -sf $IN/outside/x.jam $G/gamejams/pitcrew.jam | 1 | pitcrew.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
+list-dot-dot         | track_list 2 '..\..\outside\x.dat' | 1 | ..\..\outside\x.dat | "$CLI" --game $G export $IN/s --tracks
+list-absolute        | track_list 2 "\\$IN\\outside\\x.dat" | 1 | Slot 2: | "$CLI" --game $G export $IN/s --tracks
+list-colon           | track_list 2 'c:\circuits\f1ct02.dat' | 1 | Slot 2: 'c:\circuits | "$CLI" --game $G export $IN/s --tracks
+list-symlink-out     | mv $G/circuits/f1ct02.dat $IN/outside/; ln -s $IN/outside/f1ct02.dat $G/circuits/f1ct02.dat | 1 | f1ct02.dat | "$CLI" --game $G export $IN/s --tracks
+list-folder-symlink-out | mv $G/circuits $IN/outside/; ln -s $IN/outside/circuits $G/circuits | 1 | circuits | "$CLI" --game $G export $IN/s --tracks
+sav-truncated        | size $G/f1gstate.sav 6468            | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G settings set FuelQual=5
+sav-truncated-records | size $G/f1gstate.sav 6468           | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-empty            | size $G/f1gstate.sav 0               | 1 | F1GSTATE.SAV is 0 bytes long | "$CLI" --game $G records load $IN/r.REC
+sav-oversized        | size $G/f1gstate.sav 100G            | 1 | F1GSTATE.SAV is 107374182400 bytes long | "$CLI" --game $G settings set FuelQual=5
+sav-missing          | rm $G/f1gstate.sav                   | 1 | $G/f1gstate.sav | "$CLI" --game $G settings set FuelQual=5
+sav-read-only        | readonly_file $G/f1gstate.sav        | 1 | $G/f1gstate.sav (the file is read-only) | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-twice-in-case    | cp $G/f1gstate.sav $G/F1GSTATE.SAV   | 1 | F1GSTATE.SAV | "$CLI" --game $G settings set FuelQual=5
+set-truncated        | size $IN/s.set 14000                 | 1 | $IN/s.set | "$CLI" --game $G export $IN/s
+set-empty            | size $IN/s.set 0                     | 1 | $IN/s.set | "$CLI" show $IN/s
+set-oversized        | size $IN/s.set 2M                    | 1 | $IN/s.set | "$CLI" --game $G export $IN/s
+snf-truncated        | size $IN/s.snf 209                   | 1 | $IN/s.snf | "$CLI" --game $G export $IN/s
+snf-empty            | size $IN/s.snf 0                     | 1 | $IN/s.snf | "$CLI" show $IN/s
+snf-oversized        | size $IN/s.snf 100G                  | 1 | $IN/s.snf | "$CLI" --game $G export $IN/s
+snf-missing          | rm $IN/s.snf                         | 1 | $IN/s.snf | "$CLI" --game $G export $IN/s
+set-as-snf           | true                                 | 1 | $IN/s.snf | "$CLI" --game $G export $IN/s.snf
+set-read-only-target | readonly_file $IN/s.set              | 1 | $IN/s.set | "$CLI" --game $G import $IN/s
+names-overflow       | long_names                           | 1 | names region | "$CLI" --game $G export $IN/s
+names-zero-byte      | slot_name $IN/s.set 9 256 'Hocken\0heim' | 1 | Slot 9 | "$CLI" --game $G export $IN/s --data
+names-zero-byte-country | slot_name $IN/s.set 14 283 '\0' | 1 | Slot 14 | "$CLI" --game $G export $IN/s
+rec-short            | size $IN/r.REC 1439                  | 1 | $IN/r.REC is not a records file | "$CLI" --game $G records load $IN/r.REC
+rec-empty            | size $IN/r.REC 0                     | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
+rec-bad-header       | patch_bytes $IN/r.REC 0 00 00 00 00  | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
+rec-oversized        | size $IN/r.REC 100G                  | 0 | Records loaded succesfully | "$CLI" --game $G records load $IN/r.REC --dry-run
+config-truncated     | config $G 0                          | 1 | $IN/cfg/config.ini | with_config year 1996
+config-empty         | config; : >$IN/cfg/config.ini        | 1 | $IN/cfg/config.ini | with_config year 1996
+config-oversized     | config $G 0 0 0 5687337 1951932 1953921 5455040; size $IN/cfg/config.ini 100000 | 1 | $IN/cfg/config.ini | with_config year 1996
+config-not-integer   | config $G 0 0 0 56873x7 1951932 1953921 5455040 | 1 | '56873x7' is not a valid integer value in $IN/cfg/config.ini | with_config settings set FuelQual=5
+config-out-of-range  | config $G 0 0 0 5687337 99999999999 1953921 5455040 | 1 | '99999999999' is not a valid integer value in $IN/cfg/config.ini | with_config year 1996
+config-stale-offsets | config $G 0 0 0 5687337 1951932 1953921 5455040; size $G/GP2.EXE 5707880 | 1 | GP2.EXE (5707880 bytes) is not a version | with_config export $IN/s
+config-stale-year    | config $G 0 0 0 5687337 1951932 1953921 5455040; size $G/GP2.EXE 5707882 | 1 | GP2.EXE (5707882 bytes) is not a version | with_config year 1996
+config-stale-settings | config $G 0 0 0 1 1 1 1; size $G/GP2.EXE 5707880 | 1 | GP2.EXE (5707880 bytes) is not a version | with_config settings set FuelQual=5
+config-no-game-dir   | config '' 0 0 0 0 0 0 0              | 1 | GameDir of $IN/cfg/config.ini is empty | with_config year 1996
+set-unknown-key      | true | 2 | Fuel | "$CLI" --game $G settings set Fuel=5
+set-no-equals        | true | 2 | FuelQual | "$CLI" --game $G settings set FuelQual
+set-fuel-text        | true | 2 | FuelQual | "$CLI" --game $G settings set FuelQual=lots
+set-fuel-empty       | true | 2 | FuelQual | "$CLI" --game $G settings set FuelQual=
+set-fuel-negative    | true | 2 | FuelQual | "$CLI" --game $G settings set FuelQual=-1
+set-fuel-over        | true | 2 | FuelQual | "$CLI" --game $G settings set FuelQual=101
+set-fuel-fraction    | true | 2 | FuelPrac | "$CLI" --game $G settings set FuelPrac=2.5
+set-fuel-huge        | true | 2 | FuelPrac | "$CLI" --game $G settings set FuelPrac=99999999999999999999
+set-fuel-hex-wrap    | true | 2 | FuelPrac | "$CLI" --game $G settings set FuelPrac=0x10000000A
+set-qrl-zero         | true | 2 | QuickRaceLength | "$CLI" --game $G settings set QuickRaceLength=0
+set-qrl-over         | true | 2 | QuickRaceLength | "$CLI" --game $G settings set QuickRaceLength=101
+set-turns-zero       | true | 2 | MultiplayerTurns | "$CLI" --game $G settings set MultiplayerTurns=0
+set-turns-over       | true | 2 | MultiplayerTurns | "$CLI" --game $G settings set MultiplayerTurns=21
+set-aids-four        | true | 2 | AidMasks | "$CLI" --game $G settings set AidMasks=127,126,126,114
+set-aids-over        | true | 2 | AidMasks | "$CLI" --game $G settings set AidMasks=127,126,128,114,66
+set-aids-text        | true | 2 | AidMasks | "$CLI" --game $G settings set AidMasks=127,126,x,114,66
+set-fuelload-word    | true | 2 | ShowFuelLoad | "$CLI" --game $G settings set ShowFuelLoad=yes
+set-records-number   | true | 2 | AlwaysSaveRecords | "$CLI" --game $G settings set AlwaysSaveRecords=1
+set-one-bad-of-two   | true | 2 | MultiplayerTurns | "$CLI" --game $G settings set FuelQual=5 MultiplayerTurns=99
+setup-over           | true | 2 | FrontWing | "$CLI" --game $G setup $G/circuits/f1ct01.dat FrontWing=256
+setup-negative       | true | 2 | Gear3 | "$CLI" --game $G setup $G/circuits/f1ct01.dat Gear3=-1
+setup-text           | true | 2 | BrakeBalance | "$CLI" --game $G setup $G/circuits/f1ct01.dat BrakeBalance=half
+setup-fraction       | true | 2 | TrackGrip | "$CLI" --game $G setup $G/circuits/f1ct01.dat TrackGrip=1.5
+setup-compound       | true | 2 | Compound | "$CLI" --game $G setup $G/circuits/f1ct01.dat Compound=E
+setup-unknown-key    | true | 2 | Gear7 | "$CLI" --game $G setup $G/circuits/f1ct01.dat Gear7=5
+pit-over             | true | 2 | Laps | "$CLI" --game $G pit $G/circuits/f1ct01.dat Laps=256
+pit-text             | true | 2 | OneStopStart | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopStart=ten
+pit-percent-sum      | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopPercent=50 TwoStopPercent=30 ThreeStopPercent=30
+pit-percent-wrap     | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopPercent=200 TwoStopPercent=100 ThreeStopPercent=56
+year-text            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 19x6
+year-over            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 2101
+records-time-text    | true | 2 | M:SS.mmm | "$CLI" --game $G records reset 3:0x.000 01-01-99
+records-date-text    | true | 2 | 0a-01-99 | "$CLI" --game $G records reset 3:00.000 0a-01-99
+records-day-minus-one | true | 2 | 31 December 1977 | "$CLI" --game $G records reset 3:00.000 00-01-78
+sandbox-size-text    | true | 2 | --size | "$CLI" sandbox $IN/new --size big
+sandbox-size-unknown | true | 2 | 5707882 | "$CLI" sandbox $IN/new --size 5707882
+EOF
+)
+# Every known build's size, one byte short and one byte long: an executable of no known build.
+while read -r build; do
+  for n in $((build - 1)) $((build + 1)); do
+    rows+=$'\n'"exe-size-$n | size \$G/GP2.EXE $n | 1 | GP2.EXE ($n bytes) is not a version | \"\$CLI\" --game \$G year 1996"
+  done
+done < <(printf '%s\n' 5707881 5707113 5705385 5707369 5706553 5702937)
+
+# --- Running the rows ----------------------------------------------------------------------
+
+# state DIR...: every entry below the folders: type, permissions, link target, size, and the
+# content's digest. A file of the rows' giant sizes is mostly a hole: its first and last MiB,
+# its inode and its modification time stand for it.
+state() {
+  local d f
+  for d in "$@"; do
+    (cd "$d" && find . -printf '%p %y %m %l %s\n' | LC_ALL=C sort)
+    (cd "$d" && find . -type f -size -64M -print0 | LC_ALL=C sort -z | xargs -0r md5sum)
+    (cd "$d" && find . -type f -size +64M -print0 | LC_ALL=C sort -z |
+      while IFS= read -r -d '' f; do
+        echo "$f $(stat -c '%i %y' "$f") $(head -c 1M "$f" | md5sum) $(tail -c 1M "$f" | md5sum)"
+      done)
+  done
+}
+
+"$CLI" sandbox "$work/template" >/dev/null
+mkdir -p "$work/input/outside"
+"$CLI" --game "$work/template" import "$work/input/s" >/dev/null
+"$CLI" --game "$work/template" records save "$work/input/r.REC" >/dev/null
+printf 'not a jam' >"$work/input/outside/x.jam"
+# Slot 4 of the set takes another track from outside the game, so exporting it changes the game.
+cp "$work/template/circuits/f1ct05.dat" "$work/input/a4.dat"
+patch_short "$work/input/s.set" $((896 * 3)) "$IN/a4.dat"
+
+total=0; asExpected=0; changed=0; skipped=0; failed=0
+table="| row | breaks | command | exit (expected) | message | files unchanged | outcome |"$'\n'"|---|---|---|---|---|---|---|"
+while IFS='|' read -r id break code needle command; do
+  id=$(echo $id); [ -n "$id" ] || continue
+  break=$(echo "$break" | sed 's/^ *//; s/ *$//'); code=$(echo $code)
+  needle=$(echo "$needle" | sed 's/^ *//; s/ *$//'); command=$(echo "$command" | sed 's/^ *//')
+  total=$((total + 1))
+  thaw; chmod -R u+w "$G" "$IN" 2>/dev/null; rm -rf "$G" "$IN"
+  cp -a --sparse=always "$work/template" "$G"; cp -a "$work/input" "$IN"
+  skip_reason=""
+  if ! eval "$break" || [ -n "$skip_reason" ]; then
+    echo "skip $id: ${skip_reason:-the break did not apply}"
+    skipped=$((skipped + 1)); table+=$'\n'"| $id | \`$break\` | \`$command\` | skipped | ${skip_reason:-the break did not apply} | | skipped |"
+    continue
+  fi
+  eval "needle=\"$needle\""
+  before=$(state "$G" "$IN")
+  out=$(cd "$work" && eval "$command" 2>&1 </dev/null); got=$?
+  after=$(state "$G" "$IN")
+  thaw
+  problems=""
+  [ "$got" -eq "$code" ] || problems+=" exit $got, not $code;"
+  contains "$out" "$needle" || problems+=" message lacks '$needle';"
+  same=yes
+  if [ "$before" != "$after" ]; then same=no; changed=$((changed + 1)); problems+=" files changed;"; fi
+  if [ -z "$problems" ]; then
+    asExpected=$((asExpected + 1)); echo "ok   $id"
+  else
+    failed=$((failed + 1))
+    echo "FAIL $id:$problems"; echo "     command: $command"; sed 's/^/     | /' <<<"$out" | head -8
+    if [ "$same" = no ]; then diff <(echo "$before") <(echo "$after") | head -6 | sed 's/^/     ~ /'; fi
+  fi
+  shown=$(head -1 <<<"$(grep -F -- "$needle" <<<"$out" || echo "$out")" | sed "s#$work#…#g; s/|/\\\\|/g")
+  table+=$'\n'"| $id | \`${break//$'|'/\\|}\` | \`${command//$'|'/\\|}\` | $got ($code) | ${shown:0:140} | $same | ${problems:-as expected} |"; table=${table//$work/…}
+done <<<"$rows"
+
+[ -n "${CATALOGUE_MD:-}" ] && printf '%s\n' "$table" >"$CATALOGUE_MD"
+echo "bad-input catalogue: $total rows, $asExpected refused as expected, $changed files changed (must be 0)$([ "$skipped" -eq 0 ] || echo ", $skipped skipped")"
+[ "$failed" -eq 0 ] && [ "$changed" -eq 0 ]
