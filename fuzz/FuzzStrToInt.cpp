@@ -1,5 +1,8 @@
 // Any text: the standard integer conversion returns a value or raises its conversion error,
 // and for plain decimal text agrees with the C library.
+#include "FuzzSupport.h"
+#include "FuzzTargets.h"
+
 #include "io/Errors.h"
 
 #include <cerrno>
@@ -7,13 +10,15 @@
 #include <cstdlib>
 #include <string>
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+namespace circuiteer::fuzz {
+
+int FuzzStrToInt(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     bool ok = true;
     std::int32_t value = 0;
     try {
-        value = circuiteer::io::StrToInt(text);
-    } catch (const circuiteer::io::ConversionError&) {
+        value = io::StrToInt(text);
+    } catch (const io::ConversionError&) {
         ok = false;
     }
     const bool plainDecimal = !text.empty() && text.size() < 30 &&
@@ -22,9 +27,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         errno = 0;
         const long long expected = std::strtoll(text.c_str(), nullptr, 10);
         const bool fits = errno == 0 && expected <= INT32_MAX;
-        if (ok != fits || (ok && value != expected)) {
-            __builtin_trap();
-        }
+        FUZZ_CHECK(ok == fits, "FuzzStrToInt", "'" + text + "' accepted against the C library");
+        FUZZ_CHECK(!ok || value == expected, "FuzzStrToInt", "'" + text + "' converted wrongly");
     }
     return 0;
 }
+
+} // namespace circuiteer::fuzz
+
+CIRCUITEER_FUZZ_ENTRY(FuzzStrToInt)

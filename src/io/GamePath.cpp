@@ -82,7 +82,9 @@ bool IsCompletePath(std::string_view name) {
 }
 
 bool IsSafeGameRelativeName(std::string_view name) {
-    if (name.empty() || IsCompletePath(name) || name[0] == '\\') {
+    // The system reads a name only to its first zero byte: "..\0x" would open the folder above.
+    if (name.empty() || IsCompletePath(name) || name[0] == '\\' ||
+        name.find('\0') != std::string_view::npos) {
         return false;
     }
     for (const std::string& part : SplitComponents(name)) {

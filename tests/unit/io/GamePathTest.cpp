@@ -23,8 +23,9 @@ TEST(ResolveGamePath, MatchesEachComponentRegardlessOfCase) {
 }
 
 TEST(ResolveGamePath, GameRelativeNamesNeverLeaveTheGameDirectory) {
-    for (const char* name : {"..\\GP2.EXE", "circuits\\..\\..\\x.dat", "/etc/passwd",
-                             "C:\\GP2\\GP2.EXE", "\\GP2.EXE", ""}) {
+    using namespace std::string_view_literals;
+    for (std::string_view name : {"..\\GP2.EXE"sv, "circuits\\..\\..\\x.dat"sv, "/etc/passwd"sv,
+                                  "C:\\GP2\\GP2.EXE"sv, "\\GP2.EXE"sv, ""sv, "..\0x"sv, "f1ct01.dat\0junk"sv}) {
         EXPECT_FALSE(io::IsSafeGameRelativeName(name)) << name;
         EXPECT_THROW(io::ResolveGamePath("/game/", name), io::IoError) << name;
     }

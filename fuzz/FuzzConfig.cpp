@@ -1,0 +1,51 @@
+// Any config.ini: reading it takes the values or raises the conversion error (the values read
+// before it kept), never anything else; values read are written and read back the same.
+#include "FuzzSupport.h"
+#include "FuzzTargets.h"
+
+#include "io/ByteFile.h"
+#include "io/Errors.h"
+#include "model/Config.h"
+
+#include <cstdint>
+
+namespace circuiteer::fuzz {
+
+namespace {
+constexpr const char* kTarget = "FuzzConfig";
+}
+
+int FuzzConfig(const std::uint8_t* data, std::size_t size) {
+    static const std::filesystem::path file = ScratchDir() / "config.ini";
+    WriteScratchFile(file, {data, size});
+    model::TConfigValues values;
+    model::TGp2Offsets offsets;
+    KeptMessages messages;
+    try {
+        model::ReadConfig(file, values, offsets, messages);
+    } catch (const io::ConversionError&) {
+        return 0;
+    }
+    FUZZ_CHECK(values.GameDir.find_first_of("\r\n") == std::string::npos, kTarget, "GameDir holds a line end");
+    FUZZ_CHECK(messages.information.size() == (values.GameDir.empty() ? 1u : 0u), kTarget,
+               "the empty GameDir message");
+    FUZZ_CHECK(messages.errors.empty(), kTarget, "an error message from a read that succeeded");
+
+    model::WriteConfig(file, values, offsets);
+    model::TConfigValues valuesAgain;
+    model::TGp2Offsets offsetsAgain;
+    KeptMessages messagesAgain;
+    try {
+        model::ReadConfig(file, valuesAgain, offsetsAgain, messagesAgain);
+    } catch (const io::ConversionError&) {
+        Fail(kTarget, "a written config.ini does not read");
+    }
+    // YearOffset is not kept in config.ini.
+    offsetsAgain.YearOffset = offsets.YearOffset;
+    FUZZ_CHECK(valuesAgain == values && offsetsAgain == offsets, kTarget, "a written config.ini reads back other values");
+    return 0;
+}
+
+} // namespace circuiteer::fuzz
+
+CIRCUITEER_FUZZ_ENTRY(FuzzConfig)
