@@ -9,10 +9,11 @@ packages=(
   libcli11-dev nlohmann-json3-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core
+  clang libclang-rt-14-dev
 )
 # Screenshots and timings for the docs: `scripts/install-deps.sh --extras`.
 if [[ "${1:-}" == "--extras" ]]; then
-  packages+=(imagemagick x11-apps xdotool hyperfine clang libclang-rt-14-dev)
+  packages+=(imagemagick x11-apps xdotool hyperfine)
 fi
 
 missing=()
