@@ -60,15 +60,7 @@ io::Bytes TrackFileNaming(const std::vector<std::string>& names) {
 
 void WaitActive(QWidget& w) { QVERIFY(QTest::qWaitForWindowActive(&w)); }
 
-std::vector<std::string> Errors(MainWindowFixture& f) {
-    std::vector<std::string> texts;
-    for (const auto& entry : f.Messages().log) {
-        if (entry.kind == fixtures::RecordingMessages::Kind::Error) {
-            texts.push_back(entry.text);
-        }
-    }
-    return texts;
-}
+std::vector<std::string> Errors(MainWindowFixture& f) { return f.Messages().Errors(); }
 
 } // namespace
 

@@ -49,15 +49,7 @@ void InstallStandIn(const fs::path& where, const fs::path& record, const fs::pat
     fs::permissions(where, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
 }
 
-std::vector<std::string> Errors(MainWindowFixture& f) {
-    std::vector<std::string> texts;
-    for (const auto& entry : f.Messages().log) {
-        if (entry.kind == fixtures::RecordingMessages::Kind::Error) {
-            texts.push_back(entry.text);
-        }
-    }
-    return texts;
-}
+std::vector<std::string> Errors(MainWindowFixture& f) { return f.Messages().Errors(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 

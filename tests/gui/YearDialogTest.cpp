@@ -51,15 +51,7 @@ void PutYear(const MainWindowFixture& f, const std::string& bytes) {
 
 io::Bytes Exe(const MainWindowFixture& f) { return io::ReadWholeFile(f.Game() / "GP2.EXE"); }
 
-std::vector<std::string> Errors(MainWindowFixture& f) {
-    std::vector<std::string> texts;
-    for (const auto& entry : f.Messages().log) {
-        if (entry.kind == fixtures::RecordingMessages::Kind::Error) {
-            texts.push_back(entry.text);
-        }
-    }
-    return texts;
-}
+std::vector<std::string> Errors(MainWindowFixture& f) { return f.Messages().Errors(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
