@@ -1,6 +1,7 @@
 #include "app/ImageExport.h"
 
 #include "images/PictureTool.h"
+#include "io/ByteFile.h"
 #include "io/Errors.h"
 
 #include <system_error>
@@ -13,6 +14,19 @@ namespace {
 
 std::string Describe(int slot, bool framed) {
     return std::string("the ") + (framed ? "framed" : "big") + " image of slot " + std::to_string(slot);
+}
+
+bool IsWindowsProgram(const fs::path& file) {
+    try {
+        const io::ByteFile tool = io::ByteFile::Open(file, io::OpenMode::Read);
+        if (tool.Size() < 2) {
+            return false;
+        }
+        const io::Bytes head = tool.Read(0, 2);
+        return head[0] == 'M' && head[1] == 'Z';
+    } catch (const io::IoError&) {
+        return false;
+    }
 }
 
 std::string Capitalised(std::string text) {
@@ -83,8 +97,15 @@ std::optional<TPictureExport> PreparePictureExport(const AppState& state, int sl
 
 void ReportPictureToolNotStarted(const TPictureExport& run, const std::string& reason,
                                  model::Messages& messages) {
-    messages.Error("The picture tool " + run.Tool.string() + " could not be started: " + reason +
-                   model::kLineBreak + Capitalised(run.What) + " was not exported.");
+    std::string text = "The picture tool " + run.Tool.string() + " could not be started: " + reason +
+                       model::kLineBreak + Capitalised(run.What) + " was not exported.";
+    // The real tool is a DOS/Windows program ("MZ"): say what lets such a program start here.
+    if (io::FileExists(run.Tool) && IsWindowsProgram(run.Tool)) {
+        text += std::string(model::kLineBreak) +
+                "It is a Windows program: this system starts it only when it is set up to run "
+                "Windows programs directly (for example Wine registered with binfmt_misc).";
+    }
+    messages.Error(text);
 }
 
 std::string ReportPictureToolEnd(const TPictureExport& run, std::optional<int> exitCode,

@@ -171,6 +171,23 @@ private slots:
         QVERIFY(Contains(Errors(g.f)[0], "the big image of slot 2 was not exported"));
     }
 
+    void aToolThatCannotStartIsReportedNamingIt() {
+        PictureGame g(false);
+        // What a Windows program looks like where nothing is set up to run one.
+        WriteText(ToolBesideProgram(), "MZ\x90");
+        fs::permissions(ToolBesideProgram(), fs::perms::owner_all);
+        g.f.State().Set.Slot(6).BigImage.Assign(g.picture.string());
+        g.Press("BigExportButton6");
+        QVERIFY(g.WaitForTheTool());
+        QCOMPARE(Errors(g.f).size(), std::size_t(1));
+        const std::string error = Errors(g.f)[0];
+        QVERIFY2(Contains(error, "The picture tool " + ToolBesideProgram().string() + " could not be started"), error.c_str());
+        QVERIFY2(Contains(error, "The big image of slot 6 was not exported."), error.c_str());
+        QVERIFY2(Contains(error, "It is a Windows program"), error.c_str());
+        // The game is free again.
+        (void)io::GameFolder(g.f.Game().GameDir()).Lock(std::chrono::milliseconds(0));
+    }
+
     void whatIsMissingIsRefusedBeforeTheToolStarts_data() {
         QTest::addColumn<QString>("picture");
         QTest::addColumn<bool>("archive");
