@@ -39,11 +39,34 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
 
 } // namespace
 
-void RecoverFilesTogether(const std::filesystem::path& folder) {
-    const std::filesystem::path home = folder.empty() ? std::filesystem::path(".") : folder;
+namespace {
+
+// Completes the folder's journal and removes the stale temporaries of `targets` (real paths
+// in `home`) and of a journal never committed. Other temporary files of ours in that folder
+// are left alone: they may be staged by a change of the game the folder lies in, made under
+// the game's lock rather than this folder's.
+void RecoverPair(const std::filesystem::path& home, const std::vector<std::filesystem::path>& targets) {
+    RecoverFolder(home, -1);
+    for (const std::filesystem::path& target : targets) {
+        RemoveStaleTemporaries(target);
+    }
+    RemoveStaleTemporaries(home / kJournalName);
+}
+
+} // namespace
+
+void RecoverFilesTogether(const std::vector<std::filesystem::path>& files) {
+    if (files.empty()) {
+        return;
+    }
+    std::vector<std::filesystem::path> targets;
+    for (const std::filesystem::path& file : files) {
+        targets.push_back(RealTarget(file));
+    }
+    const std::filesystem::path home = targets.front().parent_path();
     const FolderLock lock = FolderLock::Acquire(
         home, std::chrono::seconds(5), "The folder " + home.string() + " is being changed by another Circuiteer");
-    RecoverFolder(home, 0);
+    RecoverPair(home, targets);
 }
 
 void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>>& files) {
@@ -65,7 +88,11 @@ void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std
     }
     const FolderLock lock = FolderLock::Acquire(
         home, std::chrono::seconds(5), "The folder " + home.string() + " is being changed by another Circuiteer");
-    RecoverFolder(home, 0);
+    std::vector<std::filesystem::path> targets;
+    for (const FileChange& change : changes) {
+        targets.push_back(change.Target);
+    }
+    RecoverPair(home, targets);
     CommitChanges(home, changes);
 }
 

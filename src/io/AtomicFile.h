@@ -24,8 +24,8 @@ void ReplaceFileContent(const std::filesystem::path& path, std::span<const std::
 // interrupted is completed by the next call in that folder).
 void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std::vector<std::uint8_t>>>& files);
 
-// What a reader of such files does first: under the folder's lock, completes a change that a
-// crash or a failure left unfinished in `folder` and removes our stray temporary files there.
-void RecoverFilesTogether(const std::filesystem::path& folder);
+// What a reader of such files does first: under their folder's lock, completes a change that a
+// crash or a failure left unfinished there and removes the stray temporary files of `files`.
+void RecoverFilesTogether(const std::vector<std::filesystem::path>& files);
 
 } // namespace circuiteer::io

@@ -443,7 +443,9 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         }
         SyncFolder(realHome);
     }
-    Sweep(realHome, sweepDepth);
+    if (sweepDepth >= 0) {
+        Sweep(realHome, sweepDepth);
+    }
     return completed;
 }
 

@@ -71,6 +71,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<FileChan
 // copies lie two levels down). A journal entry that leads outside `home` or names no
 // temporary file of ours is ignored. The caller holds `home`'s lock. Returns the number of
 // files the journal completed.
+// A negative `sweepDepth` completes the journal and sweeps nothing.
 int RecoverFolder(const std::filesystem::path& home, int sweepDepth = 2);
 
 // Whether `name` is the name of one of our temporary files.

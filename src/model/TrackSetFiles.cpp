@@ -137,8 +137,8 @@ void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
     constexpr std::int64_t kSetFileMaxSize = 1 << 20;
     // A save that a crash or a failure interrupted is completed first: the pair is read as
     // both old or both new, never one of each.
-    io::RecoverFilesTogether(slotFile.has_parent_path() ? slotFile.parent_path() : ".");
     const std::filesystem::path companion = CompanionName(slotFile);
+    io::RecoverFilesTogether({slotFile, companion});
     const io::Bytes slots = io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string());
     if (slots.size() < kSlotFileSize) {
         throw io::IoError(slotFile.string() + " is " + std::to_string(slots.size()) +

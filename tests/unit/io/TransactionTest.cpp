@@ -162,3 +162,25 @@ TEST(GameFolder, TakesTheGameDirectoryLiterallyAndConfinesWrites) {
     EXPECT_NE(ErrorOf([&] { game.ResolveForWrite("out\\x.dat"); }).find("leads outside the game folder"),
               std::string::npos);
 }
+
+TEST(ReplaceFilesTogether, ClearsItsOwnLeftoversAndLeavesOtherChangesStagedInItsFolder) {
+    TempDir dir;
+    // A file staged by a change of the whole game (made under the game's lock, not this
+    // folder's), and leftovers of an earlier save of the pair that a crash stopped.
+    const std::filesystem::path staged = dir / ".f1ct01.dat.circuiteer-AbC123";
+    const std::filesystem::path oldSet = dir / ".s.set.circuiteer-Xy1234";
+    const std::filesystem::path oldJournal = dir / "..circuiteer-journal.circuiteer-Qw9876";
+    for (const auto& file : {staged, oldSet, oldJournal}) {
+        WriteBytes(file, BytesOf("staged"));
+    }
+    io::ReplaceFilesTogether({{dir / "s.set", BytesOf("slots")}, {dir / "s.snf", BytesOf("header")}});
+    EXPECT_EQ(io::ReadWholeFile(dir / "s.set"), BytesOf("slots"));
+    EXPECT_TRUE(std::filesystem::exists(staged));
+    EXPECT_FALSE(std::filesystem::exists(oldSet));
+    EXPECT_FALSE(std::filesystem::exists(oldJournal));
+
+    WriteBytes(oldSet, BytesOf("staged"));
+    io::RecoverFilesTogether({dir / "s.set", dir / "s.snf"});
+    EXPECT_TRUE(std::filesystem::exists(staged));
+    EXPECT_FALSE(std::filesystem::exists(oldSet));
+}
