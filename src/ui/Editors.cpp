@@ -1,6 +1,21 @@
 #include "ui/Editors.h"
 
+#include <QGroupBox>
+#include <QPushButton>
+
 namespace circuiteer::ui {
+
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption) {
+    auto* button = new QPushButton(QLatin1String(caption), parent);
+    button->setObjectName(QLatin1String(name));
+    return button;
+}
+
+QGroupBox* NamedGroup(QWidget* parent, const char* name, const char* caption) {
+    auto* group = new QGroupBox(QLatin1String(caption), parent);
+    group->setObjectName(QLatin1String(name));
+    return group;
+}
 
 QValidator::State TNumberValidator::validate(QString& input, int&) const {
     if (input.isEmpty()) {

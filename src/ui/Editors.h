@@ -2,7 +2,15 @@
 
 #include <QValidator>
 
+class QGroupBox;
+class QPushButton;
+class QWidget;
+
 namespace circuiteer::ui {
+
+// A dialog's push button and group box, named for lookups and tests, with their captions.
+QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption);
+QGroupBox* NamedGroup(QWidget* parent, const char* name, const char* caption);
 
 // Digits only, at most `maximum`: a number edit takes exactly what its field can store, so
 // nothing typed wraps into another value. An empty edit is allowed while typing.

@@ -88,8 +88,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     };
     auto group = [&](const char* name, const char* caption, const char* percentLabel, const char* percentText,
                      std::size_t percent, std::initializer_list<TRowLabels> rows) {
-        auto* g = new QGroupBox(QLatin1String(caption), this);
-        g->setObjectName(QLatin1String(name));
+        QGroupBox* g = NamedGroup(this, name, caption);
         auto* grid = new QGridLayout(g);
         QLabel* p = label(percentLabel, percentText);
         p->setParent(g);
@@ -127,8 +126,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     // No button is the default: Enter in a box neither rereads the file (Import), nor writes
     // it (Export), nor closes the dialog over what was typed. A focused button takes Space.
     auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
+        QPushButton* b = NamedButton(this, name, caption);
         b->setAutoDefault(false);
         return b;
     };

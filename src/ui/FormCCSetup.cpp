@@ -1,4 +1,5 @@
 #include "ui/FormCCSetup.h"
+#include "ui/Editors.h"
 
 #include "trackfile/CcSetup.h"
 #include "ui/Guard.h"
@@ -74,11 +75,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     comboBox2_->setMinimumContentsLength(static_cast<int>(decltype(model::TTrackSlot::Circuit)::kCapacity));
     label14->setBuddy(comboBox2_);
 
-    const auto group = [this](const char* name, const char* caption) {
-        auto* g = new QGroupBox(QLatin1String(caption), this);
-        g->setObjectName(QLatin1String(name));
-        return g;
-    };
+    const auto group = [this](const char* name, const char* caption) { return NamedGroup(this, name, caption); };
     QGroupBox* wings = group("GroupBox1", " Wings ");
     QGroupBox* gears = group("GroupBox2", " Gears ");
     QGroupBox* physics = group("GroupBox3", " Physics ");
@@ -122,11 +119,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     tyresRow->addWidget(comboBox1_, 1);
     order << comboBox1_;
 
-    const auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
+    const auto button = [this](const char* name, const char* caption) { return NamedButton(this, name, caption); };
     QPushButton* import = button("ButtonImport", "Import");
     QPushButton* exportButton = button("ButtonExport", "Export");
     ok_ = button("ButtonOK", "OK");

@@ -1,4 +1,5 @@
 #include "ui/FormHelp.h"
+#include "ui/Editors.h"
 
 #include "app/GameOperations.h"
 #include "gamestate/GameSettingsFile.h"
@@ -269,8 +270,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     memo->setStyleSheet(QStringLiteral("QPlainTextEdit { background: transparent; }"));
 
     const auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
+        QPushButton* b = NamedButton(this, name, caption);
         b->setAutoDefault(false);
         return b;
     };

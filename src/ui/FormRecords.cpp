@@ -133,8 +133,7 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
                           "Reset date");
 
     const auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
+        QPushButton* b = NamedButton(this, name, caption);
         b->setAutoDefault(false);
         return b;
     };

@@ -1,4 +1,5 @@
 #include "ui/FormYear.h"
+#include "ui/Editors.h"
 
 #include "app/YearOperations.h"
 #include "gp2exe/SeasonYear.h"
@@ -24,11 +25,7 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     setObjectName(QStringLiteral("TFormYear"));
     setWindowTitle(QStringLiteral("Set opposition level year"));
 
-    const auto button = [this](const char* name, const char* caption) {
-        auto* b = new QPushButton(QLatin1String(caption), this);
-        b->setObjectName(QLatin1String(name));
-        return b;
-    };
+    const auto button = [this](const char* name, const char* caption) { return NamedButton(this, name, caption); };
     QPushButton* import = button("ButtonImport", "Import");
     QPushButton* exportButton = button("ButtonExport", "Export");
     ok_ = button("ButtonOK", "OK");
