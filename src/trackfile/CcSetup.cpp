@@ -90,10 +90,8 @@ std::optional<TCcSetup> ReadCcSetupContent(std::span<const std::uint8_t> content
 std::vector<std::string> TrackFileShapeProblems(std::span<const std::uint8_t> content) {
     std::vector<std::string> problems;
     const auto size = static_cast<std::int64_t>(content.size());
-    if (size < kCcPatchMinFileSize || size > kCcPatchMaxFileSize) {
-        problems.push_back("The file is " + std::to_string(size) + " bytes long; a track file has " +
-                           std::to_string(kCcPatchMinFileSize) + " to " + std::to_string(kCcPatchMaxFileSize) +
-                           " bytes.");
+    if (std::optional<std::string> problem = PatchedTrackFileSizeProblem(size)) {
+        problems.push_back(*problem);
         return problems;
     }
     std::string problem;

@@ -35,8 +35,8 @@ constexpr std::size_t kCcSetupRegionSize = 22;
 constexpr std::size_t kCcCheckBytes = 4;
 
 // Sizes a track file must have before it is patched.
-constexpr std::int64_t kCcPatchMinFileSize = 4100;
-constexpr std::int64_t kCcPatchMaxFileSize = 62000;
+constexpr std::int64_t kCcPatchMinFileSize = kMinTrackFileSize;
+constexpr std::int64_t kCcPatchMaxFileSize = kMaxPatchedTrackFileSize;
 
 // Wings and gears are stored 105 below what is shown, modulo 256.
 constexpr std::uint8_t ShownFromStored(std::uint8_t stored) { return static_cast<std::uint8_t>(stored + 105); }

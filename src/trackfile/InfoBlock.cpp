@@ -12,6 +12,14 @@
 
 namespace circuiteer::trackfile {
 
+std::optional<std::string> PatchedTrackFileSizeProblem(std::int64_t size) {
+    if (size >= kMinTrackFileSize && size <= kMaxPatchedTrackFileSize) {
+        return std::nullopt;
+    }
+    return "The file is " + std::to_string(size) + " bytes long; a track file has " +
+           std::to_string(kMinTrackFileSize) + " to " + std::to_string(kMaxPatchedTrackFileSize) + " bytes.";
+}
+
 namespace {
 
 constexpr std::string_view kMagic = "#GP2INFO";

@@ -6,10 +6,19 @@
 
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace circuiteer::trackfile {
+
+// The smallest track file (its offsets table and check bytes), and the largest one the
+// computer cars' setup and pit strategy patches change.
+constexpr std::int64_t kMinTrackFileSize = 4100;
+constexpr std::int64_t kMaxPatchedTrackFileSize = 62000;
+
+// Why a file of `size` bytes is not patched as a track file, or nullopt.
+std::optional<std::string> PatchedTrackFileSizeProblem(std::int64_t size);
 
 // What a track file's info block says about it: eleven texts, one per key, in the block's
 // order. A reader sets only the fields it finds.

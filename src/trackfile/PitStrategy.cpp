@@ -93,10 +93,8 @@ TPitStrategy DecodePitStrategy(std::span<const std::uint8_t> file, std::int64_t 
 std::vector<std::string> PitBlockProblems(std::span<const std::uint8_t> file, std::int64_t block) {
     std::vector<std::string> problems;
     const auto size = static_cast<std::int64_t>(file.size());
-    if (size < kPitMinTrackFileSize || size > kPitMaxTrackFileSize) {
-        problems.push_back("The file is " + std::to_string(size) + " bytes long; a track file has " +
-                           std::to_string(kPitMinTrackFileSize) + " to " + std::to_string(kPitMaxTrackFileSize) +
-                           " bytes.");
+    if (std::optional<std::string> problem = PatchedTrackFileSizeProblem(size)) {
+        problems.push_back(*problem);
         return problems;
     }
     const std::int64_t pointer = static_cast<std::int64_t>(file[static_cast<std::size_t>(kPitPointerAt)]) |

@@ -3,6 +3,7 @@
 #include "model/TrackSet.h"
 #include "gp2exe/Offsets.h"
 #include "io/GameFolder.h"
+#include "trackfile/InfoBlock.h"
 
 #include <cstdint>
 #include <string>
@@ -16,8 +17,7 @@ inline const std::string kCopyError = "File copy error : Something went wrong";
 // The largest file taken for a track file. The game's own are 31-59 KB and the game refuses
 // anything over 62,000 bytes; a file of several megabytes is no track file at all.
 constexpr std::int64_t kMaxTrackFileSize = 4LL << 20;
-// The smallest file that holds a track's offsets table and its check bytes.
-constexpr std::int64_t kMinTrackFileSize = 4100;
+
 
 // What the copies of the slots' track files into the game will do.
 struct TTrackCopyPlan {
