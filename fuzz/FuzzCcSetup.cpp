@@ -55,7 +55,7 @@ int FuzzCcSetup(const std::uint8_t* data, std::size_t size) {
     changed.Compound = static_cast<std::uint8_t>(changed.Compound ^ 0x3C);
     changed.Gears[5] = static_cast<std::uint8_t>(changed.Gears[5] + 7);
     io::Bytes patched = content;
-    const std::vector<std::string> problems = trackfile::PatchCcSetup(patched, changed, trackfile::TGp2Info{});
+    const std::vector<std::string> problems = trackfile::PatchCcSetup(patched, changed, nullptr);
     FUZZ_CHECK(patched.size() == content.size(), kTarget, "a patch changed the length");
     if (!problems.empty()) {
         FUZZ_CHECK(patched == content, kTarget, "a refused patch changed the content");

@@ -118,9 +118,16 @@ int FuzzGamePath(const std::uint8_t* data, std::size_t size) {
     } catch (const io::IoError&) {
     }
 
-    const std::filesystem::path track = io::ResolveTrackFilePath(tree.GameDir, name);
-    if (io::IsCompletePath(name)) {
-        FUZZ_CHECK(track == std::filesystem::path(std::string(name)), kTarget, "a complete name was changed");
+    try {
+        const std::filesystem::path track = io::ResolveTrackFilePath(tree.GameDir, name);
+        if (io::IsCompletePath(name)) {
+            FUZZ_CHECK(track == std::filesystem::path(std::string(name)), kTarget, "a complete name was changed");
+        } else {
+            FUZZ_CHECK(safe, kTarget, "a slot's track file climbs out of the game folder");
+        }
+    } catch (const io::IoError&) {
+        FUZZ_CHECK(name.empty() || (!io::IsCompletePath(name) && !safe), kTarget,
+                   "a usable slot's track file name was refused");
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 #include "io/GameFolder.h"
 #include "io/GamePath.h"
 #include "trackfile/InfoBlock.h"
+#include "trackfile/TrackCopy.h"
 
 namespace circuiteer::app {
 
@@ -29,7 +30,9 @@ std::optional<io::Bytes> ReadTrackContent(const std::filesystem::path& file) {
         if (!io::FileExists(file)) {
             return std::nullopt;
         }
-        io::Bytes content = io::ReadBoundedFile(file, trackfile::kCcPatchMaxFileSize, file.string());
+        // A file larger than the game loads is read and shown all the same (the dialog says
+        // so); only an export refuses it.
+        io::Bytes content = io::ReadBoundedFile(file, trackfile::kMaxTrackFileSize, file.string());
         if (content.size() < gamestate::kMinimumCheckedSize) {
             return std::nullopt;
         }
@@ -42,18 +45,8 @@ std::optional<io::Bytes> ReadTrackContent(const std::filesystem::path& file) {
 } // namespace
 
 std::optional<std::filesystem::path> CcSetupTrackFile(const AppState& state, int slot) {
-    const std::string name(state.Set.Slot(slot).TrackFile.Str());
-    if (name.empty()) {
-        return std::nullopt;
-    }
     try {
-        if (name.find(':') != std::string::npos || std::filesystem::path(name).is_absolute()) {
-            return io::ResolveTrackFilePath(state.GameDir(), name);
-        }
-        if (state.GameDir().empty()) {
-            return std::nullopt;
-        }
-        return io::ResolveGamePath(state.GameDir(), name);
+        return io::ResolveTrackFilePath(state.GameDir(), state.Set.Slot(slot).TrackFile.Str());
     } catch (const io::IoError&) {
         return std::nullopt;
     }
@@ -89,64 +82,28 @@ bool ReadCcSetup(const AppState& state, TCcSetupCache& cache, int slot, model::M
 std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
                                                const trackfile::TCcSetup& setup, model::Messages& messages,
                                                const TWriteOptions& options) {
-    std::optional<std::filesystem::path> inside;
-    if (!gameDir.empty()) {
-        try {
-            inside = io::GameFolder(gameDir).Confine(file, file.string());
-        } catch (const io::IoError&) {
-        }
-    }
     std::vector<std::string> problems;
     io::Bytes content;
     try {
         content = io::ReadBoundedFile(file, trackfile::kCcPatchMaxFileSize, file.string());
         // Read before the change: the change alters the check words a known track is found by.
+        // A block that does not read cleanly is left as it is.
         trackfile::TGp2Info info;
         model::TTrackSlot infoSlot;
-        trackfile::ReadTrackInfo(file, info, infoSlot);
-        for (const std::string& p : trackfile::PatchCcSetup(content, setup, info)) {
+        bool infoRead = true;
+        try {
+            trackfile::ReadTrackInfo(file, info, infoSlot);
+        } catch (const io::ConversionError&) {
+            infoRead = false;
+        }
+        for (const std::string& p : trackfile::PatchCcSetup(content, setup, infoRead ? &info : nullptr)) {
             problems.push_back(file.string() + ": " + p);
         }
     } catch (const io::IoError& e) {
         problems.push_back(e.what());
-    } catch (const io::ConversionError& e) {
-        problems.push_back(file.string() + ": " + e.what());
     }
-    if (inside) {
-        GameWrite write(gameDir, options);
-        for (std::string& p : problems) {
-            write.problems.push_back(std::move(p));
-        }
-        if (write.Ready() && write.problems.empty()) {
-            write.Changes().Replace(*inside, content, true);
-        }
-        if (!write.Check(messages)) {
-            return std::nullopt;
-        }
-        if (write.DryRun()) {
-            write.ReportDryRun(messages, {});
-            return std::nullopt;
-        }
-        if (!write.Commit(messages)) {
-            return std::nullopt;
-        }
-    } else {
-        if (!problems.empty()) {
-            messages.Error(ProblemsText(problems));
-            return std::nullopt;
-        }
-        if (options.DryRun) {
-            messages.Information(std::string("Dry run: nothing was written.") + model::kLineBreak +
-                                 "Files that would change:" + model::kLineBreak + "  " + file.string());
-            return std::nullopt;
-        }
-        try {
-            // Only the target of an export is made writable, and only with its new content.
-            io::ReplaceFileContent(file, content, true);
-        } catch (const io::IoError& e) {
-            messages.Error(e.what());
-            return std::nullopt;
-        }
+    if (!WritePlayerFile(gameDir, file, content, true, messages, options, std::move(problems))) {
+        return std::nullopt;
     }
     return EntryOf(file, content, setup);
 }

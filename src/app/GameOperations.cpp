@@ -9,6 +9,9 @@
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
+#include "io/AtomicFile.h"
+#include "gamestate/Records.h"
+#include "trackfile/CcSetup.h"
 #include "trackfile/TrackCopy.h"
 
 #include <optional>
@@ -215,27 +218,90 @@ bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settin
     return true;
 }
 
-void RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file) {
-    std::optional<io::GameFolder> game;
-    std::filesystem::path real;
+bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem::path& file, io::Bytes content,
+                     bool makeWritable, model::Messages& messages, const TWriteOptions& options,
+                     std::vector<std::string> problems) {
+    io::TWriteTarget target;
     try {
-        game.emplace(gameDir);
-        real = game->Confine(file, file.string());
-    } catch (const io::IoError&) {
-        gamestate::WriteGp2Checksum(file); // not a game file: written where the player named it
-        return;
+        target = io::LocateWriteTarget(configuredGameDir, file);
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
     }
-    const io::FolderLock lock = game->Lock();
-    const io::ByteFile current = io::ByteFile::Open(real, io::OpenMode::Read);
-    if (current.Size() > gamestate::kMaxChecksummedFileSize) {
-        throw io::IoError(file.string() + " is " + std::to_string(current.Size()) +
-                          " bytes long, too large for a file with check words; it was left as it is");
+    if (!target.GameDir.empty()) {
+        GameWrite write(target.GameDir, options);
+        write.problems.insert(write.problems.end(), problems.begin(), problems.end());
+        if (write.Ready() && write.problems.empty()) {
+            write.Changes().Replace(target.Real, std::move(content), makeWritable);
+        }
+        if (!write.Check(messages)) {
+            return false;
+        }
+        if (write.DryRun()) {
+            write.ReportDryRun(messages, {});
+            return false;
+        }
+        return write.Commit(messages);
     }
-    io::Bytes content = current.ReadAll();
-    gamestate::SetCheckWords(content);
-    io::GameChanges changes(*game);
-    changes.Replace(real, std::move(content));
-    changes.Commit(lock);
+    if (!problems.empty()) {
+        messages.Error(ProblemsText(problems));
+        return false;
+    }
+    if (options.DryRun) {
+        messages.Information(std::string("Dry run: nothing was written.") + model::kLineBreak +
+                             "Files that would change:" + model::kLineBreak + "  " + file.string());
+        return false;
+    }
+    try {
+        io::ReplaceFileContent(file, content, makeWritable);
+    } catch (const io::IoError& e) {
+        messages.Error(file.string() + ": " + e.what());
+        return false;
+    }
+    return true;
+}
+
+std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content) {
+    std::string name = file.filename().string();
+    for (char& c : name) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const auto endsWith = [&name](std::string_view tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    if (name == "f1gstate.sav") {
+        return std::nullopt;
+    }
+    if (endsWith(".rec")) {
+        if (std::optional<std::string> problem = gamestate::RecordsFileProblem(content)) {
+            return file.string() + " is not a records file: " + *problem;
+        }
+        return std::nullopt;
+    }
+    if (endsWith(".dat")) {
+        const std::vector<std::string> shape = trackfile::TrackFileShapeProblems(content);
+        return shape.empty() ? std::nullopt
+                             : std::optional<std::string>(file.string() + " does not read as a track file: " +
+                                                          shape.front());
+    }
+    return file.string() +
+           " carries no check words: only track files (*.dat), f1gstate.sav and records files (*.REC) have them";
+}
+
+bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
+                       const TWriteOptions& options) {
+    io::Bytes content;
+    std::vector<std::string> problems;
+    try {
+        content = io::ReadBoundedFile(file, gamestate::kMaxChecksummedFileSize, file.string());
+        if (std::optional<std::string> problem = CheckWordsFileProblem(file, content)) {
+            problems.push_back(*problem);
+        } else {
+            gamestate::SetCheckWords(content);
+        }
+    } catch (const io::IoError& e) {
+        problems.push_back(file.string() + ": " + e.what());
+    }
+    return WritePlayerFile(gameDir, file, std::move(content), false, messages, options, std::move(problems));
 }
 
 int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options) {

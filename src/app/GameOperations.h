@@ -1,5 +1,9 @@
 #pragma once
 
+#include <optional>
+
+#include "io/ByteFile.h"
+
 #include "app/AppState.h"
 #include "model/Messages.h"
 
@@ -67,9 +71,25 @@ bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settin
 // folder is put back, all as one transaction. Returns the number of files restored.
 int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options = {});
 
-// Recomputes and stores the check words of `file`. A file inside the game folder `gameDir` (when
-// one is given) is changed as a game file: under the game's lock, backed up first.
-void RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file);
+// Writes `content` over a file the player named (a track file, f1gstate.sav, a records file).
+// A file that lies in a game folder (io::LocateWriteTarget: the configured one or the nearest
+// folder above it holding a GP2.EXE) is written as a game file, through that folder's
+// transaction: under its lock, backed up first, a dry run reporting it. A file in no game
+// folder is replaced whole where named. A link from a game folder to outside it, and any
+// of `problems`, refuse the write: every problem in one message, nothing written. Returns
+// whether the file was written.
+bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem::path& file, io::Bytes content,
+                     bool makeWritable, model::Messages& messages, const TWriteOptions& options,
+                     std::vector<std::string> problems = {});
+
+// Why the check words of `file` are not rewritten (it is no file that carries them: a track
+// file, f1gstate.sav or a records file), or nullopt.
+std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content);
+
+// Recomputes and stores the check words of `file`, written as WritePlayerFile does. Returns
+// whether the file was written; problems go to `messages`.
+bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
+                       const TWriteOptions& options = {});
 
 inline const std::string kNamesPatched = "Names patched succesfully";
 inline const std::string kNamesNotPatched = "Names NOT patched succesfully";

@@ -101,53 +101,23 @@ bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::pat
     // left as it is), the region, then fresh check words.
     trackfile::TGp2Info info;
     model::TTrackSlot infoSlot;
+    bool infoRead = true;
     try {
         trackfile::ReadTrackInfo(file, info, infoSlot);
     } catch (const io::IoError& e) {
         messages.Error(e.what());
         return false;
+    } catch (const io::ConversionError&) {
+        infoRead = false; // a value that is no number: the block is left as it is
     }
     io::Bytes withInfo = content;
-    if (trackfile::PlanTrackInfo(withInfo, info).empty()) {
+    if (infoRead && trackfile::PlanTrackInfo(withInfo, info).empty()) {
         content = std::move(withInfo);
     }
     trackfile::EncodePitStrategy(content, block, plan);
     gamestate::SetCheckWords(content);
 
-    std::optional<std::filesystem::path> real;
-    if (!gameDir.empty()) {
-        try {
-            const io::GameFolder game(gameDir);
-            real = game.Confine(file, file.string());
-        } catch (const io::IoError&) {
-            real.reset();
-        }
-    }
-    if (real) {
-        GameWrite write(gameDir, options);
-        if (!write.Check(messages)) {
-            return false;
-        }
-        write.Changes().Replace(*real, content, true);
-        if (write.DryRun()) {
-            write.ReportDryRun(messages, {});
-            return false;
-        }
-        return write.Commit(messages);
-    }
-    if (options.DryRun) {
-        messages.Information("Dry run: nothing was written." + std::string(model::kLineBreak) +
-                             "Would change: " + file.string());
-        return false;
-    }
-    try {
-        // Only the target of an export is made writable, and only with its new content.
-        io::ReplaceFileContent(file, content, true);
-    } catch (const io::IoError& e) {
-        messages.Error(e.what());
-        return false;
-    }
-    return true;
+    return WritePlayerFile(gameDir, file, std::move(content), true, messages, options);
 }
 
 bool WritePitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot, model::Messages& messages,

@@ -1,5 +1,7 @@
 #include "app/RecordsOperations.h"
 
+#include "app/GameOperations.h"
+
 #include "app/GameWrite.h"
 #include "gamestate/Checksum.h"
 #include "gamestate/GameSettingsFile.h"
@@ -217,11 +219,20 @@ bool SaveRecordsFile(AppState& state, model::Messages& messages, model::FileChoo
         return false;
     }
     const std::filesystem::path path = WithRecordsExtension(*chosen);
-    const io::Bytes content = gamestate::EncodeRecordsFile(state.Records);
-    try {
-        io::ReplaceFileContent(path, content);
-    } catch (const io::IoError& e) {
-        messages.Error(Lines(Lines(kRecordsFileNotSaved, path.string()), e.what()));
+    // A records file saved into a game folder is written as a game file (its lock, a backup of
+    // a file it replaces); a link from there to outside the game is refused.
+    class NotSaved : public model::Messages {
+    public:
+        NotSaved(model::Messages& to, std::string first) : to_(to), first_(std::move(first)) {}
+        void Error(const std::string& text) override { to_.Error(Lines(first_, text)); }
+        void Information(const std::string& text) override { to_.Information(text); }
+        bool Confirm(const std::string& text) override { return to_.Confirm(text); }
+
+    private:
+        model::Messages& to_;
+        std::string first_;
+    } notSaved(messages, Lines(kRecordsFileNotSaved, path.string()));
+    if (!WritePlayerFile(state.GameDir(), path, gamestate::EncodeRecordsFile(state.Records), false, notSaved, {})) {
         return false;
     }
     messages.Information(Lines(kRecordsSaved, path.string()));

@@ -18,6 +18,18 @@ std::string Words(const gamestate::TCheckWords& w) {
     return buf;
 }
 
+// Passes on the errors of a step and nothing else.
+class ErrorsOnly : public model::Messages {
+public:
+    explicit ErrorsOnly(model::Messages& to) : to_(to) {}
+    void Error(const std::string& text) override { to_.Error(text); }
+    void Information(const std::string&) override {}
+    bool Confirm(const std::string& text) override { return to_.Confirm(text); }
+
+private:
+    model::Messages& to_;
+};
+
 } // namespace
 
 void AddChecksumCommand(CLI::App& app, CliContext& context) {
@@ -31,9 +43,11 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
     cmd->add_flag("--fix", *fix, "Rewrite the check words of files whose words do not match");
     AddDryRunFlag(cmd, *dryRun);
     cmd->callback([files, fix, dryRun, &context] {
-        // A file of the game folder (--game, or the one config.ini names) is fixed as a game
-        // file: under the game's lock and backed up first.
+        // A file that lies in a game folder (--game, the one config.ini names, or the nearest
+        // folder above it holding a GP2.EXE) is fixed as a game file: under the game's lock and
+        // backed up first.
         const std::string gameDir = ConfiguredGameDir(context);
+        PrintMessages messages(context.Yes);
         int bad = 0;
         for (const std::string& name : *files) {
             try {
@@ -41,11 +55,15 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
                 const gamestate::TFileCheckWords words = gamestate::ReadFileCheckWords(name);
                 std::string verdict = words.Stored == words.Computed ? "OK" : "BAD";
                 if (words.Stored != words.Computed && *fix) {
-                    if (*dryRun) {
-                        verdict = "BAD (would be fixed)";
+                    // The verdict says what a dry run would do; its report of the file is not
+                    // printed again.
+                    ErrorsOnly errorsOnly(messages);
+                    const int errorsBefore = messages.Errors();
+                    if (app::RewriteCheckWords(gameDir, name, errorsOnly, {.DryRun = *dryRun}) ||
+                        (*dryRun && messages.Errors() == errorsBefore)) {
+                        verdict = *dryRun ? "BAD (would be fixed)" : "fixed";
                     } else {
-                        app::RewriteCheckWords(gameDir, name);
-                        verdict = "fixed";
+                        verdict = "BAD (not fixed)";
                     }
                 }
                 if (verdict != "OK" && verdict != "fixed") {

@@ -57,17 +57,26 @@ void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand
             region->Assign(assignment.substr(0, eq), assignment.substr(eq + 1));
         }
         bool ok = true;
+        std::unique_ptr<TTrackRegion> shown = nullptr;
         if (!assignments->empty()) {
             ok = region->Write(ConfiguredGameDir(context), path, messages, {.DryRun = *dryRun}) ||
                  (*dryRun && messages.Errors() == 0);
             if (ok && !*dryRun && !command.Patched.empty()) {
                 messages.Information(command.Patched);
             }
+            if (!ok && !*dryRun) {
+                // Refused or failed: what the file holds, not what was asked for.
+                shown = command.Region();
+                QuietMessages quiet;
+                if (!shown->Read(path, quiet)) {
+                    shown.reset();
+                }
+            }
         }
         nlohmann::ordered_json out;
         out["File"] = ShownMessage(*file);
         std::string text = ShownMessage(*file) + '\n';
-        for (TShownField& field : region->Shown()) {
+        for (TShownField& field : (shown ? shown : region)->Shown()) {
             out[field.Key] = std::move(field.Value);
             if (!field.Line.empty()) {
                 text += "  " + field.Line + '\n';

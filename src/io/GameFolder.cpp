@@ -149,6 +149,88 @@ std::filesystem::path GameFolder::BackupPathOf(const std::filesystem::path& real
     return BackupFolder() / RelativeInside(realTarget, root_);
 }
 
+bool HoldsGp2Exe(const std::filesystem::path& folder) {
+    std::error_code ec;
+    for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        std::string name = it->path().filename().string();
+        if (name.size() != 7) {
+            continue;
+        }
+        for (char& c : name) {
+            c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
+        }
+        std::error_code typeEc;
+        if (name == "GP2.EXE" && it->is_regular_file(typeEc)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+namespace {
+
+// The nearest folder from `folder` upwards that holds a GP2.EXE, or empty.
+std::filesystem::path NearestGameFolder(std::filesystem::path folder) {
+    while (!folder.empty()) {
+        if (HoldsGp2Exe(folder)) {
+            return folder;
+        }
+        if (folder == folder.parent_path()) {
+            break;
+        }
+        folder = folder.parent_path();
+    }
+    return {};
+}
+
+bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    return !RelativeInside(path, folder).empty();
+}
+
+} // namespace
+
+TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
+    TWriteTarget target;
+    target.Real = std::filesystem::weakly_canonical(named, ec);
+    if (ec) {
+        throw IoError::ForFile(ec.value(), file);
+    }
+    // The game as the file is named, and the game its real path lies in.
+    std::filesystem::path namedGame;
+    std::filesystem::path realGame;
+    if (!configuredGameDir.empty()) {
+        const std::filesystem::path given = std::filesystem::absolute(GameDirPath(configuredGameDir), ec).lexically_normal();
+        const std::filesystem::path root = std::filesystem::canonical(given, ec);
+        if (!ec) {
+            if (InsideFolder(named, given) || InsideFolder(named, root)) {
+                namedGame = root;
+            }
+            if (InsideFolder(target.Real, root)) {
+                realGame = root;
+            }
+        }
+    }
+    if (namedGame.empty()) {
+        namedGame = NearestGameFolder(named.parent_path());
+        if (!namedGame.empty()) {
+            namedGame = std::filesystem::weakly_canonical(namedGame, ec);
+        }
+    }
+    if (realGame.empty()) {
+        realGame = NearestGameFolder(target.Real.parent_path());
+    }
+    if (!namedGame.empty() && !InsideFolder(target.Real, namedGame)) {
+        throw IoError(file.string() + " lies in the game folder " + namedGame.string() +
+                      " but is a link that leads outside it (to " + target.Real.string() +
+                      "); Circuiteer writes nothing there.");
+    }
+    const std::filesystem::path& game = namedGame.empty() ? realGame : namedGame;
+    target.GameDir = game.empty() ? std::string() : game.string();
+    return target;
+}
+
 void RecoverGameFolder(std::string_view gameDir) {
     std::error_code ec;
     if (gameDir.empty() || !std::filesystem::is_directory(GameDirPath(gameDir), ec)) {

@@ -78,6 +78,25 @@ private:
     std::optional<FolderLock> lock_;
 };
 
+// Where a file the player names (a host path, taken literally) is written.
+struct TWriteTarget {
+    // The game folder the file lies in, or empty when it lies in none (then the file is the
+    // player's own and is written where named).
+    std::string GameDir;
+    std::filesystem::path Real; // the file's real path, links followed
+};
+
+// Whether `folder` holds a GP2.EXE (any case), which makes it a game folder.
+bool HoldsGp2Exe(const std::filesystem::path& folder);
+
+// The game folder a file lies in: the configured one when the file lies inside it (as named or
+// once links are followed), else the nearest folder above the file that holds a GP2.EXE.
+// Every write of a file inside a game folder takes that folder's lock and its backups,
+// whichever door it came by. A file that lies in a game folder as named but leads outside it
+// through a link is refused (IoError naming the link), so nothing outside the game is written
+// by way of a game's file.
+TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::filesystem::path& file);
+
 // What opening a game folder does first: when no other Circuiteer is working on it, complete
 // a change a crash left unfinished and remove stray temporary files. Does nothing for a
 // folder that does not exist.

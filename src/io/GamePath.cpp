@@ -115,8 +115,20 @@ FindCaseConflict(std::string_view gameDir, std::string_view name) {
 }
 
 std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string_view trackFile) {
+    if (trackFile.empty()) {
+        throw IoError("No track file is named");
+    }
     if (IsCompletePath(trackFile)) {
         return std::filesystem::path(std::string(trackFile));
+    }
+    if (!IsSafeGameRelativeName(trackFile)) {
+        throw IoError("'" + std::string(trackFile) +
+                      "' climbs out of the game directory; a track file named without a drive or a "
+                      "leading / lies inside the game directory");
+    }
+    if (gameDir.empty()) {
+        throw IoError("No game directory is set, so the track file " + std::string(trackFile) +
+                      " (a name inside the game directory) cannot be found");
     }
     return ResolveComponents(GameDirPath(gameDir), trackFile).Path;
 }

@@ -35,9 +35,10 @@ std::filesystem::path ResolveGamePath(std::string_view gameDir, std::string_view
 std::optional<std::pair<std::filesystem::path, std::filesystem::path>>
 FindCaseConflict(std::string_view gameDir, std::string_view name);
 
-// The host path of a slot's track file (a name the player chose): a complete name unchanged,
-// any other one joined to the game directory and resolved as above. Track sources are only
-// ever read, so a relative name may lead anywhere ("..\tracks\x.dat").
+// Where a slot's track file is, for every operation that reads or patches one: a complete name
+// (the player's own file) where it is, any other name inside the game directory, resolved as
+// above. A relative name that climbs out of the game directory (".."), an empty name and a
+// relative name without a game directory raise IoError naming the file.
 std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string_view trackFile);
 
 } // namespace circuiteer::io

@@ -106,7 +106,7 @@ std::vector<std::string> TrackFileShapeProblems(std::span<const std::uint8_t> co
     return problems;
 }
 
-std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup, const TGp2Info& info) {
+std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup, const TGp2Info* info) {
     std::vector<std::string> problems = TrackFileShapeProblems(content);
     if (!problems.empty()) {
         return problems;
@@ -115,9 +115,11 @@ std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup,
     std::string problem;
     const std::int64_t at = *CcSetupRegionOffset(patched, problem);
     EncodeCcSetup(setup, std::span(patched).subspan(static_cast<std::size_t>(at)).first<kCcSetupRegionSize>());
-    problems = PlanTrackInfo(patched, info);
-    if (!problems.empty()) {
-        return problems;
+    if (info != nullptr) {
+        io::Bytes withInfo = patched;
+        if (PlanTrackInfo(withInfo, *info).empty()) {
+            patched = std::move(withInfo);
+        }
     }
     gamestate::SetCheckWords(patched);
     content = std::move(patched);

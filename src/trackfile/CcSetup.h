@@ -68,8 +68,10 @@ void EncodeCcSetup(const TCcSetup& setup, std::span<std::uint8_t, kCcSetupRegion
 std::vector<std::string> TrackFileShapeProblems(std::span<const std::uint8_t> content);
 
 // The patch sequence on a track file's content held in memory: `info` was read from the file
-// before the change; the setup region is written, the info block written from `info`, the check
-// words recomputed. Returns the problems found; with any, `content` is left as it was.
-std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup, const TGp2Info& info);
+// before the change (nullptr when its block did not read cleanly); the setup region is written,
+// the info block written from `info` where that succeeds (a block that does not read cleanly or
+// would not fit is left as it is), the check words recomputed. Returns the problems found; with
+// any, `content` is left as it was.
+std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup, const TGp2Info* info);
 
 } // namespace circuiteer::trackfile

@@ -3,6 +3,7 @@
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "trackfile/CcSetup.h"
 
 #include <algorithm>
 #include <sys/stat.h>
@@ -47,8 +48,10 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
             plan.Skipped.emplace_back(n, "no track file");
             continue;
         }
+        const std::string slot = "Slot " + std::to_string(n) + ": ";
         if (gameName.empty()) {
-            plan.Skipped.emplace_back(n, "the game's track file list was not read");
+            plan.Problems.push_back(slot + "the game's track file list was not read, so " + trackFile +
+                                    " has nowhere to go.");
             continue;
         }
 
@@ -56,43 +59,54 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
         try {
             destination = game.ResolveForWrite(gameName);
         } catch (const io::IoError& e) {
-            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + e.what());
+            plan.Problems.push_back(slot + e.what());
             continue;
         }
         std::error_code ec;
         if (!std::filesystem::is_directory(destination.parent_path(), ec) ||
             std::filesystem::is_directory(destination, ec)) {
-            plan.Skipped.emplace_back(n, gameName + " cannot be created");
+            plan.Problems.push_back(slot + "the game's file " + gameName + " cannot be created.");
             continue;
         }
 
-        const std::filesystem::path source = io::ResolveTrackFilePath(game.Dir(), trackFile);
-        struct stat st {};
-        if (::stat(source.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
-            plan.Skipped.emplace_back(n, trackFile + " not found");
+        std::filesystem::path source;
+        try {
+            source = io::ResolveTrackFilePath(game.Dir(), trackFile);
+        } catch (const io::IoError& e) {
+            plan.Problems.push_back(slot + e.what() + ".");
             continue;
         }
         const std::filesystem::path realSource = std::filesystem::weakly_canonical(source, ec);
         io::Bytes content;
         if (const io::Bytes* planned = changes.Planned(realSource)) {
             content = *planned; // an earlier slot's copy replaced this file
-        } else if (st.st_size > kMaxTrackFileSize) {
-            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + source.string() + " is " +
-                                    std::to_string(st.st_size) + " bytes long, far too large for a "
-                                    "track file.");
-            continue;
-        } else if (st.st_size < kMinTrackFileSize) {
-            plan.Problems.push_back("Slot " + std::to_string(n) + ": " + source.string() + " is " +
-                                    std::to_string(st.st_size) + " bytes long, too short for a "
-                                    "track file.");
-            continue;
         } else {
+            struct stat st {};
+            if (::stat(source.c_str(), &st) != 0) {
+                plan.Problems.push_back(slot + trackFile + " not found.");
+                continue;
+            }
+            if (!S_ISREG(st.st_mode)) {
+                plan.Problems.push_back(slot + source.string() + " is not a regular file.");
+                continue;
+            }
+            if (st.st_size > kMaxPatchedTrackFileSize || st.st_size < kMinTrackFileSize) {
+                plan.Problems.push_back(slot + source.string() + " is " + std::to_string(st.st_size) +
+                                        " bytes long; the game loads a track file of " +
+                                        std::to_string(kMinTrackFileSize) + " to " +
+                                        std::to_string(kMaxPatchedTrackFileSize) + " bytes.");
+                continue;
+            }
             try {
                 content = io::ReadWholeFile(source);
             } catch (const io::IoError& e) {
-                plan.Skipped.emplace_back(n, trackFile + ": " + e.what());
+                plan.Problems.push_back(slot + source.string() + ": " + e.what());
                 continue;
             }
+        }
+        if (const std::vector<std::string> shape = TrackFileShapeProblems(content); !shape.empty()) {
+            plan.Problems.push_back(slot + source.string() + " does not read as a track file: " + shape.front());
+            continue;
         }
         // A read-only game file is replaced all the same, as the game's "archive only" did.
         changes.Replace(destination, std::move(content), true);

@@ -29,11 +29,12 @@ struct TTrackCopyPlan {
 // Plans the copy of each slot's track file over the game's file for that slot into `changes`,
 // slots 1 to 16 in that order, as if each copy finished before the next began: a slot whose
 // source is a game file that an earlier slot's copy replaces gets that new content. The
-// source is a slot's TrackFile unchanged when complete, otherwise under the game directory;
-// it is only read, its attributes included. A slot without a track file, whose source is
-// missing or unreadable, whose game file name is empty or whose destination folder does not
-// exist is skipped. A game file name that leads outside the game folder, exists in two
-// cases, or a source too large for a track file is a problem.
+// source is where io::ResolveTrackFilePath says; it is only read, its attributes included.
+// A slot without a track file keeps the game's track (Skipped). For every other slot the
+// season is written whole or not at all: a source that is missing, no regular file,
+// unreadable, outside 4,100 to 62,000 bytes (the game loads no larger track file) or without
+// its offsets table inside the file, a game file name that is empty, leads outside the game
+// folder, exists in two cases or cannot be created is a problem naming the slot.
 TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
                               const model::TrackSet& set, io::GameChanges& changes);
 

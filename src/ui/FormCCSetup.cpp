@@ -154,6 +154,11 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     buttons->addWidget(ok_);
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(trackRow);
+    sizeNote_ = new QLabel(this);
+    sizeNote_->setObjectName(QStringLiteral("LabelSizeNote"));
+    sizeNote_->setWordWrap(true);
+    sizeNote_->hide();
+    layout->addWidget(sizeNote_);
     layout->addLayout(columns, 1);
     layout->addLayout(buttons);
 
@@ -201,6 +206,15 @@ void TFormCCSetup::ShowCcSetup(int slot) {
         edits_[static_cast<std::size_t>(box)]->setText(QString::number(Field(setup, box)));
     }
     comboBox1_->setCurrentIndex(trackfile::CompoundPosition(setup.Compound));
+    const app::TCcSetupEntry& entry = cache_.Entry(slot);
+    const bool tooLarge = entry.Read && entry.Size > trackfile::kMaxPatchedTrackFileSize;
+    sizeNote_->setVisible(tooLarge);
+    sizeNote_->setText(tooLarge ? QStringLiteral("%1 is %2 bytes long: the game does not load a track file over "
+                                                 "%3 bytes, and Export leaves it as it is.")
+                                      .arg(QString::fromStdString(entry.File.string()))
+                                      .arg(entry.Size)
+                                      .arg(trackfile::kMaxPatchedTrackFileSize)
+                                : QString());
 }
 
 trackfile::TCcSetup TFormCCSetup::ShownSetup(int slot) const {

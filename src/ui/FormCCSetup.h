@@ -8,6 +8,7 @@
 #include <array>
 
 class QComboBox;
+class QLabel;
 class QLineEdit;
 class QPushButton;
 
@@ -43,6 +44,7 @@ private:
     app::TCcSetupCache cache_;
 
     QComboBox* comboBox2_ = nullptr; // the slot
+    QLabel* sizeNote_ = nullptr;     // says when the slot's track file is too large for the game
     QComboBox* comboBox1_ = nullptr; // the compound
     // Front wing, rear wing, gears 1-6, acceleration, track grip, air resistance, brake balance.
     std::array<QLineEdit*, 12> edits_{};

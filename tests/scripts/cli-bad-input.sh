@@ -114,8 +114,6 @@ setup-pointer-far    | put_u32 $G/circuits/f1ct06.dat 4116 4294967000 | 1 | $G/c
 setup-pointer-end    | put_u32 $G/circuits/f1ct06.dat 4116 $(( $(stat -c %s $G/circuits/f1ct06.dat) - 4128 - 20 )) | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G setup $G/circuits/f1ct06.dat
 pit-pointer-far      | put_u16 $G/circuits/f1ct06.dat 4120 65535 | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G pit $G/circuits/f1ct06.dat Laps=40
 pit-pointer-end      | put_u16 $G/circuits/f1ct06.dat 4120 $(( $(stat -c %s $G/circuits/f1ct06.dat) - 4128 - 3 )) | 1 | $G/circuits/f1ct06.dat | "$CLI" --game $G pit $G/circuits/f1ct06.dat
-info-block-past-511  | info_block $G/circuits/f1ct07.dat 380 53 | 1 | $G/circuits/f1ct07.dat | "$CLI" --game $G setup $G/circuits/f1ct07.dat FrontWing=5
-info-laps-not-integer | info_block $G/circuits/f1ct07.dat 1 5x3 | 1 | $G/circuits/f1ct07.dat | "$CLI" --game $G setup $G/circuits/f1ct07.dat FrontWing=5
 jam-dot-dot          | jam_list $G/circuits/f1ct08.dat 'gamejams\..\..\outside\x.jam' | 1 | ..\..\outside\x.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
 jam-absolute         | jam_list $G/circuits/f1ct08.dat "\\$IN/outside/x.jam" "$IN/outside/x.jam" | 1 | $IN/outside/x.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat
 jam-colon            | jam_list $G/circuits/f1ct08.dat 'c:\gamejams\pitcrew.jam' | 1 | c:\gamejams\pitcrew.jam | "$CLI" --game $G jam-check $G/circuits/f1ct08.dat

@@ -15,6 +15,14 @@ patch_short() {
   printf "\\x$(printf %02x ${#text})%s" "$text" | dd of="$file" bs=1 seek="$offset" conv=notrunc status=none
 }
 
+# own_track FROM TO: a track file of a player's own, made from FROM with other bytes where the
+# game reads nothing (600-899) and fresh check words.
+own_track() {
+  cp "$1" "$2"; chmod u+w "$2"
+  head -c 300 /dev/urandom | dd of="$2" bs=1 seek=600 conv=notrunc status=none
+  "$CLI" checksum --fix "$2" >/dev/null
+}
+
 # make_seasons GAME DIR: DIR/a.set + .snf (the game's own season, slot 4 from DIR/a4.dat) and
 # DIR/b.set + .snf (other names and laps, slot 4 from DIR/b4.dat). Both take their slot 4
 # track from outside the game, so each ends the game the same way whatever ran before it.
@@ -22,8 +30,8 @@ make_seasons() {
   local game=$1 dir=$2
   "$CLI" --game "$game" import "$dir/a" >/dev/null
   cp "$dir/a.set" "$dir/b.set"; cp "$dir/a.snf" "$dir/b.snf"
-  head -c 40000 /dev/urandom >"$dir/a4.dat"
-  head -c 41000 /dev/urandom >"$dir/b4.dat"
+  own_track "$game/circuits/f1ct04.dat" "$dir/a4.dat"
+  own_track "$game/circuits/f1ct05.dat" "$dir/b4.dat"
   patch_short "$dir/a.set" $((896 * 3)) "$dir/a4.dat"
   patch_short "$dir/b.set" $((896 * 3)) "$dir/b4.dat"
   patch_short "$dir/b.set" 256 "Rio"                     # slot 1 circuit

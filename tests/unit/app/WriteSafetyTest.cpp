@@ -287,7 +287,7 @@ const std::vector<Writer>& Writers() {
         {"checksum --fix (game file)",
          [](Scene& s) { BreakCheckWords(s.Game("f1gstate.sav")); },
          [](Scene& s, RecordingMessages& m) {
-             return Shown(m, [&] { app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav")); });
+             return app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav"), m);
          }},
         {"checksum --fix (file outside the game)",
          [](Scene& s) {
@@ -295,7 +295,7 @@ const std::vector<Writer>& Writers() {
              BreakCheckWords(s.Own("OLD.DAT"));
          },
          [](Scene& s, RecordingMessages& m) {
-             return Shown(m, [&] { app::RewriteCheckWords(s.GameDir(), s.Own("OLD.DAT")); });
+             return app::RewriteCheckWords(s.GameDir(), s.Own("OLD.DAT"), m);
          },
          {},
          true},
@@ -588,7 +588,37 @@ TEST(WriteSafety, ExportAllChecksEverythingFirstAndRefusesWithEveryProblem) {
              std::filesystem::resize_file(g / "huge.dat", 100LL << 30);
              s.Set.Slot(7).TrackFile.Assign("huge.dat");
          },
-         {"Slot 7: ", "huge.dat is 107374182400 bytes long, far too large for a track file."}},
+         {"Slot 7: ", "huge.dat is 107374182400 bytes long; the game loads a track file of 4100 to 62000 bytes."}},
+        // A season is written whole or not at all: every slot that names a track file must
+        // name one the game can load, and the refusal names each slot and why.
+        {"track files the game cannot load",
+         [&](const GameCopy& g, app::AppState& s) {
+             io::Bytes track = sandbox::BuildTrackFile(1);
+             track.resize(62001, 0);
+             WriteBytes(g / "big.dat", track);
+             track.resize(100000, 0);
+             WriteBytes(g / "bigger.dat", track);
+             io::Bytes noise(30000);
+             std::uint32_t x = 12345;
+             for (std::uint8_t& b : noise) {
+                 x = x * 1103515245u + 12345u;
+                 b = static_cast<std::uint8_t>(x >> 24);
+             }
+             // Offsets that lead far outside the file.
+             std::fill(noise.begin() + 4096, noise.begin() + 4128, 0xFF);
+             WriteBytes(g / "noise.dat", noise);
+             std::filesystem::create_directories(g / "folder.dat");
+             s.Set.Slot(1).TrackFile.Assign("missing.dat");
+             s.Set.Slot(2).TrackFile.Assign("big.dat");
+             s.Set.Slot(3).TrackFile.Assign("bigger.dat");
+             s.Set.Slot(4).TrackFile.Assign("noise.dat");
+             s.Set.Slot(5).TrackFile.Assign("folder.dat");
+             s.Set.Slot(6).TrackFile.Assign("..\\outside.dat");
+             s.Set.Slot(7).TrackFile.Assign("");
+         },
+         {"Slot 1: missing.dat not found.", "Slot 2: ", "big.dat is 62001 bytes long",
+          "Slot 3: ", "bigger.dat is 100000 bytes long", "Slot 4: ", "noise.dat does not read as a track file",
+          "Slot 5: ", "folder.dat is not a regular file", "Slot 6: '..\\outside.dat' climbs out of the game directory"}},
     };
     for (const Case& c : cases) {
         GameCopy game(Template().Path());

@@ -1,4 +1,5 @@
 #include "app/CcSetupOperations.h"
+#include "app/PitStrategyOperations.h"
 #include "fixtures/Fixtures.h"
 #include "gamestate/Checksum.h"
 #include "io/GameFolder.h"
@@ -113,6 +114,42 @@ TEST(CcSetupTest, ChangedSetupIsStoredEncoded) {
     EXPECT_EQ(written[at + 2], 251);
     EXPECT_EQ(written[at + 19], 42);
     EXPECT_EQ(app::ReadCcSetupFile(file, messages)->Setup, setup);
+}
+
+// A block that does not read cleanly (it runs past offset 511, or a number field holds no
+// number) is left byte for byte as it is; the setup region and the check words are written.
+TEST(CcSetupTest, AnUnparsedInfoBlockIsLeftAsItIsAndTheSetupWritten) {
+    const std::vector<std::pair<const char*, std::string>> blocks = {
+        {"past 511", "#GP2INFO|Name|Monza|Desc|" + std::string(600, 'd') + "|Laps|53|#"},
+        {"laps no number", "#GP2INFO|Name|Monza|Laps|5x3|Slot|11|#"},
+    };
+    for (const auto& [name, block] : blocks) {
+        sandbox::TTrackFileLayout layout;
+        io::Bytes original = sandbox::BuildTrackFile(7, &layout);
+        std::copy(block.begin(), block.end(), original.begin());
+        gamestate::SetCheckWords(original);
+        fixtures::TempDir dir;
+        const auto file = dir / "TRACK.DAT";
+        fixtures::WriteBytes(file, original);
+        fixtures::RecordingMessages messages;
+        TCcSetup setup = app::ReadCcSetupFile(file, messages)->Setup;
+        setup.FrontWing = 5;
+        ASSERT_TRUE(app::ExportCcSetupFile("", file, setup, messages)) << name << ": " << messages.Texts().front();
+        const io::Bytes written = io::ReadWholeFile(file);
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4096, written.begin())) << name;
+        EXPECT_EQ(app::ReadCcSetupFile(file, messages)->Setup, setup) << name;
+        EXPECT_EQ(gamestate::StoredCheckWords(written), gamestate::ComputedCheckWords(written)) << name;
+
+        // The pit strategy patch does the same.
+        trackfile::TPitStrategy plan;
+        std::int64_t block_at = 0;
+        ASSERT_TRUE(app::ReadPitStrategyFile(file, plan, block_at, messages)) << name;
+        plan.Laps = static_cast<std::uint8_t>(plan.Laps + 1);
+        ASSERT_TRUE(app::WritePitStrategyFile("", file, block_at, plan, messages)) << name;
+        const io::Bytes pitted = io::ReadWholeFile(file);
+        EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4096, pitted.begin())) << name;
+        EXPECT_EQ(gamestate::StoredCheckWords(pitted), gamestate::ComputedCheckWords(pitted)) << name;
+    }
 }
 
 TEST(CcSetupTest, PointerOutsideTheUsableAreaWritesNothing) {

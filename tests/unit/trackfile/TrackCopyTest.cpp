@@ -6,6 +6,7 @@
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "trackfile/TrackCopy.h"
+#include "sandbox/Sandbox.h"
 
 #include <functional>
 #include <gtest/gtest.h>
@@ -20,10 +21,10 @@ using circuiteer::fixtures::WriteBytes;
 
 namespace {
 
-// A made-up track file: `text`, then padding to the smallest size a track file has.
+// A track file that opens with `text`, so each one differs.
 io::Bytes TrackBytes(const std::string& text) {
-    io::Bytes bytes = BytesOf(text);
-    bytes.resize(static_cast<std::size_t>(trackfile::kMinTrackFileSize), 0);
+    io::Bytes bytes = sandbox::BuildTrackFile(1);
+    std::copy(text.begin(), text.end(), bytes.begin());
     return bytes;
 }
 
@@ -90,24 +91,40 @@ TEST(ExportTrackFiles, ReadOnlyGameFilesAreReplacedAndSourcesNeverTouched) {
     EXPECT_TRUE(io::IsReadOnly(g.sandbox / "new.dat"));
 }
 
-TEST(ExportTrackFiles, SkipsWhatCannotBeCopiedAndNamesTheSlots) {
+TEST(ExportTrackFiles, KeepsTheGamesTrackOnlyWhereASlotNamesNone) {
     Game g;
     WriteBytes(g.sandbox / "src.dat", TrackBytes("src"));
+    g.set.Slot(5).TrackFile.Assign("src.dat");
+    RecordingMessages messages;
+    EXPECT_EQ(g.Export(messages), 1);
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"1/16 tracks exported ok\n\rSkipped: slots 1-4, 6-16 (no track file)"});
+    EXPECT_EQ(g.Content(5), TrackBytes("src"));
+}
+
+TEST(ExportTrackFiles, RefusesASeasonItCannotWriteWholeAndNamesEverySlot) {
+    Game g;
+    WriteBytes(g.sandbox / "src.dat", TrackBytes("src"));
+    WriteBytes(g.sandbox / "short.dat", BytesOf("too short"));
     g.files[0] = "";                     // list not read
     g.files[3] = "nofolder\\f1ct04.dat"; // destination folder missing
-    for (int n = 1; n <= 5; ++n) {
+    for (int n = 1; n <= 6; ++n) {
         g.set.Slot(n).TrackFile.Assign("src.dat");
     }
     g.set.Slot(2).TrackFile.Assign("missing.dat"); // source missing
-    g.set.Slot(3).TrackFile.Assign("");            // none
+    g.set.Slot(3).TrackFile.Assign("");            // none: the game's own stays
+    g.set.Slot(6).TrackFile.Assign("short.dat");
+    const auto before = fixtures::Snapshot(g.sandbox.Path());
     RecordingMessages messages;
-    EXPECT_EQ(g.Export(messages), 1);
+    EXPECT_EQ(g.Export(messages), 0);
     ASSERT_EQ(messages.log.size(), 1u);
+    EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error);
     EXPECT_EQ(messages.log[0].text,
-              "1/16 tracks exported ok\n\rSkipped: slot 1 (the game's track file list was not read), "
-              "slot 2 (missing.dat not found), slots 3, 6-16 (no track file), slot 4 "
-              "(nofolder\\f1ct04.dat cannot be created)");
-    EXPECT_EQ(g.Content(5), TrackBytes("src"));
+              "Slot 1: the game's track file list was not read, so src.dat has nowhere to go.\n\r"
+              "Slot 2: missing.dat not found.\n\r"
+              "Slot 4: the game's file nofolder\\f1ct04.dat cannot be created.\n\r"
+              "Slot 6: " + (g.sandbox / "short.dat").string() + " is 9 bytes long; the game loads a track file of "
+              "4100 to 62000 bytes.\n\rNothing was written.");
+    EXPECT_TRUE(fixtures::Snapshot(g.sandbox.Path()) == before);
 }
 
 TEST(ExportTrackFiles, NeverWritesOutsideTheGameFolder) {
