@@ -1,5 +1,7 @@
 #include "cli/CliSupport.h"
 
+#include <algorithm>
+
 #include "model/Config.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
@@ -187,6 +189,27 @@ std::filesystem::path SlotFileOf(const std::string& set) {
         path += ".set";
     }
     return path;
+}
+
+void RecoverGamesOf(const CliContext& context, const std::vector<std::filesystem::path>& paths) {
+    const std::string configured = ConfiguredGameDir(context);
+    std::vector<std::string> games;
+    if (!configured.empty()) {
+        games.push_back(configured);
+    }
+    for (const std::filesystem::path& path : paths) {
+        std::string game = io::FindGameFolderOf(configured, path);
+        if (!game.empty() && std::find(games.begin(), games.end(), game) == games.end()) {
+            games.push_back(std::move(game));
+        }
+    }
+    for (const std::string& game : games) {
+        try {
+            io::RecoverGameFolder(game);
+        } catch (const io::IoError&) {
+            // A folder that cannot be opened is said by the command that reads it.
+        }
+    }
 }
 
 std::string ConfiguredGameDir(const CliContext& context) {

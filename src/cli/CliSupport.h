@@ -13,6 +13,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace circuiteer::cli {
 
@@ -110,6 +111,11 @@ void PrintSettings(std::ostream& out, const model::TGameSettings& settings);
 // The game folder of --game, or the GameDir of config.ini; empty when there is neither (the
 // command then works without a game folder).
 std::string ConfiguredGameDir(const CliContext& context);
+
+// What a command does first with each game folder it meets, reading or writing: the one
+// configured (--game or config.ini) and the one each of `paths` lies in. When no other
+// Circuiteer works on it, a change an interrupted command left is completed or cleared.
+void RecoverGamesOf(const CliContext& context, const std::vector<std::filesystem::path>& paths);
 
 // SET names the pair SET.set + SET.snf; a name already ending in ".set" (any case) is taken
 // as it is.

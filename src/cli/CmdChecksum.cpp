@@ -47,6 +47,7 @@ void AddChecksumCommand(CLI::App& app, CliContext& context) {
         // folder above it holding a GP2.EXE) is fixed as a game file: under the game's lock and
         // backed up first.
         const std::string gameDir = ConfiguredGameDir(context);
+        RecoverGamesOf(context, std::vector<std::filesystem::path>(files->begin(), files->end()));
         PrintMessages messages(context.Yes);
         int bad = 0;
         for (const std::string& name : *files) {

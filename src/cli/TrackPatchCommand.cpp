@@ -38,6 +38,7 @@ void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);
         const std::filesystem::path path(*file);
+        RecoverGamesOf(context, {path});
         if (!io::FileExists(path)) {
             throw CommandRefused(ShownMessage(*file) + ": File not found");
         }

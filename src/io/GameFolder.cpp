@@ -189,25 +189,24 @@ bool InsideFolder(const std::filesystem::path& path, const std::filesystem::path
 
 } // namespace
 
-TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::filesystem::path& file) {
+namespace {
+
+// The game folder as `named` gives it and the one its real path lies in (real paths, or empty).
+std::pair<std::filesystem::path, std::filesystem::path> GamesOf(std::string_view configuredGameDir,
+                                                                const std::filesystem::path& named,
+                                                                const std::filesystem::path& real) {
     std::error_code ec;
-    const std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
-    TWriteTarget target;
-    target.Real = std::filesystem::weakly_canonical(named, ec);
-    if (ec) {
-        throw IoError::ForFile(ec.value(), file);
-    }
-    // The game as the file is named, and the game its real path lies in.
     std::filesystem::path namedGame;
     std::filesystem::path realGame;
     if (!configuredGameDir.empty()) {
-        const std::filesystem::path given = std::filesystem::absolute(GameDirPath(configuredGameDir), ec).lexically_normal();
+        const std::filesystem::path given =
+            std::filesystem::absolute(GameDirPath(configuredGameDir), ec).lexically_normal();
         const std::filesystem::path root = std::filesystem::canonical(given, ec);
         if (!ec) {
-            if (InsideFolder(named, given) || InsideFolder(named, root)) {
+            if (InsideFolder(named, given) || InsideFolder(named, root) || named == given || named == root) {
                 namedGame = root;
             }
-            if (InsideFolder(target.Real, root)) {
+            if (InsideFolder(real, root) || real == root) {
                 realGame = root;
             }
         }
@@ -219,8 +218,38 @@ TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::fi
         }
     }
     if (realGame.empty()) {
-        realGame = NearestGameFolder(target.Real.parent_path());
+        realGame = NearestGameFolder(real.parent_path());
     }
+    return {namedGame, realGame};
+}
+
+} // namespace
+
+std::string FindGameFolderOf(std::string_view configuredGameDir, const std::filesystem::path& path) {
+    std::error_code ec;
+    const std::filesystem::path named = std::filesystem::absolute(path, ec).lexically_normal();
+    if (ec) {
+        return {};
+    }
+    // A folder that is itself a game folder counts as lying in it.
+    const std::filesystem::path probe = HoldsGp2Exe(named) ? named / "GP2.EXE" : named;
+    const std::filesystem::path real = std::filesystem::weakly_canonical(probe, ec);
+    if (ec) {
+        return {};
+    }
+    const auto [namedGame, realGame] = GamesOf(configuredGameDir, probe, real);
+    return (namedGame.empty() ? realGame : namedGame).string();
+}
+
+TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::filesystem::path& file) {
+    std::error_code ec;
+    const std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
+    TWriteTarget target;
+    target.Real = std::filesystem::weakly_canonical(named, ec);
+    if (ec) {
+        throw IoError::ForFile(ec.value(), file);
+    }
+    const auto [namedGame, realGame] = GamesOf(configuredGameDir, named, target.Real);
     if (!namedGame.empty() && !InsideFolder(target.Real, namedGame)) {
         throw IoError(file.string() + " lies in the game folder " + namedGame.string() +
                       " but is a link that leads outside it (to " + target.Real.string() +

@@ -89,6 +89,10 @@ struct TWriteTarget {
 // Whether `folder` holds a GP2.EXE (any case), which makes it a game folder.
 bool HoldsGp2Exe(const std::filesystem::path& folder);
 
+// The real path of the game folder a file or folder lies in (or is), found as
+// LocateWriteTarget does, links allowed; empty when it lies in none. Never raises.
+std::string FindGameFolderOf(std::string_view configuredGameDir, const std::filesystem::path& path);
+
 // The game folder a file lies in: the configured one when the file lies inside it (as named or
 // once links are followed), else the nearest folder above the file that holds a GP2.EXE.
 // Every write of a file inside a game folder takes that folder's lock and its backups,

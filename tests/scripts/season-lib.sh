@@ -44,6 +44,12 @@ digest() {
   (cd "$1" && find . -path ./CIRCBACK -prune -o -type f -print | LC_ALL=C sort | xargs md5sum)
 }
 
+# digest_all GAME: one line per file of the game, the backups included, so a game compares
+# with itself before and after a change.
+digest_all() {
+  (cd "$1" && find . -type f -print | LC_ALL=C sort | xargs md5sum)
+}
+
 # temporaries GAME: how many transaction files of ours lie in the game.
 temporaries() {
   find "$1" \( -name '.*.circuiteer-??????' -o -name '.circuiteer-journal' \) | wc -l
