@@ -39,6 +39,24 @@ std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const model::TrackS
     return exe;
 }
 
+// The settings step of Export All and of the game settings export: the aids encoded, the
+// settings bytes of GP2.EXE and f1gstate.sav planned into `write`. Returns the dry run's lines
+// about them.
+std::vector<std::string> PlanSettings(GameWrite& write, gp2exe::Gp2ExeImage& exe, gamestate::TStateFileImage& sav,
+                                      model::TGameSettings& settings, bool makeExeWritable) {
+    const io::Bytes savBefore = sav.Content;
+    model::EncodeAids(settings);
+    gamestate::PutSettingsIntoExe(exe.Content(), settings);
+    gamestate::PutSettingsIntoStateFile(sav.Content, settings);
+    write.Changes().Replace(exe.Path(), exe.Content(), makeExeWritable);
+    write.Changes().Replace(sav.Path, sav.Content);
+    std::vector<std::string> lines;
+    Indent(lines, "Game settings:",
+           gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe.Original(), savBefore),
+                                              gamestate::SettingsFromFiles(exe.Content(), sav.Content)));
+    return lines;
+}
+
 std::string ReportWithSkipped(const std::string& first, const trackfile::TTrackCopyPlan& plan,
                               const std::string& rest) {
     const std::string skipped = trackfile::SkippedText(plan);
@@ -145,14 +163,9 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
     if (!write.Check(messages)) {
         return {};
     }
-    const io::Bytes savBefore = sav->Content;
-    model::EncodeAids(state.GameSettings);
-    gamestate::PutSettingsIntoExe(exe->Content(), state.GameSettings);
-    gamestate::PutSettingsIntoStateFile(sav->Content, state.GameSettings);
     // GP2.EXE once, with names, tables and settings; its read-only state goes as the
     // names step's "archive only" did.
-    write.Changes().Replace(exe->Path(), exe->Content(), true);
-    write.Changes().Replace(sav->Path, sav->Content);
+    const std::vector<std::string> settingsLines = PlanSettings(write, *exe, *sav, state.GameSettings, true);
 
     const std::string report =
         ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan,
@@ -160,10 +173,7 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
     if (write.DryRun()) {
         std::vector<std::string> lines;
         Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
-        Indent(lines, "Game settings:",
-               gamestate::DescribeSettingsChanges(
-                   gamestate::SettingsFromFiles(exe->Original(), savBefore),
-                   gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
+        lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
         write.ReportDryRun(messages, lines);
         return {};
@@ -187,25 +197,17 @@ bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settin
     if (write.Ready()) {
         exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
         if (exe && io::IsReadOnly(exe->Path())) {
-            write.problems.push_back("File access denied: " + exe->Path().string() + " (the file is read-only)");
+            write.problems.push_back(io::ReadOnlyProblem(exe->Path()));
         }
         sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
     }
     if (!write.Check(messages)) {
         return false;
     }
-    const io::Bytes savBefore = sav->Content;
-    model::EncodeAids(settings);
-    gamestate::PutSettingsIntoExe(exe->Content(), settings);
-    gamestate::PutSettingsIntoStateFile(sav->Content, settings);
-    write.Changes().Replace(exe->Path(), exe->Content());
-    write.Changes().Replace(sav->Path, sav->Content);
+    // A read-only GP2.EXE was refused above: the player's choice, not made writable here.
+    const std::vector<std::string> settingsLines = PlanSettings(write, *exe, *sav, settings, false);
     if (write.DryRun()) {
-        std::vector<std::string> lines;
-        Indent(lines, "Game settings:",
-               gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe->Original(), savBefore),
-                                                  gamestate::SettingsFromFiles(exe->Content(), sav->Content)));
-        write.ReportDryRun(messages, lines);
+        write.ReportDryRun(messages, settingsLines);
         return false;
     }
     if (!write.Commit(messages)) {

@@ -51,7 +51,7 @@ bool ExportSeasonYear(const std::string& gameDir, const std::string& year, model
             // As the game settings export: a read-only GP2.EXE is the player's and is refused,
             // not made writable.
             if (io::IsReadOnly(exe->Path())) {
-                write.problems.push_back("File access denied: " + exe->Path().string() + " (the file is read-only)");
+                write.problems.push_back(io::ReadOnlyProblem(exe->Path()));
             }
         } catch (const io::IoError& e) {
             write.problems.push_back(e.what());

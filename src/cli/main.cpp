@@ -1,12 +1,10 @@
 #include "cli/CliSupport.h"
 #include "io/Errors.h"
+#include "model/Version.h"
 
 #include <iostream>
 #include <new>
 
-#ifndef CIRCUITEER_VERSION
-#error "CIRCUITEER_VERSION is set by src/cli/CMakeLists.txt"
-#endif
 
 namespace {
 
@@ -45,7 +43,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
     // --game and --yes may also follow the command.
     app.fallthrough();
-    app.set_version_flag("--version", "circuiteer-cli " CIRCUITEER_VERSION, "Print the version and exit");
+    app.set_version_flag("--version", std::string("circuiteer-cli ") + model::kProgramVersion,
+                         "Print the version and exit");
     cli::CliContext context;
     app.add_option("--game", context.GameOption,
                    "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini")

@@ -115,7 +115,7 @@ std::optional<TStateFileImage> LoadStateFileForChange(const io::GameFolder& game
         TStateFileImage image;
         image.Path = game.ResolveForWrite(StateFile::kName);
         if (io::IsReadOnly(image.Path)) {
-            problems.push_back("File access denied: " + image.Path.string() + " (the file is read-only)");
+            problems.push_back(io::ReadOnlyProblem(image.Path));
             return std::nullopt;
         }
         io::ByteFile file = io::ByteFile::Open(image.Path, io::OpenMode::Read);

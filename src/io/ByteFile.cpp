@@ -139,6 +139,10 @@ bool FileExists(const std::filesystem::path& path) {
     return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
+std::string ReadOnlyProblem(const std::filesystem::path& path) {
+    return "File access denied: " + path.string() + " (the file is read-only)";
+}
+
 bool IsReadOnly(const std::filesystem::path& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

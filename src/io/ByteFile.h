@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 #include <vector>
 
 namespace circuiteer::io {
@@ -59,6 +60,9 @@ bool FileExists(const std::filesystem::path& path);
 
 // Read-only here means the owner's write permission bit is clear.
 bool IsReadOnly(const std::filesystem::path& path);
+// The problem of a writer that finds `path` read-only and leaves it so (the player's choice):
+// "File access denied: PATH (the file is read-only)".
+std::string ReadOnlyProblem(const std::filesystem::path& path);
 // "Set the attributes to archive only": give the owner write permission again.
 void ClearReadOnly(const std::filesystem::path& path);
 void SetReadOnly(const std::filesystem::path& path);

@@ -1,4 +1,5 @@
 #include "ui/FormAbout.h"
+#include "model/Version.h"
 
 #include "ui/Pictures.h"
 
@@ -26,7 +27,7 @@ void SplashImage::mousePressEvent(QMouseEvent* event) {
 TFormAbout::TFormAbout(QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::FramelessWindowHint) {
     setObjectName(QStringLiteral("TFormAbout"));
-    setWindowTitle(QStringLiteral("Circuiteer 1.50"));
+    setWindowTitle(QStringLiteral("Circuiteer %1").arg(QLatin1String(model::kProgramVersion)));
     setFixedSize(297 + 2, 198 + 2);
     auto* image = new SplashImage(this);
     image->setGeometry(1, 1, 297, 198);

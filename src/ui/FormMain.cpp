@@ -1,4 +1,5 @@
 #include "ui/FormMain.h"
+#include "model/Version.h"
 
 #include "app/GameOperations.h"
 #include "app/ImageExport.h"
@@ -103,7 +104,7 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
                               Qt::WindowCloseButtonHint),
       state_(state), messages_(messages), chooser_(chooser) {
     setObjectName(QStringLiteral("TFormMain"));
-    setWindowTitle(QStringLiteral("Circuiteer 1.50"));
+    setWindowTitle(QStringLiteral("Circuiteer %1").arg(QLatin1String(model::kProgramVersion)));
 
     BuildMenu();
     BuildToolBar();

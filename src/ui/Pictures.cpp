@@ -1,4 +1,5 @@
 #include "ui/Pictures.h"
+#include "model/Version.h"
 
 #include <QFont>
 #include <functional>
@@ -307,7 +308,7 @@ void PaintSplash(QPainter& p, const QRectF& area) {
                QStringLiteral("Track sets for Grand Prix 2"));
     p.setPen(QColor(0xF2, 0xD3, 0x4F));
     p.drawText(QRectF(w * 0.05, h * 0.86, w * 0.9, h * 0.1), Qt::AlignRight | Qt::AlignVCenter,
-               QStringLiteral("version 1.50"));
+               QStringLiteral("version %1").arg(QLatin1String(model::kProgramVersion)));
     p.restore();
 }
 
