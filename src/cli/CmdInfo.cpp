@@ -6,9 +6,11 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
 #include <cstdio>
 #include <iostream>
 #include <memory>
+#include <optional>
 #include <system_error>
 
 namespace circuiteer::cli {
@@ -92,6 +94,21 @@ void AddInfoCommand(CLI::App& app, CliContext& context) {
                 ++failures;
                 std::cerr << shownPath << ": File not found\n";
                 continue;
+            }
+            // A file larger than the game loads is no track file: it is listed as such, nothing
+            // of it is read (not even for --verify), and the other files are still listed.
+            std::error_code sizeEc;
+            const std::uintmax_t size = std::filesystem::file_size(file, sizeEc);
+            if (!sizeEc) {
+                if (const std::optional<std::string> tooLarge =
+                        trackfile::TrackFileTooLarge(file, static_cast<std::int64_t>(size))) {
+                    ++failures;
+                    std::cerr << ShownMessage(*tooLarge) << '\n';
+                    const std::string said = "too large for a track file (" + std::to_string(size) + " bytes)";
+                    list.push_back({{"File", shownPath}, {"Error", said}});
+                    table += shownPath + ": " + said + '\n';
+                    continue;
+                }
             }
             trackfile::TGp2Info preview;
             KeptMessages kept;

@@ -20,6 +20,14 @@ std::optional<std::string> PatchedTrackFileSizeProblem(std::int64_t size) {
            std::to_string(kMinTrackFileSize) + " to " + std::to_string(kMaxPatchedTrackFileSize) + " bytes.";
 }
 
+std::optional<std::string> TrackFileTooLarge(const std::filesystem::path& file, std::int64_t size) {
+    if (size <= kMaxPatchedTrackFileSize) {
+        return std::nullopt;
+    }
+    return file.string() + " is too large for a track file: it is " + std::to_string(size) +
+           " bytes long, and the game loads none over " + std::to_string(kMaxPatchedTrackFileSize) + " bytes.";
+}
+
 namespace {
 
 constexpr std::string_view kMagic = "#GP2INFO";
@@ -149,6 +157,9 @@ struct Head {
 
 Head ReadHead(const std::filesystem::path& path, io::OpenMode mode) {
     io::ByteFile file = io::ByteFile::Open(path, mode);
+    if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
+        throw io::IoError(*tooLarge);
+    }
     Head head;
     head.Size = file.Size();
     head.Bytes = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(head.Size, kInfoReadLimit)));

@@ -12,13 +12,21 @@
 
 namespace circuiteer::trackfile {
 
-// The smallest track file (its offsets table and check bytes), and the largest one the
-// computer cars' setup and pit strategy patches change.
+// The smallest track file (its offsets table and check bytes), and the largest one the game
+// loads: the most the computer cars' setup and pit strategy patches change, and the most any
+// reader of a track file takes.
 constexpr std::int64_t kMinTrackFileSize = 4100;
 constexpr std::int64_t kMaxPatchedTrackFileSize = 62000;
 
 // Why a file of `size` bytes is not patched as a track file, or nullopt.
 std::optional<std::string> PatchedTrackFileSizeProblem(std::int64_t size);
+
+// Why `file`, `size` bytes long, is refused by the readers of track files (the info block
+// readers below, the JAM check, the command line's info): it is larger than any track file the
+// game loads. The text names the file. nullopt for a file of kMaxPatchedTrackFileSize bytes or
+// less. The readers ask before they read anything, so even a sparse file of many gigabytes is
+// refused at once.
+std::optional<std::string> TrackFileTooLarge(const std::filesystem::path& file, std::int64_t size);
 
 // What a track file's info block says about it: eleven texts, one per key, in the block's
 // order. A reader sets only the fields it finds.
@@ -54,7 +62,8 @@ constexpr std::size_t kInfoBlockLimit = 512;
 //
 // The file is opened for reading alone, so a read-only track file reads like any other (the
 // computer cars' dialogs read the block of the file they are about to patch, and only the
-// patch's target is made writable). A missing or unreadable file raises io::IoError. A "Laps",
+// patch's target is made writable). A missing or unreadable file raises io::IoError, and so
+// does a file larger than the game loads (TrackFileTooLarge), before any of it is read. A "Laps",
 // "Tyre" or "LengthMeters" value that is no integer raises io::ConversionError (the fields
 // before it are kept); an empty one counts as absent. A file shorter than eight bytes has neither block nor check words: false, nothing
 // changed.
@@ -63,7 +72,8 @@ bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTr
 // The track selection dialog's preview of a track file: the ten shown fields of `preview`
 // are cleared first, then filled from the file's head (its first 4096 bytes at most) and its
 // last four bytes; nothing else of the file is read, so a folder of many track files previews
-// quickly. Problems go to `messages` or leave the fields empty.
+// quickly. Problems go to `messages` or leave the fields empty; a file larger than the game
+// loads is one of them (TrackFileTooLarge), said before any of it is read.
 void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model::Messages& messages);
 
 // Writes the info block for `info` over the first bytes of a track file's `content` held in

@@ -4,6 +4,7 @@
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "io/GamePath.h"
+#include "trackfile/InfoBlock.h"
 
 #include <algorithm>
 #include <system_error>
@@ -82,6 +83,10 @@ TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::pat
         // Read only: the check changes nothing, so a read-only track file is checked as well.
         const io::ByteFile file = io::ByteFile::Open(trackFile, io::OpenMode::Read);
         const std::int64_t size = file.Size();
+        // Nothing of a file larger than the game loads is read: its tail says nothing.
+        if (std::optional<std::string> tooLarge = TrackFileTooLarge(trackFile, size)) {
+            throw io::IoError(*tooLarge);
+        }
         const std::int64_t length = std::min(size, kJamTailWindow);
         tail = file.Read(size - length, static_cast<std::size_t>(length));
     }

@@ -18,8 +18,8 @@ namespace circuiteer::trackfile {
 // walked, the count is not used.
 
 // How far back from the end of a track file the list is looked for. The game refuses track
-// files over 62,000 bytes, so every track file's list lies inside this tail, which is read in
-// one block.
+// files over 62,000 bytes (and so does the check), so every track file's list lies inside this
+// tail, which is read in one block.
 constexpr std::int64_t kJamTailWindow = 64 * 1024;
 
 // The JAM names of a file's tail (the last bytes of the file, up to its end). A name that
@@ -45,7 +45,8 @@ struct TJamCheckResult {
 //   " ", then for each name "<n> - <name> OK" or "!! <n> - <name> NOT FOUND!" (with the reason
 //   when the name leads outside the game folder; n counts in one byte, as the game's tools do).
 // Raises io::IoError, saying why, when the check cannot run: an empty GameDir, a game folder
-// that does not exist, a track file that does not exist or cannot be read, a file with no list.
+// that does not exist, a track file that does not exist or cannot be read, one larger than the
+// game loads (refused before any of it is read, see TrackFileTooLarge), a file with no list.
 TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::path& trackFile);
 
 } // namespace circuiteer::trackfile

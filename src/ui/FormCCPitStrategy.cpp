@@ -1,6 +1,7 @@
 #include "ui/FormCCPitStrategy.h"
 
 #include "ui/Editors.h"
+#include "ui/Guard.h"
 #include "ui/UpDown.h"
 
 #include <QComboBox>
@@ -181,15 +182,17 @@ void TFormCCPitStrategy::showEvent(QShowEvent* event) {
     if (event->spontaneous()) {
         return;
     }
-    comboBox2_->clear();
-    for (int slot = 1; slot <= model::kSlotCount; ++slot) {
-        comboBox2_->addItem(QString::fromLatin1(state_.Set.Slot(slot).Circuit.Str()));
-    }
-    comboBox2_->setCurrentIndex(0);
-    for (int slot = 1; slot <= model::kSlotCount; ++slot) {
-        app::ReadPitStrategy(state_, caches_, slot, messages_);
-    }
-    ShowPitStrategy(1);
+    Guarded(messages_, [this] {
+        comboBox2_->clear();
+        for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+            comboBox2_->addItem(QString::fromLatin1(state_.Set.Slot(slot).Circuit.Str()));
+        }
+        comboBox2_->setCurrentIndex(0);
+        for (int slot = 1; slot <= model::kSlotCount; ++slot) {
+            app::ReadPitStrategy(state_, caches_, slot, messages_);
+        }
+        ShowPitStrategy(1);
+    });
     Edit1StopChange();
 }
 
@@ -217,33 +220,43 @@ bool TFormCCPitStrategy::StorePitStrategy(int slot) {
     return true;
 }
 
-void TFormCCPitStrategy::ComboBox2Change() { ShowPitStrategy(ChosenSlot()); }
-
-void TFormCCPitStrategy::ButtonImportClick() {
-    const int slot = ChosenSlot();
-    app::ReadPitStrategy(state_, caches_, slot, messages_);
-    ShowPitStrategy(slot);
+void TFormCCPitStrategy::ComboBox2Change() {
+    Guarded(messages_, [this] { ShowPitStrategy(ChosenSlot()); });
 }
 
+void TFormCCPitStrategy::ButtonImportClick() {
+    Guarded(messages_, [this] {
+        const int slot = ChosenSlot();
+        app::ReadPitStrategy(state_, caches_, slot, messages_);
+        ShowPitStrategy(slot);
+    });
+}
+
+// The export reads the track file's info block again to write it back: a value there that is
+// no number stops the export in the error box, and nothing is written.
 void TFormCCPitStrategy::ButtonExportClick() {
-    const int slot = ChosenSlot();
-    if (!StorePitStrategy(slot)) {
-        return;
-    }
-    app::WritePitStrategy(state_, caches_, slot, messages_);
+    Guarded(messages_, [this] {
+        const int slot = ChosenSlot();
+        if (!StorePitStrategy(slot)) {
+            return;
+        }
+        app::WritePitStrategy(state_, caches_, slot, messages_);
+    });
 }
 
 void TFormCCPitStrategy::Edit1StopChange() {
-    long long sum = 0;
-    for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
-        bool ok = false;
-        const long long value = edits_[i]->text().toLongLong(&ok);
-        if (!ok) {
-            return; // a box being retyped: Export keeps its state
+    Guarded(messages_, [this] {
+        long long sum = 0;
+        for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
+            bool ok = false;
+            const long long value = edits_[i]->text().toLongLong(&ok);
+            if (!ok) {
+                return; // a box being retyped: Export keeps its state
+            }
+            sum += value;
         }
-        sum += value;
-    }
-    buttonExport_->setEnabled(sum == 100);
+        buttonExport_->setEnabled(sum == 100);
+    });
 }
 
 } // namespace circuiteer::ui

@@ -19,6 +19,7 @@ class TUpDown;
 // The computer cars' pit strategy of the sixteen slots' track files: each opening rereads all
 // sixteen, a slot's values are shown from the cache, Import rereads the chosen slot, Export
 // stores the boxes and writes them (only while the three percentages add up to exactly 100).
+// Each handler runs inside the guard: an error stops it in the error box.
 class TFormCCPitStrategy : public QDialog {
     Q_OBJECT
 public:

@@ -1,19 +1,20 @@
 // The desktop program: start-up in the game's own order, then the event loop.
 #include "app/AppState.h"
 #include "model/Config.h"
+#include "ui/Application.h"
 #include "ui/FormAbout.h"
 #include "ui/FormMain.h"
 #include "ui/Pictures.h"
 #include "ui/QtPorts.h"
 
-#include <QApplication>
 #include <QElapsedTimer>
 #include <QStandardPaths>
 #include <QThread>
 
 int main(int argc, char** argv) {
     using namespace circuiteer;
-    QApplication application(argc, argv);
+    // Whatever a handler lets through to the event dispatch is shown in the error box there.
+    ui::Application application(argc, argv);
     // No application display name: Qt would append it to every window title.
     QApplication::setApplicationName(QStringLiteral("Circuiteer"));
     QApplication::setQuitOnLastWindowClosed(true);
@@ -28,6 +29,7 @@ int main(int argc, char** argv) {
                        "sandbox";
     ui::QtMessages messages;
     ui::QtFileChooser chooser;
+    application.SetMessages(&messages);
 
     // The main window's creation handler runs now, so its messages come before the splash.
     ui::TFormMain main(state, messages, chooser);
@@ -49,5 +51,7 @@ int main(int argc, char** argv) {
     about.close();
 
     main.show();
-    return QApplication::exec();
+    const int exitCode = QApplication::exec();
+    application.SetMessages(nullptr); // the program's port goes before the application does
+    return exitCode;
 }

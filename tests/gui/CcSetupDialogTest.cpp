@@ -230,5 +230,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(CcSetupDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(CcSetupDialogTest)
 #include "CcSetupDialogTest.moc"

@@ -353,5 +353,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(GameSettingsDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(GameSettingsDialogTest)
 #include "GameSettingsDialogTest.moc"

@@ -27,6 +27,18 @@ std::optional<std::string> RecordingFileChooser::ChooseSave(const model::TFileDi
     return Next(request);
 }
 
+MainWindowFixture::CaughtMessages::CaughtMessages(model::Messages& messages) {
+    if (ui::Application* application = ui::Application::Instance()) {
+        before = application->SetMessages(&messages);
+    }
+}
+
+MainWindowFixture::CaughtMessages::~CaughtMessages() {
+    if (ui::Application* application = ui::Application::Instance()) {
+        application->SetMessages(before);
+    }
+}
+
 MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> firstChoices) {
     state_.ConfigPath = configDir_ / "config.ini";
     state_.SandboxDir = scratch_ / "sandbox";

@@ -3,10 +3,12 @@
 #include "app/AppState.h"
 #include "model/FileChooser.h"
 #include "fixtures/Fixtures.h"
+#include "ui/Application.h"
 #include "ui/FormMain.h"
 
 #include <QLineEdit>
 #include <QString>
+#include <QTest>
 #include <deque>
 #include <memory>
 #include <optional>
@@ -56,13 +58,35 @@ public:
     void Type(const QString& editName, const QString& text);
 
 private:
+    // While the fixture lives, what the application object catches is recorded with the rest.
+    struct CaughtMessages {
+        explicit CaughtMessages(model::Messages& messages);
+        ~CaughtMessages();
+        CaughtMessages(const CaughtMessages&) = delete;
+        CaughtMessages& operator=(const CaughtMessages&) = delete;
+        model::Messages* before = nullptr;
+    };
+
     fixtures::SandboxGame game_;
     fixtures::TempDir configDir_;
     fixtures::TempDir scratch_;
     app::AppState state_;
     fixtures::RecordingMessages messages_;
     RecordingFileChooser chooser_;
+    CaughtMessages caught_{messages_};
     std::unique_ptr<ui::TFormMain> window_;
 };
 
 } // namespace circuiteer::gui
+
+// The main() of a GUI test: QTEST_MAIN with the program's own application object, so errors
+// that reach the event dispatch are caught (and recorded by a MainWindowFixture) as in the
+// program, instead of ending the test run.
+#define CIRCUITEER_GUI_TEST_MAIN(TestObject)                                                       \
+    int main(int argc, char* argv[]) {                                                             \
+        ::circuiteer::ui::Application application(argc, argv);                                     \
+        application.setAttribute(Qt::AA_Use96Dpi, true);                                           \
+        TestObject test;                                                                           \
+        QTEST_SET_MAIN_SOURCE_PATH                                                                 \
+        return QTest::qExec(&test, argc, argv);                                                    \
+    }

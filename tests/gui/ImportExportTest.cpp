@@ -228,5 +228,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(ImportExportTest)
+CIRCUITEER_GUI_TEST_MAIN(ImportExportTest)
 #include "ImportExportTest.moc"

@@ -119,6 +119,8 @@ private slots:
         QTest::addRow("empty GameDir") << "circuits\\f1ct01.dat" << true << "No game directory is set";
         QTest::addRow("no track file named") << "" << false << "names no track file";
         QTest::addRow("no list in the file") << "GP2.EXE" << false << "holds no JAM list";
+        QTest::addRow("a file larger than the game loads")
+            << "circuits\\huge.dat" << false << "huge.dat is too large for a track file";
     }
 
     void whatStopsTheCheckIsSaidAndNoWindowShows() {
@@ -132,6 +134,11 @@ private slots:
         }
         if (trackFile == "GP2.EXE") {
             fixtures::WriteBytes(f.Game() / "GP2.EXE", fixtures::BytesOf("no zero bytes in this file at all"));
+        }
+        if (trackFile.endsWith("huge.dat")) {
+            // Sparse, ending in zero bytes, which would read as an empty list that passes.
+            fixtures::WriteBytes(f.Game() / "circuits" / "huge.dat", TrackFileNaming({}));
+            std::filesystem::resize_file(f.Game() / "circuits" / "huge.dat", std::uintmax_t{4} << 30);
         }
         ui::TFormJamCheck& form = Press(f, 3);
         QVERIFY(!form.isVisible());
@@ -213,5 +220,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(JamCheckDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(JamCheckDialogTest)
 #include "JamCheckDialogTest.moc"

@@ -429,5 +429,5 @@ private:
     }
 };
 
-QTEST_MAIN(MainWindowTest)
+CIRCUITEER_GUI_TEST_MAIN(MainWindowTest)
 #include "MainWindowTest.moc"

@@ -280,5 +280,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PictureToolTest)
+CIRCUITEER_GUI_TEST_MAIN(PictureToolTest)
 #include "PictureToolTest.moc"

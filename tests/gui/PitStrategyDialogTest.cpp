@@ -151,6 +151,37 @@ private slots:
         QCOMPARE(std::string(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(block.size())), block);
     }
 
+    // Export reads the track file's info block again to write it back. A value there that is
+    // no number stops the export in the error box, whether the handler is called or the
+    // button clicked, and the file is left as it was.
+    void exportMeetingANonNumberInTheInfoBlockStopsInTheErrorBox() {
+        MainWindowFixture f;
+        PointSlotsAtGame(f);
+        const std::filesystem::path file = app::PitTrackFile(f.State(), 1);
+        fixtures::Poke(file, 0, fixtures::BytesOf("#GP2INFO|Name|Imola|Laps|abc|#"));
+        gamestate::WriteGp2Checksum(file);
+        const io::Bytes before = io::ReadWholeFile(file);
+        ui::TFormCCPitStrategy* d = Open(f);
+        QVERIFY(f.Messages().log.empty()); // reading the pit strategy does not need the block
+        Edit(d, "EditLaps")->setText("58");
+        Edit(d, "Edit1Stop")->setText("60");
+        Edit(d, "Edit2Stop")->setText("40");
+        Edit(d, "Edit3Stop")->setText("0");
+        auto* exportButton = d->findChild<QPushButton*>("ButtonExport");
+        QVERIFY(exportButton->isEnabled());
+
+        d->ButtonExportClick();
+        QTest::mouseClick(exportButton, Qt::LeftButton);
+        const std::vector<std::string> errors = f.Messages().Errors();
+        QCOMPARE(errors.size(), std::size_t{2});
+        for (const std::string& error : errors) {
+            QVERIFY2(error.find("'abc' is not a valid integer value") != std::string::npos, error.c_str());
+        }
+        QCOMPARE(f.Messages().log.size(), std::size_t{2});
+        QVERIFY(io::ReadWholeFile(file) == before);
+        QVERIFY(d->isVisible()); // the dialog goes on
+    }
+
     // Tab reaches every control in the order the eye reads them; a box takes the digits of a
     // byte and nothing else, its spinner stops at 0 and 100; Escape closes as Cancel does.
     void keyboardReachesEveryControlAndBoxesTakeOnlyAByte() {
@@ -222,5 +253,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(PitStrategyDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(PitStrategyDialogTest)
 #include "PitStrategyDialogTest.moc"

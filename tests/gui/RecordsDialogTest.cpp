@@ -463,5 +463,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(RecordsDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(RecordsDialogTest)
 #include "RecordsDialogTest.moc"

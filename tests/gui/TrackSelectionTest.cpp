@@ -127,6 +127,39 @@ private slots:
                  std::string(model::KnownTrackRow(5).Circuit));
     }
 
+    // A file larger than the game loads (a sparse one of gigabytes) previews as an error box
+    // naming it and empty fields, and the track button then leaves the slot as it was.
+    void aFileLargerThanTheGameLoadsIsRefusedAtOnce() {
+        MainWindowFixture fixture;
+        ui::TFormTrackSelection& dialog = *fixture.Window().TrackSelectionForm();
+        const std::filesystem::path huge = fixture.Game() / "circuits" / "huge.dat";
+        fixtures::WriteBytes(huge, fixtures::BytesOf("#GP2INFO|Name|Huge|Country|Nowhere|#"));
+        std::filesystem::resize_file(huge, std::uintmax_t{4} << 30);
+        const std::string before = fixture.State().Set.Slot(3).TrackFile.Str();
+
+        QString country = QStringLiteral("unset");
+        QElapsedTimer clock;
+        QTimer::singleShot(0, &dialog, [&] {
+            Click(dialog, Q(fixture.Game() / "circuits/f1ct05.dat"));
+            clock.start();
+            Click(dialog, Q(huge));
+            country = Text(dialog, "LabelCountry");
+            dialog.findChild<QPushButton*>(QStringLiteral("ButtonOK"))->click();
+        });
+        fixture.Find<QAbstractButton>(QStringLiteral("TrackButton3"))->click();
+        QVERIFY(clock.elapsed() < 1000);
+
+        // The preview's box, then the track button's refusal.
+        const std::vector<std::string> errors = fixture.Messages().Errors();
+        QCOMPARE(errors.size(), std::size_t{2});
+        QVERIFY2(errors[1].find("slot 3 is unchanged") != std::string::npos, errors[1].c_str());
+        for (const std::string& error : errors) {
+            QVERIFY2(error.find("huge.dat is too large for a track file") != std::string::npos, error.c_str());
+        }
+        QVERIFY(country.isEmpty()); // nothing of the file shown before stays
+        QCOMPARE(fixture.State().Set.Slot(3).TrackFile.Str(), before);
+    }
+
     // A thousand track files: the window keeps answering while the details fill in. The
     // circuit column's text needs trackfile::ReadPreviewInfo.
     void detailsOfAThousandFilesFillWithoutBlocking() {
@@ -204,5 +237,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TrackSelectionTest)
+CIRCUITEER_GUI_TEST_MAIN(TrackSelectionTest)
 #include "TrackSelectionTest.moc"

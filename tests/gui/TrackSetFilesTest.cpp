@@ -141,5 +141,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(TrackSetFilesTest)
+CIRCUITEER_GUI_TEST_MAIN(TrackSetFilesTest)
 #include "TrackSetFilesTest.moc"

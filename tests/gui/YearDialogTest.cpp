@@ -316,5 +316,5 @@ private slots:
     }
 };
 
-QTEST_MAIN(YearDialogTest)
+CIRCUITEER_GUI_TEST_MAIN(YearDialogTest)
 #include "YearDialogTest.moc"

@@ -60,6 +60,32 @@ check "a missing file: exit 1" test $rc -eq 1
 "$CLI" info >/dev/null 2>&1; rc=$?
 check "no path: usage error" test $rc -eq 2
 
+# A file larger than the game loads (a sparse 100 GB one here) is no track file: refused at
+# once, naming it, with or without --verify; in a folder it is one line, the others listed.
+big="$work/big"; mkdir "$big"
+truncate -s 100G "$big/huge.dat"
+cp "$tracks/f1ct03.dat" "$big/imola.dat"
+for args in "" "--verify"; do
+  start=$(date +%s%N)
+  out=$(timeout 20 "$CLI" info $args "$big/huge.dat" 2>"$work/err"); rc=$?
+  ms=$(( ($(date +%s%N) - start) / 1000000 ))
+  check "info ${args:+$args }on a 100 GB file: exit 1" test $rc -eq 1
+  check "... in well under a second (${ms} ms)" test $ms -lt 1000
+  check "... saying it is too large, naming it" contains "$(cat "$work/err")" "$big/huge.dat is too large for a track file"
+  check "... listed as such" test "$out" = "$big/huge.dat: too large for a track file (107374182400 bytes)"
+done
+out=$(timeout 20 "$CLI" info --verify "$big" 2>/dev/null); rc=$?
+check "a folder holding it: the too large file is one line" test "$(lines_with "$out" "huge.dat")" -eq 1 -a "$(lines_with "$out" "too large")" -eq 1
+check "... the others still listed" contains "$out" "Name: Imola"
+check "... and verified" contains "$out" " OK"
+check "... exit 1" test $rc -eq 1
+json=$(timeout 20 "$CLI" info --json --verify "$big" 2>/dev/null); rc=$?
+check "... --json: one entry for it saying so, the other read" python3 -c '
+import json,sys; d=json.load(sys.stdin)["Files"]
+assert len(d) == 2 and d[0]["File"].endswith("huge.dat") and "too large" in d[0]["Error"] and "Name" not in d[0]
+assert d[1]["Name"] == "Imola" and d[1]["CheckWords"]["Verdict"] == "OK"' <<<"$json"
+check "... exit 1" test $rc -eq 1
+
 # A thousand track files: the head and the last four bytes of each, nothing more.
 many="$work/many"; mkdir "$many"
 python3 - "$tracks" "$many" <<'PY'

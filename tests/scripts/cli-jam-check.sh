@@ -52,8 +52,10 @@ check "... a plain missing name" test "$(line "$out" 8)" = '!! 4 - gamejams\mona
 # What stops the check: said on stderr, exit 1, nothing on stdout.
 printf 'no zero byte here at all' >"$work/nolist.dat"
 printf 'ab' >"$work/short.dat"
+truncate -s 100G "$work/huge.dat" # sparse; zero bytes at its end would read as an empty list
 for args in "$game/circuits/nothere.dat|Track file not found: $game/circuits/nothere.dat" \
-            "$work/nolist.dat|holds no JAM list" "$work/short.dat|holds no JAM list"; do
+            "$work/nolist.dat|holds no JAM list" "$work/short.dat|holds no JAM list" \
+            "$work/huge.dat|$work/huge.dat is too large for a track file"; do
   file=${args%%|*}; says=${args#*|}
   out=$("$CLI" --game "$game" jam-check "$file" 2>"$work/err"); rc=$?
   check "$(basename "$file"): exit 1" test $rc -eq 1

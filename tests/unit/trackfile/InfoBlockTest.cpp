@@ -11,6 +11,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <chrono>
+#include <cstdint>
 #include <optional>
 #include <string>
 
@@ -293,6 +295,53 @@ TEST(InfoBlockTest, AReadOnlyTrackFileIsReadAndStaysReadOnly) {
         EXPECT_TRUE(io::IsReadOnly(file));
         EXPECT_EQ(io::ReadWholeFile(file), c.content);
         io::ClearReadOnly(file);
+    }
+}
+
+// The game loads no track file over 62,000 bytes. Both readers take a file of that size and
+// refuse a larger one, naming it, before reading any of it: a sparse file of gigabytes whose
+// first bytes hold a block is refused as quickly as a file one byte too long.
+TEST(InfoBlockTest, AFileLargerThanTheGameLoadsIsRefusedUnread) {
+    struct Case {
+        const char* what;
+        std::int64_t size;
+        bool refused;
+    } const cases[] = {
+        {"the largest the game loads", kMaxPatchedTrackFileSize, false},
+        {"one byte more", kMaxPatchedTrackFileSize + 1, true},
+        {"a sparse file of four gigabytes", std::int64_t{4} << 30, true},
+    };
+    TempDir dir;
+    const std::filesystem::path file = dir / "big.dat";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        WriteBytes(file, TrackWithHead("#GP2INFO|Name|Imola|Laps|61|#"));
+        std::filesystem::resize_file(file, static_cast<std::uintmax_t>(c.size));
+        const auto start = std::chrono::steady_clock::now();
+
+        TGp2Info info;
+        model::TTrackSlot slot = PreviousSlot();
+        const std::string error = fixtures::ErrorOf([&] { ReadTrackInfo(file, info, slot); });
+        TGp2Info preview{.Name = "stale", .Created = "kept", .Laps = "9"};
+        fixtures::RecordingMessages messages;
+        ReadPreviewInfo(file, preview, messages);
+
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        if (!c.refused) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(info.Name, "Imola");
+            EXPECT_EQ(slot.Laps, 61);
+            EXPECT_TRUE(messages.log.empty());
+            EXPECT_EQ(preview, (TGp2Info{.Name = "Imola", .Created = "kept", .Laps = "61"}));
+            continue;
+        }
+        const std::string expected = file.string() + " is too large for a track file: it is " +
+                                     std::to_string(c.size) + " bytes long, and the game loads none over 62000 bytes.";
+        EXPECT_EQ(error, expected);
+        EXPECT_EQ(info, TGp2Info{});
+        EXPECT_EQ(slot, PreviousSlot());
+        EXPECT_EQ(messages.Errors(), std::vector<std::string>{expected});
+        EXPECT_EQ(preview, TGp2Info{.Created = "kept"}); // nothing of the file shown before stays
     }
 }
 

@@ -5,9 +5,13 @@
 #include "io/Errors.h"
 #include "io/GamePath.h"
 #include "sandbox/Sandbox.h"
+#include "trackfile/InfoBlock.h"
 #include "trackfile/JamCheck.h"
 
+#include <algorithm>
 #include <cctype>
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <gtest/gtest.h>
@@ -211,6 +215,45 @@ TEST(JamCheck, TheSandboxGamePasses) {
     sandbox::BuildTrackFile(1, &layout);
     ASSERT_EQ(result.Lines.size(), 4 + layout.JamFiles.size());
     EXPECT_EQ(result.Lines[4], "1 - " + layout.JamFiles[0] + " OK");
+}
+
+// The game loads no track file over 62,000 bytes, and the check takes none either: a larger
+// file is refused, naming it, before any of it is read. A sparse file of gigabytes (zero bytes
+// at its end, which would read as an empty list that passes) is refused at once.
+TEST(JamCheck, AFileLargerThanTheGameLoadsIsRefusedUnread) {
+    struct Case {
+        const char* what;
+        std::int64_t size;
+        bool refused;
+    } const cases[] = {
+        {"the largest the game loads", trackfile::kMaxPatchedTrackFileSize, false},
+        {"one byte more", trackfile::kMaxPatchedTrackFileSize + 1, true},
+        {"a sparse file of four gigabytes", std::int64_t{4} << 30, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Scene scene;
+        scene.Jam("gamejams/a.jam");
+        // Track data in front of the list, up to the size asked for where it is within reach.
+        const io::Bytes tail = TrackTail({"gamejams\\a.jam"}, 1);
+        io::Bytes file(static_cast<std::size_t>(std::min<std::int64_t>(c.size, trackfile::kMaxPatchedTrackFileSize + 1)) -
+                           tail.size(),
+                       0xEF);
+        file.insert(file.end(), tail.begin(), tail.end());
+        WriteBytes(scene.track, file);
+        std::filesystem::resize_file(scene.track, static_cast<std::uintmax_t>(c.size));
+        const auto start = std::chrono::steady_clock::now();
+        const std::string error = fixtures::ErrorOf([&] { trackfile::RunJamCheck(scene.GameDir(), scene.track); });
+        EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
+        if (!c.refused) {
+            EXPECT_EQ(error, "");
+            EXPECT_EQ(trackfile::RunJamCheck(scene.GameDir(), scene.track).Lines,
+                      Lines("JAM Check passed", scene.GameDir(), {"1 - gamejams\\a.jam OK"}));
+            continue;
+        }
+        EXPECT_EQ(error, scene.track.string() + " is too large for a track file: it is " + std::to_string(c.size) +
+                             " bytes long, and the game loads none over 62000 bytes.");
+    }
 }
 
 struct RefusalCase {
