@@ -84,6 +84,7 @@ void AddInfoCommand(CLI::App& app, CliContext& context) {
     cmd->add_flag("--verify", *verify, "Also check the stored check words against the computed ones");
     cmd->add_flag("--json", *json, "Print one JSON document on stdout (messages go to stderr)");
     cmd->callback([paths, verify, json, &context] {
+        RecoverGamesOf(context, std::vector<std::filesystem::path>(paths->begin(), paths->end()));
         int failures = 0;
         const std::vector<std::filesystem::path> files = Expand(*paths, failures);
         nlohmann::ordered_json list = nlohmann::ordered_json::array();

@@ -19,6 +19,7 @@ void AddJamCheckCommand(CLI::App& app, CliContext& context) {
     cmd->callback([file, &context] {
         // The check needs the game directory only, not a GP2.EXE it knows.
         QuietMessages quiet;
+        RecoverGamesOf(context, {std::filesystem::path(*file)});
         const GameContext game = OpenGame(context, quiet);
         // Raises IoError (exit 1) when the check cannot run: no such track file, no list.
         const trackfile::TJamCheckResult result =

@@ -154,7 +154,9 @@ private slots:
     // Export reads the track file's info block again to write it back. A value there that is
     // no number stops the export in the error box, whether the handler is called or the
     // button clicked, and the file is left as it was.
-    void exportMeetingANonNumberInTheInfoBlockStopsInTheErrorBox() {
+    // A value in the info block that is no number once ended the program. The block is left
+    // as it is (it does not read cleanly), the strategy and the check words are written.
+    void exportMeetingANonNumberInTheInfoBlockLeavesTheBlockAndWritesTheStrategy() {
         MainWindowFixture f;
         PointSlotsAtGame(f);
         const std::filesystem::path file = app::PitTrackFile(f.State(), 1);
@@ -170,16 +172,17 @@ private slots:
         auto* exportButton = d->findChild<QPushButton*>("ButtonExport");
         QVERIFY(exportButton->isEnabled());
 
-        d->ButtonExportClick();
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        const std::vector<std::string> errors = f.Messages().Errors();
-        QCOMPARE(errors.size(), std::size_t{2});
-        for (const std::string& error : errors) {
-            QVERIFY2(error.find("'abc' is not a valid integer value") != std::string::npos, error.c_str());
-        }
-        QCOMPARE(f.Messages().log.size(), std::size_t{2});
-        QVERIFY(io::ReadWholeFile(file) == before);
-        QVERIFY(d->isVisible()); // the dialog goes on
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().Errors().empty() ? "" : f.Messages().Errors()[0].c_str());
+        const io::Bytes after = io::ReadWholeFile(file);
+        QVERIFY(std::equal(before.begin(), before.begin() + 4096, after.begin()));
+        QVERIFY(after != before);
+        QCOMPARE(gamestate::StoredCheckWords(after), gamestate::ComputedCheckWords(after));
+        trackfile::TPitStrategy plan;
+        std::int64_t block = 0;
+        QVERIFY(app::ReadPitStrategyFile(file, plan, block, f.Messages()));
+        QCOMPARE(int(plan.Laps), 58);
+        QVERIFY(d->isVisible());
     }
 
     // Tab reaches every control in the order the eye reads them; a box takes the digits of a
