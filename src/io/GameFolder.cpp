@@ -12,20 +12,6 @@ namespace circuiteer::io {
 
 namespace {
 
-// `path` relative to `root` when it lies inside it (root itself excluded), else empty.
-std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& root) {
-    const std::filesystem::path rel = path.lexically_relative(root);
-    if (rel.empty() || rel == "." || rel.is_absolute()) {
-        return {};
-    }
-    for (const auto& part : rel) {
-        if (part == "..") {
-            return {};
-        }
-    }
-    return rel;
-}
-
 // Compares in blocks, so no second copy of a large file is made.
 bool SameContent(const std::filesystem::path& file, const Bytes& content) {
     struct stat st {};

@@ -77,6 +77,32 @@ Resolved ResolveComponents(std::filesystem::path base, std::string_view name) {
 
 } // namespace
 
+namespace {
+
+// Without "." and "..", and without a trailing separator ("/a/b/" is the folder "/a/b").
+std::filesystem::path Normal(const std::filesystem::path& path) {
+    std::filesystem::path normal = path.lexically_normal();
+    if (!normal.has_filename() && normal.has_relative_path()) {
+        normal = normal.parent_path();
+    }
+    return normal;
+}
+
+} // namespace
+
+std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+    const std::filesystem::path rel = Normal(path).lexically_relative(Normal(folder));
+    if (rel.empty() || rel == "." || rel.is_absolute()) {
+        return {};
+    }
+    for (const auto& part : rel) {
+        if (part == "..") {
+            return {};
+        }
+    }
+    return rel;
+}
+
 bool IsCompletePath(std::string_view name) {
     return name.find(':') != std::string_view::npos || (!name.empty() && name[0] == '/');
 }

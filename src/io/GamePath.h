@@ -8,6 +8,12 @@
 
 namespace circuiteer::io {
 
+// `path` relative to `folder` when it lies strictly inside it (the folder itself does not),
+// else empty. Both are taken as text: "." and ".." components and trailing separators are
+// resolved lexically, links are not followed (pass real paths where links matter) and case
+// counts (host paths are literal). The one answer to "does this path lie in that folder".
+std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& folder);
+
 // A name the game or a track file uses for one of its own files is relative to the game
 // directory and uses "\" between folders ("circuits\f1ct01.dat", "gamejams\brazil.jam").
 // Such a name is safe when it is not absolute (no leading separator, no drive colon) and has

@@ -1,6 +1,7 @@
 #include "io/Transaction.h"
 
 #include "io/Errors.h"
+#include "io/GamePath.h"
 
 #include <cerrno>
 #include <cstdlib>
@@ -176,26 +177,12 @@ std::filesystem::path RealFolder(const std::filesystem::path& folder) {
     return real;
 }
 
-// `path` relative to `home` when it lies inside it, else empty.
-std::filesystem::path InsideRelative(const std::filesystem::path& path, const std::filesystem::path& home) {
-    const std::filesystem::path rel = path.lexically_normal().lexically_relative(home);
-    if (rel.empty() || rel.is_absolute() || *rel.begin() == "..") {
-        return {};
-    }
-    for (const auto& part : rel) {
-        if (part == "..") {
-            return {};
-        }
-    }
-    return rel;
-}
-
 std::string JournalText(const std::filesystem::path& home,
                         const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) {
     std::string text = std::string(kJournalHeader) + "\n";
     for (const auto& [temp, target] : pairs) {
-        const std::string t = InsideRelative(temp, home).string();
-        const std::string d = InsideRelative(target, home).string();
+        const std::string t = RelativeInside(temp, home).string();
+        const std::string d = RelativeInside(target, home).string();
         if (t.empty() || d.empty()) {
             throw IoError(target.string() + " lies outside " + home.string() +
                           "; nothing was written");
@@ -411,14 +398,14 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
             const std::filesystem::path temp = realHome / line.substr(0, tab);
             const std::filesystem::path target = realHome / line.substr(tab + 1);
             // Only our own temporary files, renamed within their folder, inside the home.
-            if (InsideRelative(temp, realHome).empty() || InsideRelative(target, realHome).empty() ||
+            if (RelativeInside(temp, realHome).empty() || RelativeInside(target, realHome).empty() ||
                 temp.parent_path() != target.parent_path() ||
                 !IsOurTemporaryName(temp.filename().string())) {
                 continue;
             }
             std::error_code ec;
             const std::filesystem::path realParent = std::filesystem::canonical(temp.parent_path(), ec);
-            if (ec || (InsideRelative(realParent, realHome).empty() && realParent != realHome)) {
+            if (ec || (RelativeInside(realParent, realHome).empty() && realParent != realHome)) {
                 continue;
             }
             renames.emplace_back(temp, target);

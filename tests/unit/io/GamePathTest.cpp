@@ -40,3 +40,32 @@ TEST(ResolveTrackFilePath, CompleteNamesAreKeptAndOthersGoUnderTheGameDirectory)
     EXPECT_EQ(io::ResolveTrackFilePath("/game/", "/home/p/x.dat"), std::filesystem::path("/home/p/x.dat"));
     EXPECT_EQ(io::ResolveTrackFilePath(dir.GameDir(), "TRACKS\\zand.dat"), dir / "tracks/Zand.dat");
 }
+
+// The one rule for "does this path lie in that folder", on text: dots and trailing separators
+// resolved, links not followed, case counting, the folder itself not inside.
+TEST(RelativeInside, TakesPathsAsTextStrictlyInsideTheFolder) {
+    struct Case {
+        const char* path;
+        const char* folder;
+        const char* inside; // "" when not inside
+    };
+    const std::vector<Case> cases = {
+        {"/g/circuits/a.dat", "/g", "circuits/a.dat"},
+        {"/g/a.dat", "/g/", "a.dat"},
+        {"/g/sub/", "/g", "sub"},
+        {"/g", "/g", ""},
+        {"/g/", "/g", ""},
+        {"/g/.", "/g", ""},
+        {"/g/./x/../a.dat", "/g", "a.dat"},
+        {"/g/../h/a.dat", "/g", ""},
+        {"/g/x/../../g/a.dat", "/g", "a.dat"},
+        {"/gx/a.dat", "/g", ""},
+        {"/G/a.dat", "/g", ""},
+        {"/h/a.dat", "/g", ""},
+        {"g/a.dat", "/g", ""},
+        {"/g/link/a.dat", "/g", "link/a.dat"}, // a link is not followed: pass real paths
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(io::RelativeInside(c.path, c.folder), std::filesystem::path(c.inside)) << c.path << " in " << c.folder;
+    }
+}
