@@ -33,7 +33,7 @@ int FuzzCcSetup(const std::uint8_t* data, std::size_t size) {
     WriteScratchFile(file, content);
     KeptMessages messages;
     const std::optional<app::TCcSetupEntry> entry = app::ReadCcSetupFile(file, messages);
-    if (length >= 5 && length <= trackfile::kCcPatchMaxFileSize) {
+    if (length >= 5 && length <= trackfile::kMaxPatchedTrackFileSize) {
         FUZZ_CHECK(entry.has_value() == setup.has_value(), kTarget, "the file reader and the reading disagree");
         FUZZ_CHECK(!entry || (entry->Setup == *setup && entry->Size == length), kTarget,
                    "the file reader read another setup");

@@ -41,7 +41,7 @@ int FuzzPitStrategy(const std::uint8_t* data, std::size_t size) {
     FUZZ_CHECK(plan.NotFound == 0, kTarget, "a found block is NotFound");
     FUZZ_CHECK(fromFileBlock == at.Block && fromFile == plan, kTarget, "the file reader read another block");
 
-    if (length >= trackfile::kPitMinTrackFileSize && length <= trackfile::kPitMaxTrackFileSize) {
+    if (length >= trackfile::kMinTrackFileSize && length <= trackfile::kMaxPatchedTrackFileSize) {
         FUZZ_CHECK(trackfile::PitBlockProblems(content, at.Block).empty(), kTarget,
                    "a block the scan found fails the write checks");
     }

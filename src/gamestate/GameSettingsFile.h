@@ -31,9 +31,6 @@ inline const std::string kSettingsPatched = "File Patched Succesfully!";
 // (IoError otherwise); reading changes nothing about either file.
 void ImportGameSettings(const std::string& gameDir, model::TGameSettings& settings);
 
-// The game settings dialog's refresh, run by the export before its message where there is one.
-using ShowGameSettingsHook = std::function<void()>;
-
 // The twelve GP2.EXE bytes of `settings` into the content of a known build's GP2.EXE (every
 // build keeps them at the same offsets, all well inside the file).
 void PutSettingsIntoExe(io::Bytes& exe, const model::TGameSettings& settings);

@@ -24,6 +24,8 @@ public:
     }
 };
 
+// Deliberately line feed first, then carriage return: the order the game's tools compose
+// their messages in, which the texts shown and tested keep. Not a typo for "\r\n".
 inline constexpr const char* kLineBreak = "\n\r";
 
 } // namespace circuiteer::model

@@ -34,10 +34,6 @@ constexpr std::int64_t kCcSetupPointerBase = 4128;
 constexpr std::size_t kCcSetupRegionSize = 22;
 constexpr std::size_t kCcCheckBytes = 4;
 
-// Sizes a track file must have before it is patched.
-constexpr std::int64_t kCcPatchMinFileSize = kMinTrackFileSize;
-constexpr std::int64_t kCcPatchMaxFileSize = kMaxPatchedTrackFileSize;
-
 // Wings and gears are stored 105 below what is shown, modulo 256.
 constexpr std::uint8_t ShownFromStored(std::uint8_t stored) { return static_cast<std::uint8_t>(stored + 105); }
 constexpr std::uint8_t StoredFromShown(std::uint8_t shown) { return static_cast<std::uint8_t>(shown - 105); }

@@ -52,8 +52,6 @@ constexpr std::int64_t kPitPointerAt = 4120;     // 16-bit pointer to the pit la
 constexpr std::int64_t kPitPointerBase = 4128;   // the pointer counts from here
 constexpr std::int64_t kPitBlockAfterEndWord = 24;
 constexpr std::int64_t kPitEntrySize = 32;
-constexpr std::int64_t kPitMinTrackFileSize = kMinTrackFileSize;
-constexpr std::int64_t kPitMaxTrackFileSize = kMaxPatchedTrackFileSize;
 
 // Where the scan found things in a track file's content.
 struct TPitLocation {

@@ -437,6 +437,8 @@ void TFormHelp::ScrollBarMTChange(int position) {
 }
 
 void TFormHelp::CheckBox1Click(bool checked) {
+    // Deliberate: once the long-race box is clicked the bar starts at 8, not at the 1 it opens
+    // with (the game's own dialog does the same); keep it.
     scrollQrl_->setRange(8, checked ? 255 : 100);
 }
 

@@ -1,0 +1,66 @@
+#pragma once
+
+// What the rooms of the main window (FormMain*.cpp) share: object names, host paths and the
+// small widgets every tab is built from.
+
+#include "ui/FormMain.h"
+#include "ui/Guard.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QLatin1String>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QString>
+
+#include <string>
+
+namespace circuiteer::ui::mainwindow {
+
+inline constexpr int kClientWidth = 422;
+inline constexpr int kClientHeight = 334;
+
+inline QString Name(const char* prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
+
+// GameDir and chosen paths are host file names; on screen they read in the system's encoding.
+inline QString ShownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+inline std::string HostPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
+
+inline QLineEdit* MakeEdit(QWidget* parent, const QString& name) {
+    auto* edit = new QLineEdit(parent);
+    edit->setObjectName(name);
+    return edit;
+}
+
+inline QLabel* MakeLabel(const QString& text, QWidget* buddy) {
+    auto* label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+// A small "..." button beside an edit, named for screen readers by what it chooses.
+inline QPushButton* MakeDotsButton(const QString& name, const QString& chooses) {
+    auto* button = new QPushButton(QStringLiteral("..."));
+    button->setObjectName(name);
+    button->setToolTip(chooses);
+    button->setAccessibleName(chooses);
+    button->setMinimumWidth(28);
+    button->setMaximumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("...")) + 24);
+    return button;
+}
+
+} // namespace circuiteer::ui::mainwindow
+
+namespace circuiteer::ui {
+
+template <typename Handler> bool TFormMain::Guard(Handler&& handler) {
+    return Guarded(messages_, std::forward<Handler>(handler));
+}
+
+} // namespace circuiteer::ui

@@ -1,0 +1,346 @@
+// The main window's tabs: the rows of tab captions, the "General Settings" page and the
+// sixteen slot pages, and what each slot edit stores when it is left or changed.
+
+#include "ui/FormMain.h"
+#include "model/Version.h"
+
+#include "app/GameOperations.h"
+#include "app/ImageExport.h"
+#include "app/MainOperations.h"
+#include "model/TrackSetFiles.h"
+#include "gp2exe/Recognition.h"
+#include "io/Errors.h"
+#include "sandbox/Sandbox.h"
+#include "ui/FormAbout.h"
+#include "ui/FormHelp.h"
+#include "ui/FormCCPitStrategy.h"
+#include "ui/FormCCSetup.h"
+#include "ui/FormJamCheck.h"
+#include "ui/FormRecords.h"
+#include "ui/FormTrackSelection.h"
+#include "app/TrackSelection.h"
+#include "ui/FormYear.h"
+#include "ui/Guard.h"
+#include "ui/Editors.h"
+#include "ui/Latin1.h"
+#include "ui/Pictures.h"
+
+#include <QAbstractButton>
+#include <QAction>
+#include <QButtonGroup>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QProcess>
+#include <QCheckBox>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QStatusBar>
+#include <QStatusTipEvent>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolBar>
+#include <QToolButton>
+#include <QVBoxLayout>
+
+#include "ui/FormMainParts.h"
+
+namespace circuiteer::ui {
+
+using namespace mainwindow;
+
+QWidget* TFormMain::BuildTabRows() {
+    auto* rows = new QWidget;
+    rows->setObjectName(QStringLiteral("TabRows"));
+    auto* layout = new QVBoxLayout(rows);
+    layout->setContentsMargins(0, 0, 0, 2);
+    layout->setSpacing(2);
+    auto* group = new QButtonGroup(rows);
+    group->setExclusive(true);
+    // "General Settings" and slots 1-8 on the first row, slots 9-16 on the second.
+    QHBoxLayout* row = nullptr;
+    for (int index = 0; index < pages_->count(); ++index) {
+        if (index == 0 || index == 9) {
+            row = new QHBoxLayout;
+            row->setSpacing(2);
+            layout->addLayout(row);
+        }
+        auto* tab = new QToolButton(rows);
+        const QWidget* page = pages_->widget(index);
+        tab->setObjectName(page->objectName() + QStringLiteral("Tab"));
+        tab->setText(pages_->tabText(index));
+        tab->setCheckable(true);
+        tab->setFocusPolicy(Qt::StrongFocus);
+        tab->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        tab->setMinimumWidth(index == 0 ? 0 : tab->fontMetrics().horizontalAdvance(QStringLiteral("16")) + 18);
+        tab->setAccessibleName(index == 0 ? pages_->tabText(index) : QStringLiteral("Slot ") + pages_->tabText(index));
+        group->addButton(tab, index);
+        row->addWidget(tab);
+    }
+    for (QHBoxLayout* r : rows->findChildren<QHBoxLayout*>()) {
+        r->addStretch(1);
+    }
+    connect(group, &QButtonGroup::idClicked, pages_, &QTabWidget::setCurrentIndex);
+    connect(pages_, &QTabWidget::currentChanged, group, [group](int index) {
+        if (QAbstractButton* tab = group->button(index)) {
+            tab->setChecked(true);
+        }
+    });
+    group->button(0)->setChecked(true);
+    return rows;
+}
+
+QWidget* TFormMain::BuildGeneralTab() {
+    auto* page = new QWidget;
+    page->setObjectName(QStringLiteral("TabSheet17"));
+
+    auto* setGroup = new QGroupBox(QStringLiteral(" Trackset "), page);
+    setGroup->setObjectName(QStringLiteral("GroupBoxTrackset"));
+    auto* setGrid = new QGridLayout(setGroup);
+    const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
+        QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
+        edit->setMaxLength(64);
+        edit->setValidator(new TLatin1Validator(edit));
+        setGrid->addWidget(MakeLabel(caption, edit), row, 0);
+        setGrid->addWidget(edit, row, 1);
+        connect(edit, &QLineEdit::textChanged, this, handler);
+    };
+    header(0, "EditName", QStringLiteral("Name"), &TFormMain::EditNameChange);
+    header(1, "EditDescription", QStringLiteral("Description"), &TFormMain::EditDescriptionChange);
+    header(2, "EditCreator", QStringLiteral("Creator : "), &TFormMain::EditCreatorChange);
+
+    auto* dirGroup = new QGroupBox(QStringLiteral(" Game Directory Location "), page);
+    dirGroup->setObjectName(QStringLiteral("GroupBoxGameDir"));
+    auto* dirGrid = new QGridLayout(dirGroup);
+    QLineEdit* exe = MakeEdit(dirGroup, QStringLiteral("EditGP2EXE"));
+    exe->setText(QStringLiteral("C:\\GP2\\"));
+    // A path typed and confirmed (Enter, or leaving the box) is taken as Browse takes one.
+    connect(exe, &QLineEdit::editingFinished, this, &TFormMain::EditGP2EXEExit);
+    auto* browse = new QPushButton(QStringLiteral("&Browse ..."), dirGroup);
+    browse->setObjectName(QStringLiteral("ButtonBrowse"));
+    connect(browse, &QPushButton::clicked, this, &TFormMain::ButtonBrowseClick);
+    dirGrid->addWidget(MakeLabel(QStringLiteral("Locate GP2.EXE:"), exe), 0, 0, 1, 2);
+    dirGrid->addWidget(exe, 1, 0);
+    dirGrid->addWidget(browse, 1, 1);
+    auto* note = new QLabel(QStringLiteral("Enter the full path of GP2.EXE in your GP2 directory."));
+    auto* example = new QLabel(QStringLiteral("Example: C:\\GP2\\GP2.EXE"));
+    example->setEnabled(false);
+    dirGrid->addWidget(note, 2, 0, 1, 2);
+    dirGrid->addWidget(example, 3, 0, 1, 2);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->addWidget(setGroup);
+    layout->addWidget(dirGroup);
+    layout->addStretch(1);
+    return page;
+}
+
+QWidget* TFormMain::BuildSlotTab(int n) {
+    auto* page = new QWidget;
+    page->setObjectName(Name("TabSheet", n));
+
+    auto* trackGroup = new QGroupBox(QStringLiteral(" Track ") + QString::number(n) + QLatin1Char(' '), page);
+    trackGroup->setObjectName(Name("GroupBoxTrack", n));
+    auto* grid = new QGridLayout(trackGroup);
+    grid->setVerticalSpacing(4);
+    const auto edit = [&](const char* prefix, void (TFormMain::*handler)()) {
+        QLineEdit* e = MakeEdit(trackGroup, Name(prefix, n));
+        connect(e, &QLineEdit::textChanged, this, handler);
+        return e;
+    };
+    QLineEdit* circuit = edit("CircuitEdit", &TFormMain::CircuitEditExit);
+    QLineEdit* country = edit("CountryEdit", &TFormMain::CountryEditExit);
+    QLineEdit* adjective = edit("AdjEdit", &TFormMain::AdjExitClick);
+    QLineEdit* laps = edit("LapsEdit", &TFormMain::LapsEditExit);
+    QLineEdit* length = edit("LengthEdit", &TFormMain::LengthExitClick);
+    QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
+    QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
+    // Names hold 25 characters the game can show; numbers take what their field stores.
+    for (QLineEdit* name : {circuit, country, adjective}) {
+        name->setMaxLength(25);
+        name->setValidator(new TGameNameValidator(name));
+        connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
+            const QString folded = FoldTypedName(text);
+            if (folded != text) {
+                const int cursor = name->cursorPosition();
+                name->setText(folded);
+                name->setCursorPosition(cursor);
+            }
+        });
+    }
+    file->setMaxLength(255);
+    const std::pair<QLineEdit*, qint64> numbers[] = {{laps, 255}, {length, kMaxLengthMeters}, {tyre, 65535}};
+    for (const auto& [number, maximum] : numbers) {
+        number->setValidator(new TNumberValidator(maximum, number));
+        number->setAlignment(Qt::AlignRight);
+        number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 12);
+        number->setMaximumWidth(number->minimumWidth() + 16);
+    }
+    length->setToolTip(QStringLiteral("Lap length in metres"));
+
+    grid->addWidget(MakeLabel(QStringLiteral("Circuit"), circuit), 0, 0);
+    grid->addWidget(circuit, 0, 1, 1, 5);
+    grid->addWidget(MakeLabel(QStringLiteral("Country"), country), 1, 0);
+    grid->addWidget(country, 1, 1, 1, 2);
+    grid->addWidget(MakeLabel(QStringLiteral("Adjective"), adjective), 1, 3);
+    grid->addWidget(adjective, 1, 4, 1, 2);
+    auto* numberRow = new QHBoxLayout;
+    numberRow->setSpacing(6);
+    numberRow->addWidget(laps);
+    numberRow->addSpacing(12);
+    numberRow->addWidget(MakeLabel(QStringLiteral("Length"), length));
+    numberRow->addWidget(length);
+    numberRow->addWidget(new QLabel(QStringLiteral("m")));
+    numberRow->addSpacing(12);
+    numberRow->addWidget(MakeLabel(QStringLiteral("Tyre wear"), tyre));
+    numberRow->addWidget(tyre);
+    numberRow->addStretch(1);
+    grid->addWidget(MakeLabel(QStringLiteral("Laps"), laps), 2, 0);
+    grid->addLayout(numberRow, 2, 1, 1, 5);
+    grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
+    auto* fileRow = new QHBoxLayout;
+    fileRow->addWidget(file, 1);
+    QPushButton* trackButton = MakeDotsButton(Name("TrackButton", n), QStringLiteral("Choose the track file"));
+    connect(trackButton, &QPushButton::clicked, this, &TFormMain::TrackButton1Click);
+    fileRow->addWidget(trackButton);
+    auto* jam = new QPushButton(QStringLiteral("JAM check"));
+    jam->setObjectName(Name("ButtonJamCheck", n));
+    connect(jam, &QPushButton::clicked, this, &TFormMain::ButtonJamCheck1Click);
+    fileRow->addWidget(jam);
+    grid->addLayout(fileRow, 3, 1, 1, 5);
+    grid->setColumnStretch(1, 1);
+    grid->setColumnStretch(4, 1);
+
+    auto* imageGroup = new QGroupBox(QStringLiteral(" Track Images "), page);
+    imageGroup->setObjectName(Name("GroupBoxImages", n));
+    auto* images = new QGridLayout(imageGroup);
+    images->setVerticalSpacing(4);
+    const auto imageRow = [&](int row, bool framed) {
+        const QString kind = framed ? QStringLiteral("framed") : QStringLiteral("big");
+        auto* box = new QCheckBox(framed ? QStringLiteral("Framed Trackimage") : QStringLiteral("Big Trackimage"),
+                                  imageGroup);
+        box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
+        QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));
+        e->setMaxLength(255);
+        e->setAccessibleName(QStringLiteral("Picture file of the %1 image").arg(kind));
+        connect(e, &QLineEdit::textChanged, this,
+                framed ? &TFormMain::FramedImageChange : &TFormMain::BigImageChange);
+        QPushButton* browse = MakeDotsButton(Name(framed ? "FramedImageButton" : "BigImageButton", n),
+                                             QStringLiteral("Choose the picture file of the %1 image").arg(kind));
+        connect(browse, &QPushButton::clicked, this,
+                framed ? &TFormMain::FramedImageButtonClick : &TFormMain::BigImageButtonClick);
+        auto* exportButton = new QToolButton(imageGroup);
+        exportButton->setObjectName(Name(framed ? "FramedExportButton" : "BigExportButton", n));
+        exportButton->setIcon(ToolIcon(ToolPicture::ImageExport));
+        exportButton->setFocusPolicy(Qt::StrongFocus);
+        const QString tip = QStringLiteral("Export the %1 image into the game (picture #%2)")
+                                .arg(kind)
+                                .arg(framed ? n + 16 : n);
+        exportButton->setToolTip(tip);
+        exportButton->setAccessibleName(tip);
+        connect(exportButton, &QToolButton::clicked, this, &TFormMain::BigExportButtonClick);
+        images->addWidget(box, row, 0);
+        images->addWidget(e, row, 1);
+        images->addWidget(browse, row, 2);
+        images->addWidget(exportButton, row, 3);
+    };
+    imageRow(0, false);
+    imageRow(1, true);
+    images->setColumnStretch(1, 1);
+
+    auto* layout = new QVBoxLayout(page);
+    layout->setSpacing(4);
+    layout->addWidget(trackGroup);
+    layout->addWidget(imageGroup);
+    layout->addStretch(1);
+    return page;
+}
+
+template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Store store) {
+    const int n = SlotOfSender(sender(), QLatin1String(prefix));
+    if (n == 0) {
+        return;
+    }
+    const std::string text = FromQ(SlotEdit(prefix, n)->text());
+    Guard([&] { store(state_.Set.Slot(n), text); });
+}
+
+template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, Store store) {
+    const int n = SlotOfSender(sender(), QLatin1String(prefix));
+    // Deleting the digits to type new ones stores nothing; nor does a text set by a program
+    // that the edit would not take from the keyboard.
+    if (n == 0 || !SlotEdit(prefix, n)->hasAcceptableInput()) {
+        return;
+    }
+    const qint64 value = SlotEdit(prefix, n)->text().toLongLong();
+    Guard([&] { store(state_.Set.Slot(n), value); });
+}
+
+void TFormMain::NumberEditLeft(QLineEdit* edit) {
+    if (edit == nullptr || !edit->text().isEmpty()) {
+        return;
+    }
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = state_.Set.Slot(n);
+        if (edit == SlotEdit("LapsEdit", n)) {
+            edit->setText(QString::number(slot.Laps));
+        } else if (edit == SlotEdit("LengthEdit", n)) {
+            edit->setText(QString::number(model::LengthToMeters(slot.Length)));
+        } else if (edit == SlotEdit("TyreEdit", n)) {
+            edit->setText(QString::number(slot.TyreWear));
+        }
+    }
+}
+
+void TFormMain::CircuitEditExit() {
+    StoreSlotText("CircuitEdit", [](model::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
+}
+
+void TFormMain::CountryEditExit() {
+    StoreSlotText("CountryEdit", [](model::TTrackSlot& s, const std::string& t) {
+        s.SetCountry(t);
+        s.SetCountryCopy(s.Country.Str());
+    });
+}
+
+void TFormMain::AdjExitClick() {
+    StoreSlotText("AdjEdit", [](model::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
+}
+
+// The edits take only digits within their field's range, so these never wrap.
+void TFormMain::LapsEditExit() {
+    StoreSlotNumber("LapsEdit", [](model::TTrackSlot& s, qint64 v) { s.Laps = model::Low8(v); });
+}
+
+void TFormMain::LengthExitClick() {
+    StoreSlotNumber("LengthEdit", [](model::TTrackSlot& s, qint64 v) {
+        s.Length = model::MetersToLength(static_cast<std::int32_t>(v));
+    });
+}
+
+void TFormMain::TyreEdit1Change() {
+    StoreSlotNumber("TyreEdit", [](model::TTrackSlot& s, qint64 v) { s.TyreWear = model::Low16(v); });
+}
+
+void TFormMain::FileEditExit() {
+    StoreSlotText("FileEdit", [](model::TTrackSlot& s, const std::string& t) { s.TrackFile.Assign(t); });
+}
+
+void TFormMain::BigImageChange() {
+    StoreSlotText("BigImage", [](model::TTrackSlot& s, const std::string& t) { s.BigImage.Assign(t); });
+}
+
+void TFormMain::FramedImageChange() {
+    StoreSlotText("FramedImage", [](model::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
+}
+
+} // namespace circuiteer::ui
