@@ -126,11 +126,11 @@ list-colon           | track_list 2 'c:\circuits\f1ct02.dat' | 1 | Slot 2: 'c:\c
 list-symlink-out     | mv $G/circuits/f1ct02.dat $IN/outside/; ln -s $IN/outside/f1ct02.dat $G/circuits/f1ct02.dat | 1 | f1ct02.dat | "$CLI" --game $G export $IN/s --tracks
 list-folder-symlink-out | mv $G/circuits $IN/outside/; ln -s $IN/outside/circuits $G/circuits | 1 | circuits | "$CLI" --game $G export $IN/s --tracks
 sav-truncated        | size $G/f1gstate.sav 6468            | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G settings set FuelQual=5
-sav-truncated-records | size $G/f1gstate.sav 6468           | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-truncated-records | size $G/f1gstate.sav 6468           | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G records reset 3:00.000 01-01-99 --yes
 sav-empty            | size $G/f1gstate.sav 0               | 1 | F1GSTATE.SAV is 0 bytes long | "$CLI" --game $G records load $IN/r.REC
 sav-oversized        | size $G/f1gstate.sav 100G            | 1 | F1GSTATE.SAV is 107374182400 bytes long | "$CLI" --game $G settings set FuelQual=5
 sav-missing          | rm $G/f1gstate.sav                   | 1 | $G/f1gstate.sav | "$CLI" --game $G settings set FuelQual=5
-sav-read-only        | readonly_file $G/f1gstate.sav        | 1 | $G/f1gstate.sav (the file is read-only) | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-read-only        | readonly_file $G/f1gstate.sav        | 1 | $G/f1gstate.sav (the file is read-only) | "$CLI" --game $G records reset 3:00.000 01-01-99 --yes
 sav-twice-in-case    | cp $G/f1gstate.sav $G/F1GSTATE.SAV   | 1 | F1GSTATE.SAV | "$CLI" --game $G settings set FuelQual=5
 set-truncated        | size $IN/s.set 14000                 | 1 | $IN/s.set | "$CLI" --game $G export $IN/s
 set-empty            | size $IN/s.set 0                     | 1 | $IN/s.set | "$CLI" show $IN/s
@@ -191,6 +191,9 @@ year-over            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game 
 records-time-text    | true | 2 | M:SS.mmm | "$CLI" --game $G records reset 3:0x.000 01-01-99
 records-date-text    | true | 2 | 0a-01-99 | "$CLI" --game $G records reset 3:00.000 0a-01-99
 records-day-minus-one | true | 2 | 31 December 1977 | "$CLI" --game $G records reset 3:00.000 00-01-78
+records-time-seconds-99 | true | 2 | TIME: '9:99.999' is no lap time | "$CLI" --game $G records reset 9:99.999 01-01-99 --yes
+records-date-month-13 | true | 2 | DATE: '32-13-99' is no day | "$CLI" --game $G records reset 3:00.000 32-13-99 --yes
+records-no-yes-no-terminal | true | 1 | pass --yes | "$CLI" --game $G records reset 3:00.000 01-01-99
 sandbox-size-text    | true | 2 | --size | "$CLI" sandbox $IN/new --size big
 sandbox-size-unknown | true | 2 | 5707882 | "$CLI" sandbox $IN/new --size 5707882
 EOF
