@@ -81,6 +81,13 @@ long_names() { # every slot's three names 25 characters long
   done
 }
 
+# backed_up: the game after two changes, so its backup folder CIRCBACK keeps GP2.EXE and
+# circuits/f1ct03.dat as they were.
+backed_up() {
+  "$CLI" --game "$G" year 1997 >/dev/null &&
+    "$CLI" --game "$G" setup "$G/circuits/f1ct03.dat" FrontWing=7 >/dev/null
+}
+
 # config LINE2...: a config.ini of the comment line and the given lines (GameDir first).
 config() {
   mkdir -p "$IN/cfg"
@@ -148,6 +155,15 @@ rec-short            | size $IN/r.REC 1439                  | 1 | $IN/r.REC is n
 rec-empty            | size $IN/r.REC 0                     | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
 rec-bad-header       | patch_bytes $IN/r.REC 0 00 00 00 00  | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
 rec-oversized        | size $IN/r.REC 100G                  | 0 | Records loaded succesfully | "$CLI" --game $G records load $IN/r.REC --dry-run
+restore-exe-backup-truncated | backed_up && size $G/CIRCBACK/GP2.EXE 1000 | 1 | The backup $G/CIRCBACK/GP2.EXE (1000 bytes) is no GP2.EXE | "$CLI" --game $G restore --yes
+restore-track-backup-bad-words | backed_up && patch_bytes $G/CIRCBACK/circuits/f1ct03.dat 100 01 | 1 | The backup $G/CIRCBACK/circuits/f1ct03.dat has wrong check words | "$CLI" --game $G restore --yes
+restore-backup-subfolder-link | backed_up && mv $G/CIRCBACK/circuits $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK/circuits | 1 | $G/CIRCBACK/circuits is a link, not a folder of the backup folder | "$CLI" --game $G restore --yes
+restore-backup-folder-link | backed_up && mv $G/CIRCBACK $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK | 1 | $G/CIRCBACK is a link, not the backup folder | "$CLI" --game $G restore --yes
+restore-exe-backup-link | backed_up && mv $G/CIRCBACK/GP2.EXE $IN/outside/ && ln -s $IN/outside/GP2.EXE $G/CIRCBACK/GP2.EXE | 1 | $G/CIRCBACK/GP2.EXE is a link, not a backup | "$CLI" --game $G restore --yes
+restore-backup-folder-file | backed_up && rm -r $G/CIRCBACK && printf x >$G/CIRCBACK | 1 | $G/CIRCBACK is a file where the backup folder | "$CLI" --game $G restore --yes
+backup-folder-link   | mkdir $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK | 1 | $G/CIRCBACK is a link, not the backup folder | "$CLI" --game $G year 1997
+backup-folder-file   | printf x >$G/CIRCBACK                | 1 | $G/CIRCBACK is a file where the backup folder | "$CLI" --game $G settings set FuelQual=5
+backup-subfolder-link | mkdir -p $G/CIRCBACK $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK/circuits | 1 | $G/CIRCBACK/circuits is a link, not a folder of the backup folder | "$CLI" --game $G setup $G/circuits/f1ct03.dat FrontWing=7
 config-truncated     | config $G 0                          | 1 | $IN/cfg/config.ini | with_config year 1996
 config-empty         | config; : >$IN/cfg/config.ini        | 1 | $IN/cfg/config.ini | with_config year 1996
 config-oversized     | config $G 0 0 0 5687337 1951932 1953921 5455040; size $IN/cfg/config.ini 100000 | 1 | $IN/cfg/config.ini | with_config year 1996
