@@ -14,6 +14,9 @@
 #include "trackfile/CcSetup.h"
 #include "trackfile/TrackCopy.h"
 
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
 #include <optional>
 
 namespace circuiteer::app {
@@ -306,19 +309,63 @@ bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& 
     return WritePlayerFile(gameDir, file, std::move(content), false, messages, options, std::move(problems));
 }
 
+namespace {
+
+// Why a backup's content is no file of its kind as Circuiteer kept it: a GP2.EXE whose size is
+// no known build's, or a file with check words (f1gstate.sav, a track file, a records file)
+// whose stored words are not those of its bytes. Other files are taken as they are.
+std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, const io::Bytes& content) {
+    std::string name = std::filesystem::path(file.Name).generic_string();
+    std::string extension = std::filesystem::path(file.Name).extension().string();
+    for (std::string* text : {&name, &extension}) {
+        std::transform(text->begin(), text->end(), text->begin(),
+                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    }
+    const std::string size = std::to_string(content.size()) + " bytes";
+    if (name == "gp2.exe") {
+        if (!gp2exe::OffsetsForSize(static_cast<std::int64_t>(content.size()))) {
+            return "The backup " + file.Backup.string() + " (" + size +
+                   ") is no GP2.EXE of a version Circuiteer knows: its size matches no known build.";
+        }
+    } else if (name == "f1gstate.sav" || extension == ".dat" || extension == ".rec") {
+        if (content.size() < gamestate::kMinimumCheckedSize) {
+            return "The backup " + file.Backup.string() + " (" + size + ") is too short to hold check words.";
+        }
+        const gamestate::TCheckWords stored = gamestate::StoredCheckWords(content);
+        const gamestate::TCheckWords computed = gamestate::ComputedCheckWords(content);
+        if (stored != computed) {
+            char words[64];
+            std::snprintf(words, sizeof words, "stored %04X %04X, computed %04X %04X", stored.Sum,
+                          stored.Rotating, computed.Sum, computed.Rotating);
+            return "The backup " + file.Backup.string() + " has wrong check words (" + words +
+                   "): it is not the file Circuiteer kept.";
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
+
 int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options) {
     GameWrite write(gameDir, options);
     std::vector<io::TBackupFile> backups;
     if (write.Ready()) {
-        try {
-            backups = io::ListBackups(write.Game());
-            for (const io::TBackupFile& file : backups) {
-                write.Changes().Replace(file.Target,
-                                        io::ReadBoundedFile(file.Backup, io::kMaxWholeFileSize, file.Backup.string()),
-                                        true);
+        // Every backup is checked before anything is put back: one that cannot be trusted
+        // refuses the whole restore, so the game never ends half restored.
+        io::TBackupList found = io::ListBackups(write.Game());
+        write.problems.insert(write.problems.end(), found.Problems.begin(), found.Problems.end());
+        backups = std::move(found.Files);
+        for (const io::TBackupFile& file : backups) {
+            try {
+                io::Bytes content = io::ReadBoundedFile(file.Backup, io::kMaxWholeFileSize, file.Backup.string());
+                if (const std::optional<std::string> problem = BackupContentProblem(file, content)) {
+                    write.problems.push_back(*problem);
+                    continue;
+                }
+                write.Changes().Replace(file.Target, std::move(content), true);
+            } catch (const io::IoError& e) {
+                write.problems.push_back(e.what());
             }
-        } catch (const io::IoError& e) {
-            write.problems.push_back(e.what());
         }
     }
     if (!write.Check(messages)) {

@@ -112,10 +112,29 @@ bool ImportRecords(AppState& state, model::Messages& messages) {
     return true;
 }
 
+std::vector<std::string> RefusedRecords(const AppState& state) {
+    return gamestate::RefusedRecords(state.Records, [&state](int slot) { return state.Set.Slot(slot).Circuit.Str(); });
+}
+
+bool RecordsCanBeSaved(const AppState& state, model::Messages& messages) {
+    const std::vector<std::string> refused = RefusedRecords(state);
+    if (refused.empty()) {
+        return true;
+    }
+    std::string text;
+    for (const std::string& line : refused) {
+        text += line + model::kLineBreak;
+    }
+    messages.Error(text + "Nothing was saved.");
+    return false;
+}
+
 bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptions& options) {
     gamestate::RecomputeTimeValues(state.Records);
     GameWrite write(state.GameDir(), options);
     std::optional<gamestate::TStateFileImage> sav;
+    const std::vector<std::string> refused = RefusedRecords(state);
+    write.problems.insert(write.problems.end(), refused.begin(), refused.end());
     if (write.Ready()) {
         const std::filesystem::path where = write.Game().Resolve(gamestate::StateFile::kName);
         if (io::FileExists(where)) {
@@ -156,6 +175,22 @@ bool ResetAllRecords(AppState& state, model::Messages& messages, std::string_vie
                        " is 31 December 1977, the day before the first "
                        "day a record can hold (" +
                        gamestate::kFirstDayText + "); nothing was reset.");
+        return false;
+    }
+    // Every record would get these values: a time or a day that does not exist is refused.
+    std::vector<std::string> problems;
+    if (const auto problem = gamestate::TimeTextProblem(timeText)) {
+        problems.push_back("The time " + std::string(timeText) + " of \"Reset all to\" is no lap time: " + *problem);
+    }
+    if (const auto problem = gamestate::DateTextProblem(dateText)) {
+        problems.push_back("The date " + std::string(dateText) + " of \"Reset all to\" is no day: " + *problem);
+    }
+    if (!problems.empty()) {
+        std::string text;
+        for (const std::string& line : problems) {
+            text += line + model::kLineBreak;
+        }
+        messages.Error(text + "Nothing was reset: all 32 records keep their times and dates.");
         return false;
     }
     if (!messages.Confirm(kResetQuestion)) {

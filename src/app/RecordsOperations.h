@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace circuiteer::app {
 
@@ -41,14 +42,24 @@ bool ReadGameRecords(AppState& state, model::Messages& messages);
 // Import: ReadGameRecords, then "Records imported succesfully".
 bool ImportRecords(AppState& state, model::Messages& messages);
 
+// The records whose time or date edit shows a text that names no lap time or day (the entry's
+// RefusedTime, RefusedDate), one line each naming the slot, its circuit and the record.
+std::vector<std::string> RefusedRecords(const AppState& state);
+
+// Whether the table can be saved to a records file: when a record is refused (see
+// RefusedRecords) an error names each one, ending "Nothing was saved.", and false is returned.
+bool RecordsCanBeSaved(const AppState& state, model::Messages& messages);
+
 // Export: the time values from their texts, then the sixteen records into f1gstate.sav with
 // fresh check words, as one checked write of the game folder (lock, backup, dry run), and
-// "Records exported succesfully". Returns whether it wrote.
+// "Records exported succesfully". A refused record (see RefusedRecords) refuses the export,
+// named with every other problem. Returns whether it wrote.
 bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptions& options = {});
 
 // Reset all to: every time and date from the two texts (the time edit's and the date edit's
-// forms), names untouched, after the player confirms. A date naming day -1 is refused before
-// the question. Returns whether the table was reset.
+// forms), names untouched, after the player confirms. A time or a date that does not exist
+// (seconds from 60, 32-13-99, day -1) is refused before the question, naming it; nothing
+// changes then. Returns whether the table was reset.
 bool ResetAllRecords(AppState& state, model::Messages& messages, std::string_view timeText,
                      std::string_view dateText);
 

@@ -8,6 +8,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 #include <sstream>
+#include <unistd.h>
 
 namespace circuiteer::cli {
 
@@ -32,16 +33,37 @@ private:
     std::string name_;
 };
 
-// "Reset all to" asks first; the command is that answer.
-class AnsweredYes : public model::Messages {
+// "Reset all to" changes all 32 records, so it asks first: --yes answers Yes; on a terminal the
+// player answers y or n (anything but y or yes is No); without a terminal and without --yes
+// nothing changes and the command says to pass --yes.
+class ResetQuestion : public model::Messages {
 public:
-    explicit AnsweredYes(model::Messages& inner) : inner_(inner) {}
+    ResetQuestion(model::Messages& inner, bool yes) : inner_(inner), yes_(yes) {}
     void Error(const std::string& text) override { inner_.Error(text); }
     void Information(const std::string& text) override { inner_.Information(text); }
-    bool Confirm(const std::string&) override { return true; }
+    bool Confirm(const std::string& text) override {
+        if (yes_) {
+            return true;
+        }
+        if (::isatty(STDIN_FILENO) == 0) {
+            inner_.Error(text + model::kLineBreak +
+                         "Not confirmed: resetting changes all 32 records, so without a terminal "
+                         "to answer the question pass --yes. Nothing was reset.");
+            return false;
+        }
+        std::cerr << ShownMessage(text) << " [y/N] " << std::flush;
+        std::string answer;
+        std::getline(std::cin, answer);
+        const bool confirmed = answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+        if (!confirmed) {
+            std::cerr << "Not confirmed: nothing was reset.\n";
+        }
+        return confirmed;
+    }
 
 private:
     model::Messages& inner_;
+    bool yes_;
 };
 
 // The game directory of --game or config.ini. The records need only f1gstate.sav, so an
@@ -73,6 +95,10 @@ void CheckTime(const std::string& time) {
                                        "' is no lap time: give M:SS.mmm, for example 3:00.000 "
                                        "(one minute digit, as the Track Records Editor takes it)");
     }
+    if (const auto problem = gamestate::TimeTextProblem(time)) {
+        throw CLI::ValidationError("TIME", "'" + time + "' is no lap time: " + *problem +
+                                               "; every record would get it");
+    }
 }
 
 // DATE as the date edit takes it: DD-MM-YY, the first digit of the day and of the month may
@@ -95,6 +121,10 @@ void CheckDate(const std::string& date) {
                                        "' is 31 December 1977, the day before the first day a "
                                        "record can hold (" +
                                        gamestate::kFirstDayText + ")");
+    }
+    if (const auto problem = gamestate::DateTextProblem(date)) {
+        throw CLI::ValidationError("DATE", "'" + date + "' is no day: " + *problem +
+                                               "; every record would get it");
     }
 }
 
@@ -216,7 +246,7 @@ void AddRecordsCommand(CLI::App& app, CliContext& context) {
 
     auto* reset = cmd->add_subcommand(
         "reset", "Import the game's records, set every time and date to TIME and "
-                 "DATE (names stay), then export them into the game");
+                 "DATE (names stay), then export them into the game; asks first (--yes answers)");
     auto time = std::make_shared<std::string>();
     auto date = std::make_shared<std::string>();
     auto resetDryRun = std::make_shared<bool>(false);
@@ -225,19 +255,22 @@ void AddRecordsCommand(CLI::App& app, CliContext& context) {
         ->add_option("DATE", *date,
                      "The date, DD-MM-YY (for example 01-01-99; YY below 78 is 20YY)")
         ->required();
+    auto resetYes = std::make_shared<bool>(false);
+    reset->add_flag("--yes", *resetYes,
+                    "Answer Yes to the question (asked on a terminal; without one, needed)");
     AddDryRunFlag(reset, *resetDryRun);
-    reset->callback([time, date, resetDryRun, &context] {
+    reset->callback([time, date, resetDryRun, resetYes, &context] {
         CheckTime(*time);
         CheckDate(*date);
         PrintMessages messages(context.Yes);
         app::AppState state = RecordsState(context, nullptr);
-        AnsweredYes answered(messages);
-        if (!app::ImportRecords(state, answered) ||
-            !app::ResetAllRecords(state, answered, *time, *date)) {
+        // A dry run writes nothing, so it needs no answer.
+        ResetQuestion asked(messages, context.Yes || *resetYes || *resetDryRun);
+        if (!app::ImportRecords(state, asked) || !app::ResetAllRecords(state, asked, *time, *date)) {
             context.ExitCode = 1;
             return;
         }
-        const bool written = app::ExportRecords(state, answered, {*resetDryRun});
+        const bool written = app::ExportRecords(state, asked, {*resetDryRun});
         context.ExitCode = (written || *resetDryRun) && messages.Errors() == 0 ? 0 : 1;
     });
 }

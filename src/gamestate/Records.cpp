@@ -44,6 +44,14 @@ template <std::size_t N> std::array<char, N> WrittenName(std::span<const char> p
     return out;
 }
 
+std::optional<std::string> NameProblem(const char* field, std::size_t length, std::string_view text) {
+    if (text.size() <= length) {
+        return std::nullopt;
+    }
+    return "the " + std::string(field) + " holds " + std::to_string(length) + " characters, not " +
+           std::to_string(text.size());
+}
+
 template <std::size_t N>
 void TakeName(std::span<char> positions, const std::array<char, N>& stored, bool nulAsSpace) {
     for (std::size_t p = 0; p < N; ++p) {
@@ -133,6 +141,42 @@ bool TimeFitsTheEdit(const TRecordEntry& entry) {
            entry.TimeMillis.size() <= 3;
 }
 
+std::optional<std::string> TimeTextProblem(std::string_view text) {
+    TRecordEntry entry;
+    TakeTimeText(entry, text);
+    const std::int32_t seconds = TextNumber(entry.TimeSeconds);
+    if (seconds >= 60) {
+        return "a lap time's seconds are below 60, not " + std::to_string(seconds);
+    }
+    // One minute digit: at most 9:59.999, far inside what the time field stores.
+    static_assert(9 * 60000 + 59999 <= kMaxTimeValue);
+    return std::nullopt;
+}
+
+std::optional<std::string> DateTextProblem(std::string_view text) {
+    static constexpr std::array<const char*, 12> kMonths{
+        "January", "February", "March",     "April",   "May",      "June",
+        "July",    "August",   "September", "October", "November", "December"};
+    const std::int32_t dd = TextNumber(Part(text, 0, 2));
+    const std::int32_t mm = TextNumber(Part(text, 3, 2));
+    const std::int32_t yy = TextNumber(Part(text, 6, 2));
+    const int year = yy < 78 ? 2000 + yy : 1900 + yy;
+    if (mm < 1 || mm > 12) {
+        return "there is no month " + std::to_string(mm);
+    }
+    if (TextToDay(text) < 0) {
+        return std::string("it would be 31 December 1977, the day before the first day a record "
+                           "can hold (") +
+               kFirstDayText + ")";
+    }
+    const int days = DaysInMonth(year, mm);
+    if (dd < 1 || dd > days) {
+        return std::string(kMonths[static_cast<std::size_t>(mm - 1)]) + " " + std::to_string(year) +
+               " has days 1 to " + std::to_string(days) + ", no day " + std::to_string(dd);
+    }
+    return std::nullopt;
+}
+
 std::string ShownName(std::span<const char> positions) {
     std::string text(positions.begin(), positions.end());
     if (positions.size() >= 2 && positions[positions.size() - 2] == ' ') {
@@ -158,40 +202,91 @@ void StoreName(std::span<char> positions, std::string_view text) {
     StoreNamePositions(positions, text);
 }
 
-void StoreDriver(TRecordEntry& entry, std::string_view text) {
+std::optional<std::string> DriverProblem(std::string_view text) {
+    return NameProblem("driver", kDriverLength, text);
+}
+
+std::optional<std::string> TeamProblem(std::string_view text) {
+    return NameProblem("team", kTeamLength, text);
+}
+
+bool StoreDriver(TRecordEntry& entry, std::string_view text) {
+    if (DriverProblem(text)) {
+        return false;
+    }
     if (text != ShownDriver(entry)) {
         StoreNamePositions(entry.Driver, text);
     }
+    return true;
 }
 
-void StoreTeam(TRecordEntry& entry, std::string_view text) {
+bool StoreTeam(TRecordEntry& entry, std::string_view text) {
+    if (TeamProblem(text)) {
+        return false;
+    }
     if (text != ShownTeam(entry)) {
         StoreNamePositions(entry.Team, text);
     }
+    return true;
 }
 
-void StoreTime(TRecordEntry& entry, std::string_view text) {
-    if (text != ShownTime(entry)) {
-        TakeTimeText(entry, text);
+bool StoreTime(TRecordEntry& entry, std::string_view text) {
+    if (text == ShownTime(entry)) {
+        entry.RefusedTime.clear();
+        return true;
     }
+    if (TimeTextProblem(text)) {
+        entry.RefusedTime = std::string(text);
+        return false;
+    }
+    TakeTimeText(entry, text);
+    entry.RefusedTime.clear();
+    return true;
 }
 
 bool StoreDate(TRecordEntry& entry, std::string_view text) {
     if (text == DayToText(entry.Date)) {
+        entry.RefusedDate.clear();
         return true;
     }
-    const std::int32_t day = TextToDay(text);
-    if (day < 0) {
+    if (DateTextProblem(text)) {
+        entry.RefusedDate = std::string(text);
         return false;
     }
-    entry.Date = day;
+    entry.Date = TextToDay(text);
+    entry.RefusedDate.clear();
     return true;
+}
+
+std::vector<std::string> RefusedRecords(const TRecordsTable& table,
+                                        const std::function<std::string(int)>& circuit) {
+    std::vector<std::string> lines;
+    for (int slot = 1; slot <= kRecordSlots; ++slot) {
+        for (const RecordKind kind : {RecordKind::Qual, RecordKind::Race}) {
+            const TRecordEntry& entry = table.Entry(slot, kind);
+            const std::string name = circuit ? circuit(slot) : std::string();
+            const std::string head = "Slot " + std::to_string(slot) +
+                                     (name.empty() ? std::string() : " (" + name + ")") +
+                                     (kind == RecordKind::Qual ? " Qual" : " Race");
+            if (!entry.RefusedTime.empty()) {
+                lines.push_back(head + " time " + entry.RefusedTime + " is no lap time: " +
+                                TimeTextProblem(entry.RefusedTime).value_or("refused"));
+            }
+            if (!entry.RefusedDate.empty()) {
+                lines.push_back(head + " date " + entry.RefusedDate + " is no day: " +
+                                DateTextProblem(entry.RefusedDate).value_or("refused"));
+            }
+        }
+    }
+    return lines;
 }
 
 void ResetEntry(TRecordEntry& entry, std::string_view timeText, std::int32_t day) {
     TakeTimeText(entry, timeText);
     entry.TimeValue = TimeFromTexts(entry);
     entry.Date = day;
+    entry.RefusedTime.clear();
+    entry.RefusedDate.clear();
 }
 
 void RecomputeTimeValues(TRecordsTable& table) {
@@ -217,6 +312,8 @@ void TakeLapRecord(TRecordEntry& entry, const TLapRecord& record, bool nulAsSpac
     entry.TimeValue = static_cast<std::int32_t>(record.TimeMs & 0xFFFFFFu);
     SetTimeTexts(entry, entry.TimeValue);
     entry.Date = record.Day;
+    entry.RefusedTime.clear();
+    entry.RefusedDate.clear();
 }
 
 io::Bytes EncodeRecordsBlock(const TRecordsTable& table) {

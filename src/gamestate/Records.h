@@ -6,6 +6,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -33,6 +34,11 @@ struct TRecordEntry {
     std::string TimeMillis;
     std::int32_t TimeValue = 0; // milliseconds
     std::int32_t Date = 0;      // day 0 is 1 January 1978
+    // The text a time or date edit shows that names no lap time or day (StoreTime, StoreDate
+    // refused it and the entry kept its value); empty when the edit shows what the entry holds.
+    // While one is set the records are not written (see RefusedRecords).
+    std::string RefusedTime;
+    std::string RefusedDate;
 
     bool operator==(const TRecordEntry&) const = default;
 };
@@ -72,6 +78,10 @@ std::int32_t TextToDay(std::string_view text);
 
 inline constexpr const char* kFirstDayText = "01-01-78";
 
+// Why a date edit's text names no day a record holds: a month outside 1-12, a day outside the
+// month (29-02 only in a leap year), or day -1 (00-01-78). nullopt for a real day.
+std::optional<std::string> DateTextProblem(std::string_view text);
+
 // ---- Times -------------------------------------------------------------------------------
 
 // The largest time the 24-bit time field holds.
@@ -90,6 +100,11 @@ std::string ShownTime(const TRecordEntry& entry);
 // A time of ten minutes or more has more minute digits than the time edit holds.
 bool TimeFitsTheEdit(const TRecordEntry& entry);
 
+// Why a time edit's text names no lap time a record holds: seconds from 60 on ("9:99.999").
+// The text has one minute digit, so every time it names is within what the time field stores.
+// nullopt for a real time.
+std::optional<std::string> TimeTextProblem(std::string_view text);
+
 // ---- The edits' rules --------------------------------------------------------------------
 // Each Store* is what a change of the edit's text does. A text equal to what the entry shows
 // already stores nothing, so showing a record and reading its texts back never changes it
@@ -104,16 +119,30 @@ std::string ShownTeam(const TRecordEntry& entry);
 
 // Position p gets character p of the text while p <= L, a NUL at L + 1 and a space after it.
 void StoreName(std::span<char> positions, std::string_view text);
-void StoreDriver(TRecordEntry& entry, std::string_view text);
-void StoreTeam(TRecordEntry& entry, std::string_view text);
+// A name longer than the positions the files store (kDriverLength, kTeamLength) is refused:
+// nothing is stored and false is returned (it is never cut).
+bool StoreDriver(TRecordEntry& entry, std::string_view text);
+bool StoreTeam(TRecordEntry& entry, std::string_view text);
+
+// Why a name is refused for a record's field ("driver" holds 20 characters, "team" 12).
+std::optional<std::string> DriverProblem(std::string_view text);
+std::optional<std::string> TeamProblem(std::string_view text);
 
 // Characters 1, 3-4 and 6-8 of the time edit's text (blanks as spaces) become the minutes,
-// seconds and milliseconds texts; the time value is recomputed before a write.
-void StoreTime(TRecordEntry& entry, std::string_view text);
+// seconds and milliseconds texts; the time value is recomputed before a write. A text naming no
+// lap time (TimeTextProblem) is refused: the texts stay, the text is kept as RefusedTime and
+// false is returned.
+bool StoreTime(TRecordEntry& entry, std::string_view text);
 
-// The date edit's text as a day number. A text naming day -1 ("00-01-78") is refused: the date
-// stays as it was and false is returned.
+// The date edit's text as a day number. A text naming no day (DateTextProblem: 32-13-99,
+// 29-02-99, 00-01-78) is refused: the date stays, the text is kept as RefusedDate and false is
+// returned.
 bool StoreDate(TRecordEntry& entry, std::string_view text);
+
+// One line for each entry whose edit shows a refused time or date ("Slot 3 (Monza) Qual time
+// 9:99.999: ..."), `circuit` naming each slot's track; empty when every record can be written.
+std::vector<std::string> RefusedRecords(const TRecordsTable& table,
+                                        const std::function<std::string(int)>& circuit);
 
 // What "Reset all to" does to one entry: the time texts from the time edit's text (as the time
 // rule takes them, without comparing), the time value from them, and the day.

@@ -152,8 +152,20 @@ struct TBackupFile {
     std::string Name;             // relative to the game folder, for messages
 };
 
-// Every file kept in the backup folder (its links are not followed).
-std::vector<TBackupFile> ListBackups(const GameFolder& game);
+// What the backup folder holds: its regular files, and every thing found in it that no backup
+// may be (a link anywhere on the way, a file where a folder should be, a special file), each
+// named. Links are never followed, so nothing outside the real backup folder is listed.
+struct TBackupList {
+    std::vector<TBackupFile> Files;
+    std::vector<std::string> Problems;
+};
+TBackupList ListBackups(const GameFolder& game);
+
+// Why the way from the game folder down to `backup` (a path inside the backup folder) cannot
+// be trusted with a backup: the backup folder, a folder below it or `backup` itself is a link,
+// or something else than a folder stands where a folder should be, or something else than a
+// regular file where the backup is. nullopt when every part that exists is as it should be.
+std::optional<std::string> BackupWayProblem(const GameFolder& game, const std::filesystem::path& backup);
 
 // The largest file Circuiteer reads whole from a game folder, a backup or a file to check.
 constexpr std::int64_t kMaxWholeFileSize = 64LL << 20;

@@ -34,9 +34,11 @@ constexpr QChar kBlank = QLatin1Char('_');
 const QString kLongTimeTip = QStringLiteral("A lap of ten minutes or more: shown in full and kept "
                                             "as read. Reset all, Import or Load replace it.");
 
-const QString kRefusedDateTip = QStringLiteral("00-01-78 would be 31 December 1977, the day before "
-                                               "the first day a record can hold (01-01-78): "
-                                               "the record keeps its date.");
+// Why an edit's text is refused, for its tooltip: the reason, and that the record keeps its value.
+QString RefusedTip(const std::string& reason, const char* keeps) {
+    return QString::fromStdString(reason) + QStringLiteral(": the record keeps its ") + QLatin1String(keeps) +
+           QStringLiteral(", and Export and Save refuse while the edit shows this.");
+}
 
 // Sets a masked edit's text; a space is an unfilled position.
 void SetMaskedText(QLineEdit* edit, QString text) {
@@ -270,30 +272,42 @@ void TFormRecords::ShowTime(QLineEdit* edit, const gamestate::TRecordEntry* entr
         edit->setInputMask(QString());
     }
     edit->setReadOnly(!fits);
+    MarkRefused(edit, QString());
     edit->setToolTip(fits ? QString() : kLongTimeTip);
+    // A refused text stays on show, marked, until the player changes it.
+    const bool refused = entry != nullptr && !entry->RefusedTime.empty();
     SetMaskedText(edit, entry == nullptr ? QStringLiteral(" :  .   ")
-                                         : QString::fromStdString(gamestate::ShownTime(*entry)));
+                                         : QString::fromStdString(refused ? entry->RefusedTime
+                                                                          : gamestate::ShownTime(*entry)));
+    if (refused) {
+        MarkRefused(edit, RefusedTip(gamestate::TimeTextProblem(entry->RefusedTime).value_or(""), "time"));
+    }
 }
 
 void TFormRecords::ShowDate(QLineEdit* edit, const gamestate::TRecordEntry* entry) {
-    MarkRefusedDate(edit, false);
+    MarkRefused(edit, QString());
+    const bool refused = entry != nullptr && !entry->RefusedDate.empty();
     SetMaskedText(edit, entry == nullptr
                             ? QStringLiteral("  -  -  ")
-                            : QString::fromStdString(gamestate::DayToText(entry->Date)));
+                            : QString::fromStdString(refused ? entry->RefusedDate
+                                                             : gamestate::DayToText(entry->Date)));
+    if (refused) {
+        MarkRefused(edit, RefusedTip(gamestate::DateTextProblem(entry->RefusedDate).value_or(""), "date"));
+    }
 }
 
-void TFormRecords::MarkRefusedDate(QLineEdit* edit, bool refused) {
-    if (refused == edit->property("refused").toBool()) {
-        return;
+void TFormRecords::MarkRefused(QLineEdit* edit, const QString& why) {
+    const bool refused = !why.isEmpty();
+    if (refused != edit->property("refused").toBool()) {
+        edit->setProperty("refused", refused);
+        QPalette palette; // the inherited colours
+        if (refused) {
+            palette.setColor(QPalette::Text, Qt::red);
+        }
+        edit->setPalette(palette);
     }
-    edit->setProperty("refused", refused);
-    QPalette palette; // the inherited colours
-    if (refused) {
-        palette.setColor(QPalette::Text, Qt::red);
-    }
-    edit->setPalette(palette);
-    edit->setToolTip(refused ? kRefusedDateTip : QString());
-    edit->setAccessibleDescription(refused ? kRefusedDateTip : QString());
+    edit->setToolTip(why);
+    edit->setAccessibleDescription(why);
 }
 
 void TFormRecords::ShowTrack() {
@@ -342,13 +356,19 @@ void TFormRecords::StoreTeam(RecordKind kind, const QString& text) {
 void TFormRecords::StoreTime(RecordKind kind, QLineEdit* edit) {
     if (gamestate::TRecordEntry* entry =
             showing_ || edit->isReadOnly() ? nullptr : ChosenEntry(kind)) {
-        gamestate::StoreTime(*entry, FromQ(MaskedText(edit)));
+        const std::string text = FromQ(MaskedText(edit));
+        MarkRefused(edit, gamestate::StoreTime(*entry, text)
+                              ? QString()
+                              : RefusedTip(gamestate::TimeTextProblem(text).value_or(""), "time"));
     }
 }
 
 void TFormRecords::StoreDate(RecordKind kind, QLineEdit* edit) {
     if (gamestate::TRecordEntry* entry = showing_ ? nullptr : ChosenEntry(kind)) {
-        MarkRefusedDate(edit, !gamestate::StoreDate(*entry, FromQ(MaskedText(edit))));
+        const std::string text = FromQ(MaskedText(edit));
+        MarkRefused(edit, gamestate::StoreDate(*entry, text)
+                              ? QString()
+                              : RefusedTip(gamestate::DateTextProblem(text).value_or(""), "date"));
     }
 }
 
@@ -407,7 +427,11 @@ void TFormRecords::Load1Click() {
 }
 
 void TFormRecords::Save1Click() {
-    Guarded(messages_, [this] { app::SaveRecordsFile(state_, messages_, chooser_); });
+    Guarded(messages_, [this] {
+        if (app::RecordsCanBeSaved(state_, messages_)) {
+            app::SaveRecordsFile(state_, messages_, chooser_);
+        }
+    });
 }
 
 } // namespace circuiteer::ui

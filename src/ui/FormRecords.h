@@ -27,8 +27,12 @@ namespace circuiteer::ui {
 // - A lap of ten minutes or more has more minute digits than the time edit's mask: the edit
 //   then drops its mask, shows the time in full and is read-only (the time stays as read until
 //   Reset all, Import or Load replaces it).
-// - A date text naming day -1 (00-01-78) is refused: the record keeps its date and the edit is
-//   marked (red text, a tooltip saying why) until it shows a date a record can hold.
+// - A time or date text that names no lap time or day (seconds from 60, 32-13-99, 29-02-99,
+//   00-01-78) is refused: the record keeps its value and the edit is marked (red text, a tooltip
+//   saying why) until it shows a value a record can hold. While an edit shows a refused text,
+//   Export and Save refuse, naming the record; the refused text stays on show when the track is
+//   chosen again, until Import, Load or Reset all replace the record.
+// - A name edit takes no more characters than the files store (20 for a driver, 12 for a team).
 // - The file dialogs add ".REC" to a name typed without an extension.
 class TFormRecords : public QDialog {
     Q_OBJECT
@@ -70,7 +74,9 @@ private:
     void StoreDate(gamestate::RecordKind kind, QLineEdit* edit);
     void ShowTime(QLineEdit* edit, const gamestate::TRecordEntry* entry);
     void ShowDate(QLineEdit* edit, const gamestate::TRecordEntry* entry);
-    void MarkRefusedDate(QLineEdit* edit, bool refused);
+    // Marks an edit whose text the record refused (red text, `why` as its tooltip); an empty
+    // `why` clears the mark.
+    void MarkRefused(QLineEdit* edit, const QString& why);
 
     app::AppState& state_;
     model::Messages& messages_;

@@ -326,6 +326,73 @@ private slots:
         dialog.hide();
     }
 
+    void aTimeOrDateThatDoesNotExistIsRefusedAndBlocksExportAndSave() {
+        MainWindowFixture f;
+        ui::TFormRecords& dialog = Dialog(f);
+        ShowActive(dialog);
+        const io::Bytes original = io::ReadWholeFile(f.Game() / "f1gstate.sav");
+        const gamestate::TRecordsTable before = f.State().Records;
+        const std::string circuit = f.State().Set.Slot(1).Circuit.Str();
+        f.Type("MaskEditQTime", "999999");
+        f.Type("MaskEditRDate", "321399");
+        QLineEdit* time = Edit(dialog, "MaskEditQTime");
+        QLineEdit* date = Edit(dialog, "MaskEditRDate");
+        QCOMPARE(ui::MaskedText(time), QString("9:99.999"));
+        QCOMPARE(ui::MaskedText(date), QString("32-13-99"));
+        for (QLineEdit* edit : {time, date}) {
+            QCOMPARE(edit->palette().color(QPalette::Text), QColor(Qt::red));
+            QVERIFY(!edit->toolTip().isEmpty());
+        }
+        const gamestate::TRecordEntry& qual = f.State().Records.Entry(1, RecordKind::Qual);
+        const gamestate::TRecordEntry& race = f.State().Records.Entry(1, RecordKind::Race);
+        QCOMPARE(qual.RefusedTime, std::string("9:99.999"));
+        QCOMPARE(race.RefusedDate, std::string("32-13-99"));
+        QCOMPARE(race.Date, before.Entry(1, RecordKind::Race).Date);
+
+        // Choosing the track again shows the refused texts, still marked.
+        Chooser(dialog)->setCurrentIndex(4);
+        Chooser(dialog)->setCurrentIndex(0);
+        QCOMPARE(ui::MaskedText(time), QString("9:99.999"));
+        QCOMPARE(date->palette().color(QPalette::Text), QColor(Qt::red));
+
+        // Export and Save refuse, naming each record; nothing is written.
+        const std::string refused = "Slot 1 (" + circuit + ") Qual time 9:99.999 is no lap time: a lap time's "
+                                    "seconds are below 60, not 99" + model::kLineBreak + "Slot 1 (" + circuit +
+                                    ") Race date 32-13-99 is no day: there is no month 13" + model::kLineBreak;
+        f.Messages().log.clear();
+        Click(dialog, "Button2");
+        f.Chooser().answers.push_back((f.Scratch() / "LEAGUE.REC").string());
+        Click(dialog, "Button4");
+        QCOMPARE(f.Messages().Errors(),
+                 (std::vector<std::string>{refused + "Nothing was written.", refused + "Nothing was saved."}));
+        QVERIFY(io::ReadWholeFile(f.Game() / "f1gstate.sav") == original);
+        QVERIFY(!std::filesystem::exists(f.Game() / "CIRCBACK"));
+        QVERIFY(!std::filesystem::exists(f.Scratch() / "LEAGUE.REC"));
+
+        // "Reset all to" refuses such a time before its question, and changes nothing.
+        f.Type("MaskEditResetTime", "370000");
+        f.Messages().log.clear();
+        Click(dialog, "ButtonReset");
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(f.Messages().log[0].kind, fixtures::RecordingMessages::Kind::Error);
+        QVERIFY(f.Messages().log[0].text.find("The time 3:70.000 of \"Reset all to\"") == 0);
+        QCOMPARE(ui::MaskedText(time), QString("9:99.999"));
+
+        // A real time and date clear the marks and are stored.
+        f.Type("MaskEditQTime", "159999");
+        f.Type("MaskEditRDate", "290296");
+        for (QLineEdit* edit : {time, date}) {
+            QVERIFY(edit->palette().color(QPalette::Text) != QColor(Qt::red));
+            QVERIFY(edit->toolTip().isEmpty());
+        }
+        QCOMPARE(gamestate::ShownTime(qual), std::string("1:59.999"));
+        QCOMPARE(gamestate::DayToText(race.Date), std::string("29-02-96"));
+        f.Messages().log.clear();
+        Click(dialog, "Button2");
+        QCOMPARE(f.Messages().Errors(), std::vector<std::string>{});
+        dialog.hide();
+    }
+
     void aChooserTextNamingNoTrackChoosesNone() {
         MainWindowFixture f;
         ui::TFormRecords& dialog = Dialog(f);

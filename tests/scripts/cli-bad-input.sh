@@ -81,6 +81,13 @@ long_names() { # every slot's three names 25 characters long
   done
 }
 
+# backed_up: the game after two changes, so its backup folder CIRCBACK keeps GP2.EXE and
+# circuits/f1ct03.dat as they were.
+backed_up() {
+  "$CLI" --game "$G" year 1997 >/dev/null &&
+    "$CLI" --game "$G" setup "$G/circuits/f1ct03.dat" FrontWing=7 >/dev/null
+}
+
 # config LINE2...: a config.ini of the comment line and the given lines (GameDir first).
 config() {
   mkdir -p "$IN/cfg"
@@ -124,11 +131,11 @@ list-colon           | track_list 2 'c:\circuits\f1ct02.dat' | 1 | Slot 2: 'c:\c
 list-symlink-out     | mv $G/circuits/f1ct02.dat $IN/outside/; ln -s $IN/outside/f1ct02.dat $G/circuits/f1ct02.dat | 1 | f1ct02.dat | "$CLI" --game $G export $IN/s --tracks
 list-folder-symlink-out | mv $G/circuits $IN/outside/; ln -s $IN/outside/circuits $G/circuits | 1 | circuits | "$CLI" --game $G export $IN/s --tracks
 sav-truncated        | size $G/f1gstate.sav 6468            | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G settings set FuelQual=5
-sav-truncated-records | size $G/f1gstate.sav 6468           | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-truncated-records | size $G/f1gstate.sav 6468           | 1 | F1GSTATE.SAV is 6468 bytes long | "$CLI" --game $G records reset 3:00.000 01-01-99 --yes
 sav-empty            | size $G/f1gstate.sav 0               | 1 | F1GSTATE.SAV is 0 bytes long | "$CLI" --game $G records load $IN/r.REC
 sav-oversized        | size $G/f1gstate.sav 100G            | 1 | F1GSTATE.SAV is 107374182400 bytes long | "$CLI" --game $G settings set FuelQual=5
 sav-missing          | rm $G/f1gstate.sav                   | 1 | $G/f1gstate.sav | "$CLI" --game $G settings set FuelQual=5
-sav-read-only        | readonly_file $G/f1gstate.sav        | 1 | $G/f1gstate.sav (the file is read-only) | "$CLI" --game $G records reset 3:00.000 01-01-99
+sav-read-only        | readonly_file $G/f1gstate.sav        | 1 | $G/f1gstate.sav (the file is read-only) | "$CLI" --game $G records reset 3:00.000 01-01-99 --yes
 sav-twice-in-case    | cp $G/f1gstate.sav $G/F1GSTATE.SAV   | 1 | F1GSTATE.SAV | "$CLI" --game $G settings set FuelQual=5
 set-truncated        | size $IN/s.set 14000                 | 1 | $IN/s.set | "$CLI" --game $G export $IN/s
 set-empty            | size $IN/s.set 0                     | 1 | $IN/s.set | "$CLI" show $IN/s
@@ -146,6 +153,15 @@ rec-short            | size $IN/r.REC 1439                  | 1 | $IN/r.REC is n
 rec-empty            | size $IN/r.REC 0                     | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
 rec-bad-header       | patch_bytes $IN/r.REC 0 00 00 00 00  | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
 rec-oversized        | size $IN/r.REC 100G                  | 0 | Records loaded succesfully | "$CLI" --game $G records load $IN/r.REC --dry-run
+restore-exe-backup-truncated | backed_up && size $G/CIRCBACK/GP2.EXE 1000 | 1 | The backup $G/CIRCBACK/GP2.EXE (1000 bytes) is no GP2.EXE | "$CLI" --game $G restore --yes
+restore-track-backup-bad-words | backed_up && patch_bytes $G/CIRCBACK/circuits/f1ct03.dat 100 01 | 1 | The backup $G/CIRCBACK/circuits/f1ct03.dat has wrong check words | "$CLI" --game $G restore --yes
+restore-backup-subfolder-link | backed_up && mv $G/CIRCBACK/circuits $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK/circuits | 1 | $G/CIRCBACK/circuits is a link, not a folder of the backup folder | "$CLI" --game $G restore --yes
+restore-backup-folder-link | backed_up && mv $G/CIRCBACK $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK | 1 | $G/CIRCBACK is a link, not the backup folder | "$CLI" --game $G restore --yes
+restore-exe-backup-link | backed_up && mv $G/CIRCBACK/GP2.EXE $IN/outside/ && ln -s $IN/outside/GP2.EXE $G/CIRCBACK/GP2.EXE | 1 | $G/CIRCBACK/GP2.EXE is a link, not a backup | "$CLI" --game $G restore --yes
+restore-backup-folder-file | backed_up && rm -r $G/CIRCBACK && printf x >$G/CIRCBACK | 1 | $G/CIRCBACK is a file where the backup folder | "$CLI" --game $G restore --yes
+backup-folder-link   | mkdir $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK | 1 | $G/CIRCBACK is a link, not the backup folder | "$CLI" --game $G year 1997
+backup-folder-file   | printf x >$G/CIRCBACK                | 1 | $G/CIRCBACK is a file where the backup folder | "$CLI" --game $G settings set FuelQual=5
+backup-subfolder-link | mkdir -p $G/CIRCBACK $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK/circuits | 1 | $G/CIRCBACK/circuits is a link, not a folder of the backup folder | "$CLI" --game $G setup $G/circuits/f1ct03.dat FrontWing=7
 config-truncated     | config $G 0                          | 1 | $IN/cfg/config.ini | with_config year 1996
 config-empty         | config; : >$IN/cfg/config.ini        | 1 | $IN/cfg/config.ini | with_config year 1996
 config-oversized     | config $G 0 0 0 5687337 1951932 1953921 5455040; size $IN/cfg/config.ini 100000 | 1 | $IN/cfg/config.ini | with_config year 1996
@@ -189,6 +205,9 @@ year-over            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game 
 records-time-text    | true | 2 | M:SS.mmm | "$CLI" --game $G records reset 3:0x.000 01-01-99
 records-date-text    | true | 2 | 0a-01-99 | "$CLI" --game $G records reset 3:00.000 0a-01-99
 records-day-minus-one | true | 2 | 31 December 1977 | "$CLI" --game $G records reset 3:00.000 00-01-78
+records-time-seconds-99 | true | 2 | TIME: '9:99.999' is no lap time | "$CLI" --game $G records reset 9:99.999 01-01-99 --yes
+records-date-month-13 | true | 2 | DATE: '32-13-99' is no day | "$CLI" --game $G records reset 3:00.000 32-13-99 --yes
+records-no-yes-no-terminal | true | 1 | pass --yes | "$CLI" --game $G records reset 3:00.000 01-01-99
 sandbox-size-text    | true | 2 | --size | "$CLI" sandbox $IN/new --size big
 sandbox-size-unknown | true | 2 | 5707882 | "$CLI" sandbox $IN/new --size 5707882
 EOF

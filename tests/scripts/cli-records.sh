@@ -39,6 +39,41 @@ check "reset to day -1 is a usage error" test $rc -eq 2
 check "... saying why" contains "$out" "31 December 1977"
 check "usage errors write nothing" cmp -s "$sav" "$work/original.sav"
 
+# Times and dates that do not exist: each a usage error naming the argument and saying why,
+# and nothing written (with --yes, so nothing but the value can stop the reset).
+while IFS='|' read -r time date arg why; do
+  out=$("$CLI" --game "$game" records reset "$time" "$date" --yes 2>&1); rc=$?
+  check "reset $time $date is a usage error" test $rc -eq 2
+  check "... naming $arg and why" contains "$out" "$why"
+done <<'EOF2'
+9:99.999|01-01-99|TIME|TIME: '9:99.999' is no lap time: a lap time's seconds are below 60, not 99
+0:60.000|01-01-99|TIME|not 60
+3:00.000|32-13-99|DATE|DATE: '32-13-99' is no day: there is no month 13
+3:00.000|15-00-99|DATE|there is no month 0
+3:00.000|32-01-99|DATE|January 1999 has days 1 to 31, no day 32
+3:00.000|31-04-99|DATE|April 1999 has days 1 to 30, no day 31
+3:00.000|29-02-99|DATE|February 1999 has days 1 to 28, no day 29
+3:00.000|00-01-99|DATE|no day 0
+EOF2
+check "refused values write nothing" cmp -s "$sav" "$work/original.sav"
+check "... and make no backup" test ! -e "$game/CIRCBACK"
+# Leap days that exist are taken (a dry run: nothing written).
+for date in 29-02-96 29-02-00; do
+  "$CLI" --game "$game" records reset 9:59.999 "$date" --dry-run >/dev/null 2>&1; rc=$?
+  check "reset to $date is taken" test $rc -eq 0
+done
+
+# reset changes all 32 records, so it asks: without --yes and without a terminal it refuses,
+# saying to pass --yes; on a terminal the answer decides.
+out=$("$CLI" --game "$game" records reset 3:00.000 01-01-99 2>&1 </dev/null); rc=$?
+check "reset without --yes and without a terminal exits 1" test $rc -eq 1
+check "... saying to pass --yes" contains "$out" "pass --yes"
+check "... and writes nothing" cmp -s "$sav" "$work/original.sav"
+out=$(echo n | script -qec "$(printf '%q ' "$CLI" --game "$game" records reset 3:00.000 01-01-99)" /dev/null 2>&1); rc=$?
+check "reset answered n on a terminal asks" contains "$out" "Are you sure you want to reset all records? [y/N]"
+check "... exits 1" test $rc -eq 1
+check "... and writes nothing" cmp -s "$sav" "$work/original.sav"
+
 # show: a table, or JSON alone on stdout with the messages on stderr.
 out=$("$CLI" --game "$game" records show 2>&1); rc=$?
 check "show exits 0" test $rc -eq 0
@@ -66,9 +101,10 @@ check "reset --dry-run names a change" contains "$out" "Slot 16 Race time: "
 check "reset --dry-run writes nothing" test "$(digest "$game")" = "$before"
 check "reset --dry-run makes no backup" test ! -e "$game/CIRCBACK"
 
-# reset: every time and date, valid check words, a backup of the untouched file.
-out=$("$CLI" --game "$game" records reset 3:00.000 01-01-99 2>&1); rc=$?
-check "reset exits 0 without --yes (the command is the answer)" test $rc -eq 0
+# reset: every time and date, valid check words, a backup of the untouched file. On a
+# terminal "y" answers the question.
+out=$(echo y | script -qec "$(printf '%q ' "$CLI" --game "$game" records reset 3:00.000 01-01-99)" /dev/null 2>&1); rc=$?
+check "reset answered y on a terminal exits 0" test $rc -eq 0
 check "reset reports the export" contains "$out" "Records exported succesfully"
 "$CLI" --game "$game" records show --json >"$work/json" 2>/dev/null
 check "reset set every time and date" json '[.Records[] | .Qual, .Race | select(.TimeValue == 180000 and .Date == 7670)] | length == 32' "$work/json"
@@ -101,7 +137,7 @@ out=$("$CLI" --game "$game" records show --json 2>"$work/err" >"$work/json"); rc
 check "show without f1gstate.sav exits 1" test $rc -eq 1
 check "... saying so on stderr" grep -q "F1GSTATE.SAV not found!" "$work/err"
 check "... and printing nothing on stdout" test ! -s "$work/json"
-out=$("$CLI" --game "$game" records reset 3:00.000 01-01-99 2>&1); rc=$?
+out=$("$CLI" --game "$game" records reset 3:00.000 01-01-99 --yes 2>&1); rc=$?
 check "reset without f1gstate.sav exits 1" test $rc -eq 1
 mv "$work/moved.sav" "$sav"
 

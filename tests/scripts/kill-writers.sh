@@ -16,7 +16,7 @@ mkdir -p "$CIRCUITEER_CONFIG_DIR"
 "$CLI" sandbox "$work/fresh" >/dev/null
 make_seasons "$work/fresh" "$work"
 cp -r --sparse=always "$work/fresh" "$work/scratch"
-"$CLI" --game "$work/scratch" records reset 3:00.000 01-01-99 >/dev/null
+"$CLI" --game "$work/scratch" records reset 3:00.000 01-01-99 --yes >/dev/null
 "$CLI" --game "$work/scratch" records save "$work/league.REC" >/dev/null
 cp -r --sparse=always "$work/fresh" "$work/damaged"
 patch_bytes "$work/damaged/circuits/f1ct02.dat" 100 01          # wrong check words now
@@ -29,7 +29,7 @@ export           | fresh    | export "$work/b"
 settings set     | fresh    | settings set QuickRaceLength=55 FuelQual=7 AidMasks=1,2,3,4,5
 year             | fresh    | year 1996
 records load     | fresh    | records load "$work/league.REC"
-records reset    | fresh    | records reset 3:00.000 01-01-99
+records reset    | fresh    | records reset 3:00.000 01-01-99 --yes
 setup            | fresh    | setup "$game/circuits/f1ct03.dat" FrontWing=5 Gear6=70 Compound=A
 pit              | fresh    | pit "$game/circuits/f1ct03.dat" Laps=40 OneStopStart=12
 pit without --game | fresh  | pit "$game/circuits/f1ct03.dat" Laps=41

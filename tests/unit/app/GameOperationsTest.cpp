@@ -6,6 +6,8 @@
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GameFolder.h"
+#include "gamestate/Checksum.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -13,6 +15,7 @@
 using namespace circuiteer;
 using circuiteer::fixtures::RecordingMessages;
 using circuiteer::fixtures::SandboxGame;
+using circuiteer::fixtures::TempDir;
 
 namespace {
 
@@ -121,4 +124,230 @@ TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {
     EXPECT_EQ(loaded, state.Set);
     EXPECT_EQ(settings, state.GameSettings);
     EXPECT_EQ(loadedReserved, 9);
+}
+
+// ---- Restore and backups: only real files in the real backup folder ---------------------
+
+namespace {
+
+// Every entry below `dir` as it is, links not followed: a folder, a link and where it leads,
+// or a file and its content.
+std::map<std::string, std::string> Entries(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> entries;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(dir)) {
+        const std::string name = e.path().lexically_relative(dir).string();
+        if (e.is_symlink()) {
+            entries[name] = "link to " + std::filesystem::read_symlink(e.path()).string();
+        } else if (e.is_directory()) {
+            entries[name] = "folder";
+        } else {
+            const io::Bytes content = io::ReadWholeFile(e.path());
+            entries[name] = std::string(content.begin(), content.end());
+        }
+    }
+    return entries;
+}
+
+// The game file `name` changed by one byte (fresh check words where it has them), through
+// the transaction that keeps the untouched file in CIRCBACK.
+void ChangeGameFile(const std::filesystem::path& game, const std::string& name) {
+    const io::GameFolder folder(game.string() + "/");
+    const std::filesystem::path real = folder.ResolveForWrite(name);
+    io::Bytes content = io::ReadWholeFile(real);
+    content[100] ^= 0x01;
+    if (name != "GP2.EXE") {
+        gamestate::SetCheckWords(content);
+    }
+    io::GameChanges changes(folder);
+    changes.Replace(real, std::move(content));
+    changes.Commit(folder.Lock());
+}
+
+// A sandbox whose GP2.EXE, f1gstate.sav and circuits/f1ct03.dat Circuiteer has changed, their
+// untouched copies in CIRCBACK.
+const SandboxGame& BackedUpGame() {
+    static const SandboxGame game;
+    static const bool changed = [] {
+        for (const char* name : {"GP2.EXE", "f1gstate.sav", "circuits/f1ct03.dat"}) {
+            ChangeGameFile(game.Path(), name);
+        }
+        return true;
+    }();
+    (void)changed;
+    return game;
+}
+
+void BreakCheckWords(const std::filesystem::path& file) {
+    io::Bytes content = io::ReadWholeFile(file);
+    content[200] ^= 0x01;
+    fixtures::WriteBytes(file, content);
+}
+
+} // namespace
+
+TEST(Restore, ABackupThatCannotBeTrustedRefusesTheWholeRestoreNamingEveryOne) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& game, const std::filesystem::path& outside)> arrange;
+        std::vector<std::string> said; // each named in the one message ($ is the game folder)
+    };
+    const std::vector<Case> cases = {
+        {"GP2.EXE backup truncated",
+         [](const auto& g, const auto&) { std::filesystem::resize_file(g / "CIRCBACK/GP2.EXE", 1000); },
+         {"The backup $/CIRCBACK/GP2.EXE (1000 bytes) is no GP2.EXE of a version Circuiteer knows"}},
+        {"track and state file backups with wrong check words",
+         [](const auto& g, const auto&) {
+             BreakCheckWords(g / "CIRCBACK/circuits/f1ct03.dat");
+             BreakCheckWords(g / "CIRCBACK/f1gstate.sav");
+         },
+         {"The backup $/CIRCBACK/circuits/f1ct03.dat has wrong check words",
+          "The backup $/CIRCBACK/f1gstate.sav has wrong check words"}},
+        {"records file backup with wrong check words",
+         [](const auto& g, const auto&) {
+             io::Bytes rec(2852, 0x11);
+             gamestate::SetCheckWords(rec);
+             fixtures::WriteBytes(g / "LEAGUE.REC", rec);
+             rec[7] ^= 0x01;
+             fixtures::WriteBytes(g / "CIRCBACK/LEAGUE.REC", rec);
+         },
+         {"The backup $/CIRCBACK/LEAGUE.REC has wrong check words"}},
+        {"CIRCBACK a link",
+         [](const auto& g, const auto& out) {
+             std::filesystem::rename(g / "CIRCBACK", out / "kept");
+             std::filesystem::create_directory_symlink(out / "kept", g / "CIRCBACK");
+         },
+         {"$/CIRCBACK is a link, not the backup folder of the game in $"}},
+        {"a folder of CIRCBACK a link",
+         [](const auto& g, const auto& out) {
+             std::filesystem::rename(g / "CIRCBACK/circuits", out / "circuits");
+             std::filesystem::create_directory_symlink(out / "circuits", g / "CIRCBACK/circuits");
+         },
+         {"$/CIRCBACK/circuits is a link, not a folder of the backup folder $/CIRCBACK"}},
+        {"a backup a link, and one truncated",
+         [](const auto& g, const auto& out) {
+             std::filesystem::rename(g / "CIRCBACK/GP2.EXE", out / "GP2.EXE");
+             std::filesystem::create_symlink(out / "GP2.EXE", g / "CIRCBACK/GP2.EXE");
+             std::filesystem::resize_file(g / "CIRCBACK/f1gstate.sav", 3);
+         },
+         {"$/CIRCBACK/GP2.EXE is a link, not a backup kept in the backup folder $/CIRCBACK",
+          "The backup $/CIRCBACK/f1gstate.sav (3 bytes) is too short to hold check words"}},
+        {"CIRCBACK a file",
+         [](const auto& g, const auto&) {
+             std::filesystem::remove_all(g / "CIRCBACK");
+             fixtures::WriteBytes(g / "CIRCBACK", fixtures::BytesOf("x"));
+         },
+         {"$/CIRCBACK is a file where the backup folder of the game in $ should be"}},
+        {"a file where a folder of CIRCBACK should be",
+         [](const auto& g, const auto&) {
+             std::filesystem::remove_all(g / "CIRCBACK/circuits");
+             fixtures::WriteBytes(g / "CIRCBACK/circuits", fixtures::BytesOf("x"));
+         },
+         {"$/CIRCBACK/circuits is a file where a folder of the backup folder $/CIRCBACK should be"}},
+    };
+    for (const Case& c : cases) {
+        fixtures::GameCopy game(BackedUpGame().Path());
+        fixtures::TempDir outside;
+        c.arrange(game.Path(), outside.Path());
+        const auto before = Entries(game.Path());
+        const auto outsideBefore = Entries(outside.Path());
+        RecordingMessages messages;
+        EXPECT_EQ(app::RestoreGameFiles(game.GameDir(), messages), 0) << c.name;
+        ASSERT_EQ(messages.log.size(), 1u) << c.name; // no question: refused first
+        EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error) << c.name;
+        const std::string& text = messages.log[0].text;
+        for (std::string said : c.said) {
+            for (std::size_t at; (at = said.find('$')) != std::string::npos;) {
+                said.replace(at, 1, game.Path().string());
+            }
+            EXPECT_NE(text.find(said), std::string::npos) << c.name << ": " << text;
+        }
+        EXPECT_NE(text.find("Nothing was written."), std::string::npos) << text;
+        EXPECT_TRUE(Entries(game.Path()) == before) << c.name;
+        EXPECT_TRUE(Entries(outside.Path()) == outsideBefore) << c.name;
+    }
+}
+
+TEST(Backups, AWriterRefusesALinkOrAFileWhereTheBackupFolderShouldBe) {
+    struct Case {
+        const char* name;
+        std::function<void(const std::filesystem::path& game, const std::filesystem::path& outside)> arrange;
+        std::string file; // the game file changed for the first time
+        std::string said; // $ is the game folder
+    };
+    const std::vector<Case> cases = {
+        {"CIRCBACK a link to an empty folder",
+         [](const auto& g, const auto& out) {
+             std::filesystem::create_directory(out / "kept");
+             std::filesystem::create_directory_symlink(out / "kept", g / "CIRCBACK");
+         },
+         "GP2.EXE", "$/CIRCBACK is a link, not the backup folder of the game in $"},
+        {"CIRCBACK a link to a folder holding a GP2.EXE",
+         [](const auto& g, const auto& out) {
+             std::filesystem::create_directory(out / "kept");
+             fixtures::WriteBytes(out / "kept/GP2.EXE", fixtures::BytesOf("not the game's"));
+             std::filesystem::create_directory_symlink(out / "kept", g / "CIRCBACK");
+         },
+         "GP2.EXE", "$/CIRCBACK is a link, not the backup folder of the game in $"},
+        {"CIRCBACK a file",
+         [](const auto& g, const auto&) { fixtures::WriteBytes(g / "CIRCBACK", fixtures::BytesOf("x")); },
+         "f1gstate.sav", "$/CIRCBACK is a file where the backup folder of the game in $ should be"},
+        {"a folder of CIRCBACK a link",
+         [](const auto& g, const auto& out) {
+             std::filesystem::create_directory(g / "CIRCBACK");
+             std::filesystem::create_directory(out / "circuits");
+             std::filesystem::create_directory_symlink(out / "circuits", g / "CIRCBACK/circuits");
+         },
+         "circuits/f1ct03.dat", "$/CIRCBACK/circuits is a link, not a folder of the backup folder $/CIRCBACK"},
+        {"a file where a folder of CIRCBACK should be",
+         [](const auto& g, const auto&) {
+             std::filesystem::create_directory(g / "CIRCBACK");
+             fixtures::WriteBytes(g / "CIRCBACK/circuits", fixtures::BytesOf("x"));
+         },
+         "circuits/f1ct03.dat",
+         "$/CIRCBACK/circuits is a file where a folder of the backup folder $/CIRCBACK should be"},
+        {"the backup a link",
+         [](const auto& g, const auto& out) {
+             std::filesystem::create_directory(g / "CIRCBACK");
+             fixtures::WriteBytes(out / "GP2.EXE", fixtures::BytesOf("not the game's"));
+             std::filesystem::create_symlink(out / "GP2.EXE", g / "CIRCBACK/GP2.EXE");
+         },
+         "GP2.EXE", "$/CIRCBACK/GP2.EXE is a link, not a backup kept in the backup folder $/CIRCBACK"},
+    };
+    static const SandboxGame fresh;
+    for (const Case& c : cases) {
+        fixtures::GameCopy game(fresh.Path());
+        fixtures::TempDir outside;
+        c.arrange(game.Path(), outside.Path());
+        const auto before = Entries(game.Path());
+        const auto outsideBefore = Entries(outside.Path());
+        const std::string text = fixtures::ErrorOf([&] { ChangeGameFile(game.Path(), c.file); });
+        std::string said = c.said;
+        for (std::size_t at; (at = said.find('$')) != std::string::npos;) {
+            said.replace(at, 1, game.Path().string());
+        }
+        EXPECT_EQ(text.rfind(said, 0), 0u) << c.name << ": " << text;
+        EXPECT_NE(text.find("nothing was written."), std::string::npos) << text;
+        EXPECT_TRUE(Entries(game.Path()) == before) << c.name;
+        EXPECT_TRUE(Entries(outside.Path()) == outsideBefore) << c.name;
+    }
+}
+
+TEST(Backups, ABackupRefusedOnTheWayTakesBackTheFoldersMadeForEarlierOnes) {
+    SandboxGame game;
+    TempDir outside;
+    std::filesystem::create_directory(game / "CIRCBACK");
+    fixtures::WriteBytes(outside / "GP2.EXE", fixtures::BytesOf("not the game's"));
+    std::filesystem::create_symlink(outside / "GP2.EXE", game / "CIRCBACK/GP2.EXE");
+    const auto before = Entries(game.Path());
+    const io::GameFolder folder(game.GameDir());
+    io::GameChanges changes(folder);
+    for (const char* name : {"circuits/f1ct03.dat", "GP2.EXE"}) { // the track's backup makes CIRCBACK/circuits
+        const std::filesystem::path real = folder.ResolveForWrite(name);
+        io::Bytes content = io::ReadWholeFile(real);
+        content[100] ^= 0x01;
+        changes.Replace(real, std::move(content));
+    }
+    const std::string text = fixtures::ErrorOf([&] { changes.Commit(folder.Lock()); });
+    EXPECT_EQ(text.rfind((game / "CIRCBACK/GP2.EXE").string() + " is a link", 0), 0u) << text;
+    EXPECT_TRUE(Entries(game.Path()) == before);
 }

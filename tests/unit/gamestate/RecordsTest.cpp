@@ -179,11 +179,11 @@ TEST(RecordsConversions, TheTimeEditsTextGivesTheTimeTexts) {
         {"1:2 .45 ", "1", "2 ", "45 ", 62045},
         {" : 5.  7", " ", " 5", "  7", 5007},
         {" :  .   ", " ", "  ", "   ", 0},
-        {"9:99.999", "9", "99", "999", 639999}, // the most the edit takes still fits 24 bits
+        {"9:59.999", "9", "59", "999", 599999}, // the longest lap the edit takes
     };
     for (const auto& [text, minutes, seconds, millis, value] : cases) {
         TRecordEntry e;
-        StoreTime(e, text);
+        EXPECT_TRUE(StoreTime(e, text)) << text;
         EXPECT_EQ(e.TimeMinutes, minutes) << text;
         EXPECT_EQ(e.TimeSeconds, seconds) << text;
         EXPECT_EQ(e.TimeMillis, millis) << text;
@@ -207,12 +207,11 @@ TEST(RecordsNames, TypedNamesAreStoredShownAndExportedByTheirRules) {
         {"AB  ", "AB  " + Nuls(1) + Spaces(16), "AB  ", "AB  " + Nuls(16)}, // typed spaces stay
         {"", Nuls(1) + Spaces(20), "", Nuls(20)},
         {twenty, twenty + Nuls(1), twenty, twenty}, // twenty characters: no NUL written
-        {twenty + "Z", twenty + "Z", twenty + "Z", twenty}, // the 21st position is never written
     };
     for (const Case& c : cases) {
         TRecordEntry e;
         e.Driver.fill('x'); // anything held before
-        StoreDriver(e, c.typed);
+        EXPECT_TRUE(StoreDriver(e, c.typed)) << c.typed;
         EXPECT_EQ(Text(e.Driver), c.positions) << c.typed;
         EXPECT_EQ(ShownDriver(e), c.shown) << c.typed;
         EXPECT_EQ(Text(ToLapRecord(e).Driver), c.exported) << c.typed;
@@ -238,6 +237,88 @@ TEST(RecordsNames, ARecordsFileNamesNulsBecomeSpacesAndExportAsNulsAgain) {
 
     TakeLapRecord(e, stored, false); // from the game: the bytes as they are
     EXPECT_EQ(Text(e.Driver), "D.Hill" + Nuls(14) + Nuls(1));
+}
+
+TEST(RecordsNames, ANameLongerThanItsFieldIsRefusedNotCut) {
+    TRecordEntry e;
+    ASSERT_TRUE(StoreDriver(e, "D.Hill"));
+    ASSERT_TRUE(StoreTeam(e, "Williams"));
+    const TRecordEntry before = e;
+    EXPECT_FALSE(StoreDriver(e, "Abcdefghij-klmnopqrsZ")); // 21 characters
+    EXPECT_FALSE(StoreTeam(e, "Williams-Rena"));          // 13
+    EXPECT_TRUE(e == before);                              // nothing stored, nothing cut
+    EXPECT_TRUE(StoreTeam(e, "Williams-Ren"));             // 12 fit
+    EXPECT_EQ(ShownTeam(e), "Williams-Ren");
+    EXPECT_EQ(DriverProblem("Abcdefghij-klmnopqrsZ"), "the driver holds 20 characters, not 21");
+    EXPECT_EQ(TeamProblem("Williams-Rena"), "the team holds 12 characters, not 13");
+    EXPECT_FALSE(DriverProblem("Abcdefghij-klmnopqrs").has_value());
+}
+
+// ---- Times and dates that do not exist ----------------------------------------------------
+
+TEST(RecordsValues, ATimeOrDateThatDoesNotExistIsRefusedAndTheRecordKept) {
+    struct Case {
+        std::string text;
+        bool date;
+        bool taken;
+        std::string reason; // part of the refusal
+    };
+    const std::vector<Case> cases = {
+        {"9:99.999", false, false, "seconds are below 60, not 99"},
+        {"0:60.000", false, false, "not 60"},
+        {"9:59.999", false, true, ""},
+        {"1:5 .  7", false, true, ""},
+        {"32-13-99", true, false, "no month 13"},
+        {"15-00-99", true, false, "no month 0"},
+        {"32-01-99", true, false, "January 1999 has days 1 to 31, no day 32"},
+        {"31-04-99", true, false, "April 1999 has days 1 to 30, no day 31"},
+        {"29-02-99", true, false, "February 1999 has days 1 to 28, no day 29"},
+        {"00-01-99", true, false, "no day 0"},
+        {"00-01-78", true, false, "31 December 1977"},
+        {"29-02-96", true, true, ""},
+        {"29-02-00", true, true, ""}, // 2000 is a leap year
+        {"31-12-77", true, true, ""},
+        {" 1- 3-96", true, true, ""},
+    };
+    for (const Case& c : cases) {
+        TRecordEntry e;
+        SetTimeTexts(e, 83456);
+        e.TimeValue = 83456;
+        e.Date = 7670;
+        const TRecordEntry before = e;
+        const bool stored = c.date ? StoreDate(e, c.text) : StoreTime(e, c.text);
+        EXPECT_EQ(stored, c.taken) << c.text;
+        const std::optional<std::string> problem = c.date ? DateTextProblem(c.text) : TimeTextProblem(c.text);
+        EXPECT_EQ(problem.has_value(), !c.taken) << c.text;
+        if (c.taken) {
+            EXPECT_EQ(c.date ? DayToText(e.Date) : ShownTime(e), c.date ? DayToText(TextToDay(c.text)) : c.text);
+            EXPECT_TRUE(e.RefusedTime.empty() && e.RefusedDate.empty()) << c.text;
+            continue;
+        }
+        EXPECT_NE(problem->find(c.reason), std::string::npos) << *problem;
+        // The record keeps every value; only the refused text is kept beside it.
+        EXPECT_EQ(e.Date, before.Date) << c.text;
+        EXPECT_EQ(ShownTime(e), ShownTime(before)) << c.text;
+        EXPECT_EQ(c.date ? e.RefusedDate : e.RefusedTime, c.text);
+        // Showing the record's own value again withdraws the refused text.
+        EXPECT_TRUE(c.date ? StoreDate(e, DayToText(e.Date)) : StoreTime(e, ShownTime(e)));
+        EXPECT_TRUE(e == before) << c.text;
+    }
+}
+
+TEST(RecordsValues, RefusedRecordsNameTheSlotTheCircuitAndTheRecord) {
+    TRecordsTable table;
+    EXPECT_FALSE(StoreTime(table.Entry(3, RecordKind::Qual), "9:99.999"));
+    EXPECT_FALSE(StoreDate(table.Entry(16, RecordKind::Race), "32-13-99"));
+    const auto circuit = [](int slot) { return slot == 3 ? std::string("Interlagos") : std::string(); };
+    EXPECT_EQ(RefusedRecords(table, circuit),
+              (std::vector<std::string>{
+                  "Slot 3 (Interlagos) Qual time 9:99.999 is no lap time: a lap time's seconds are below 60, not 99",
+                  "Slot 16 Race date 32-13-99 is no day: there is no month 13"}));
+    // A read replaces the record and its refused texts.
+    TakeLapRecord(table.Entry(3, RecordKind::Qual), TLapRecord{}, false);
+    ResetEntry(table.Entry(16, RecordKind::Race), "3:00.000", 7670);
+    EXPECT_TRUE(RefusedRecords(table, circuit).empty());
 }
 
 // ---- Viewing changes nothing --------------------------------------------------------------
@@ -423,6 +504,33 @@ TEST(RecordsGame, ExportRefusesWhatItCannotWriteAndWritesNothing) {
     }
 }
 
+TEST(RecordsGame, ARefusedTimeOrDateRefusesExportAndSaveNamingTheRecord) {
+    SandboxGame game;
+    app::AppState state = ImportedState(game);
+    state.Set.Slot(3).SetCircuit("Interlagos");
+    EXPECT_FALSE(StoreTime(state.Records.Entry(3, RecordKind::Qual), "9:99.999"));
+    EXPECT_FALSE(StoreDate(state.Records.Entry(7, RecordKind::Race), "29-02-99"));
+    const auto before = fixtures::Snapshot(game.Path());
+    RecordingMessages messages;
+    EXPECT_FALSE(app::ExportRecords(state, messages));
+    EXPECT_FALSE(app::RecordsCanBeSaved(state, messages));
+    const std::string refused = "Slot 3 (Interlagos) Qual time 9:99.999 is no lap time: a lap time's seconds are "
+                                "below 60, not 99" + kBreak + "Slot 7 Race date 29-02-99 is no day: February 1999 "
+                                "has days 1 to 28, no day 29" + kBreak;
+    EXPECT_EQ(messages.Errors(),
+              (std::vector<std::string>{refused + "Nothing was written.", refused + "Nothing was saved."}));
+    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before); // no write, no backup
+
+    // Once the edits show values a record holds, both go ahead.
+    TRecordEntry& qual = state.Records.Entry(3, RecordKind::Qual);
+    EXPECT_TRUE(StoreTime(qual, "1:59.999"));
+    EXPECT_TRUE(StoreDate(state.Records.Entry(7, RecordKind::Race), "28-02-99"));
+    messages.log.clear();
+    EXPECT_TRUE(app::RecordsCanBeSaved(state, messages));
+    EXPECT_TRUE(app::ExportRecords(state, messages));
+    EXPECT_EQ(qual.TimeValue, 119999);
+}
+
 TEST(RecordsGame, AFailedImportChangesNothingDatesIncluded) {
     const std::vector<std::string> cases = {"missing", "short", "no game folder"};
     for (const std::string& c : cases) {
@@ -565,4 +673,27 @@ TEST(RecordsReset, SetsEveryTimeAndDateAfterYesAndNothingAfterNo) {
     ASSERT_EQ(messages.log.size(), 1u); // refused before the question
     EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error);
     EXPECT_EQ(state.Records.Entry(1, RecordKind::Qual).TimeValue, 180000);
+}
+
+TEST(RecordsReset, ATimeOrDateThatDoesNotExistIsRefusedBeforeTheQuestion) {
+    SandboxGame game;
+    app::AppState state = ImportedState(game);
+    const TRecordsTable before = state.Records;
+    const std::vector<std::tuple<std::string, std::string, std::string>> cases = {
+        {"9:99.999", "01-01-99", "The time 9:99.999 of \"Reset all to\" is no lap time: a lap time's seconds are below 60, not 99"},
+        {"3:00.000", "32-13-99", "The date 32-13-99 of \"Reset all to\" is no day: there is no month 13"},
+        {"3:00.000", "29-02-99", "The date 29-02-99 of \"Reset all to\" is no day: February 1999 has days 1 to 28, no day 29"},
+    };
+    for (const auto& [time, date, said] : cases) {
+        RecordingMessages messages;
+        EXPECT_FALSE(app::ResetAllRecords(state, messages, time, date)) << time << " " << date;
+        EXPECT_EQ(messages.Errors(), std::vector<std::string>{said + kBreak +
+                                                              "Nothing was reset: all 32 records keep their times and dates."});
+        EXPECT_EQ(messages.log.size(), 1u) << "refused before the question";
+        EXPECT_TRUE(state.Records == before);
+    }
+    RecordingMessages messages;
+    ASSERT_TRUE(app::ResetAllRecords(state, messages, "9:59.999", "29-02-00"));
+    EXPECT_EQ(state.Records.Entry(16, RecordKind::Race).TimeValue, 599999);
+    EXPECT_EQ(DayToText(state.Records.Entry(16, RecordKind::Race).Date), "29-02-00");
 }
