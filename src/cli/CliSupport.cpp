@@ -1,6 +1,8 @@
 #include "cli/CliSupport.h"
 
 #include <algorithm>
+#include <iostream>
+#include <unistd.h>
 
 #include "model/Config.h"
 #include "io/ByteFile.h"
@@ -77,12 +79,38 @@ void PrintMessages::Information(const std::string& text) {
     PrintLines(informationToStderr_ ? std::cerr : std::cout, text);
 }
 
-bool PrintMessages::Confirm(const std::string& text) {
-    PrintLines(std::cerr, text);
-    if (!yes_) {
-        std::cerr << "Not confirmed: run again with --yes to answer Yes.\n";
+std::optional<bool> AskOnTerminal(const std::string& text) {
+    if (::isatty(STDIN_FILENO) == 0) {
+        return std::nullopt;
     }
-    return yes_;
+    std::string shown = text;
+    for (std::size_t at = shown.find(model::kLineBreak); at != std::string::npos; at = shown.find(model::kLineBreak, at)) {
+        shown.replace(at, 2, "\n");
+    }
+    // A question followed by a list (the files restore puts back) is answered on a line of its own.
+    std::cerr << ShownMessage(ForCommandLine(shown)) << (shown.find('\n') == std::string::npos ? " " : "\nYes or no? ")
+              << "[y/N] " << std::flush;
+    std::string answer;
+    std::getline(std::cin, answer);
+    return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
+}
+
+bool PrintMessages::Confirm(const std::string& text) {
+    if (yes_) {
+        PrintLines(std::cerr, text);
+        return true;
+    }
+    if (const std::optional<bool> answer = AskOnTerminal(text)) {
+        if (!*answer) {
+            declined_ = true;
+            std::cerr << "Not confirmed: nothing was changed.\n";
+        }
+        return *answer;
+    }
+    PrintLines(std::cerr, text);
+    declined_ = true;
+    std::cerr << "Not confirmed: run again with --yes to answer Yes.\n";
+    return false;
 }
 
 std::filesystem::path ProgramDir() {

@@ -41,6 +41,8 @@ public:
     void Information(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     int Errors() const { return errors_; }
+    // Whether a confirmation was answered No (or could not be asked).
+    bool Declined() const { return declined_; }
     // With --json, stdout holds the JSON document alone: information goes to stderr then.
     void InformationToStderr(bool on) { informationToStderr_ = on; }
 
@@ -48,7 +50,12 @@ private:
     bool yes_;
     bool informationToStderr_ = false;
     int errors_ = 0;
+    bool declined_ = false;
 };
+
+// Asks `text` on the terminal and reads y or n (anything but y or yes is No); nullopt when
+// stdin is no terminal, so the question cannot be asked.
+std::optional<bool> AskOnTerminal(const std::string& text);
 
 // The game directory a command works on, with the offsets of its GP2.EXE.
 struct GameContext {

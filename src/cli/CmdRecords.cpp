@@ -45,20 +45,17 @@ public:
         if (yes_) {
             return true;
         }
-        if (::isatty(STDIN_FILENO) == 0) {
+        const std::optional<bool> answer = AskOnTerminal(text);
+        if (!answer) {
             inner_.Error(text + model::kLineBreak +
                          "Not confirmed: resetting changes all 32 records, so without a terminal "
                          "to answer the question pass --yes. Nothing was reset.");
             return false;
         }
-        std::cerr << ShownMessage(text) << " [y/N] " << std::flush;
-        std::string answer;
-        std::getline(std::cin, answer);
-        const bool confirmed = answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
-        if (!confirmed) {
+        if (!*answer) {
             std::cerr << "Not confirmed: nothing was reset.\n";
         }
-        return confirmed;
+        return *answer;
     }
 
 private:

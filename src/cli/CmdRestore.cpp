@@ -15,7 +15,7 @@ void AddRestoreCommand(CLI::App& app, CliContext& context) {
         const GameContext game = OpenGame(context, messages);
         app::RestoreGameFiles(game.GameDir, messages, {*dryRun});
         // Not confirmed, refused or failed: nothing was restored.
-        context.ExitCode = messages.Errors() == 0 && (context.Yes || *yes || *dryRun) ? 0 : 1;
+        context.ExitCode = messages.Errors() == 0 && !messages.Declined() ? 0 : 1;
     });
 }
 

@@ -210,6 +210,18 @@ records-date-month-13 | true | 2 | DATE: '32-13-99' is no day | "$CLI" --game $G
 records-no-yes-no-terminal | true | 1 | pass --yes | "$CLI" --game $G records reset 3:00.000 01-01-99
 sandbox-size-text    | true | 2 | --size | "$CLI" sandbox $IN/new --size big
 sandbox-size-unknown | true | 2 | 5707882 | "$CLI" sandbox $IN/new --size 5707882
+pit-link-out         | cp $G/circuits/f1ct01.dat $IN/outside/t.dat; ln -s $IN/outside/t.dat $G/circuits/out.dat | 1 | is a link that leads outside it | "$CLI" pit $G/circuits/out.dat Laps=40
+setup-link-out       | cp $G/circuits/f1ct01.dat $IN/outside/t.dat; ln -s $IN/outside/t.dat $G/circuits/out.dat | 1 | is a link that leads outside it | "$CLI" --game $G setup $G/circuits/out.dat FrontWing=5
+checksum-link-out    | cp $G/circuits/f1ct01.dat $IN/outside/t.dat; patch_bytes $IN/outside/t.dat 100 01; ln -s $IN/outside/t.dat $G/circuits/out.dat | 1 | is a link that leads outside it | "$CLI" checksum --fix $G/circuits/out.dat
+records-save-link-out | cp $IN/r.REC $IN/outside/r.REC; ln -s $IN/outside/r.REC $G/league.REC | 1 | is a link that leads outside it | "$CLI" --game $G records save $G/league.REC
+checksum-fix-text    | printf 'some text' >$IN/notes.txt       | 1 | carries no check words | "$CLI" checksum --fix $IN/notes.txt
+export-track-missing | rm $IN/a4.dat                          | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G export $IN/s
+export-track-62001   | size $IN/a4.dat 62001                  | 1 | a4.dat is 62001 bytes long | "$CLI" --game $G export $IN/s
+export-track-100000  | size $IN/a4.dat 100000                 | 1 | a4.dat is 100000 bytes long | "$CLI" --game $G export $IN/s
+export-track-random  | head -c 30000 /dev/urandom >$IN/a4.dat | 1 | a4.dat does not read as a track file | "$CLI" --game $G export $IN/s
+export-track-climbs  | patch_short $IN/s.set $((896 * 5)) '..\x.dat' | 1 | Slot 6: '..\x.dat' climbs out of the game directory | "$CLI" --game $G export $IN/s
+export-track-folder  | rm $IN/a4.dat; mkdir $IN/a4.dat        | 1 | a4.dat is not a regular file | "$CLI" --game $G export $IN/s
+pit-refused-shows-file | true | 1 | OneStopPercent: 41 | "$CLI" --game $G pit $G/circuits/f1ct03.dat OneStopPercent=50 TwoStopPercent=30 ThreeStopPercent=30
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.
