@@ -8,6 +8,7 @@
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "io/AtomicFile.h"
 #include "gamestate/Records.h"

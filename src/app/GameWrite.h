@@ -4,6 +4,7 @@
 #include "gp2exe/Gp2Data.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "model/Messages.h"
 

@@ -3,6 +3,7 @@
 #include "images/PictureTool.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 
 #include <system_error>
 

@@ -106,67 +106,6 @@ TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::fi
 // folder that does not exist.
 void RecoverGameFolder(std::string_view gameDir);
 
-// The new content of game files, written as one transaction (see Transaction.h). Files whose
-// content does not change are not written. The first time Circuiteer changes a game file, its
-// untouched content goes into the backup folder in the same transaction, never overwritten
-// afterwards.
-class GameChanges {
-public:
-    explicit GameChanges(const GameFolder& game) : game_(&game) {}
-
-    // Plans `content` for a real path inside the game folder (from ResolveForWrite or
-    // Confine); a later plan for the same file replaces an earlier one.
-    void Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable = false);
-    // The content planned for a file, or nullptr (so a later step reads what an earlier one
-    // wrote, as it would if the steps ran one after the other).
-    const Bytes* Planned(const std::filesystem::path& realTarget) const;
-
-    // Puts the untouched content of a game file into the backup folder with this commit, when
-    // none is kept yet, although Circuiteer itself does not change it (a program it starts
-    // is about to).
-    void KeepBackup(const std::filesystem::path& realTarget);
-
-    // The planned files whose content differs from what they hold now.
-    std::vector<std::filesystem::path> ChangedFiles() const;
-
-    // Writes every changed file, with the backups of those changed for the first time, as
-    // one transaction. The caller holds the game's lock. Returns the number of game files
-    // changed.
-    int Commit(const FolderLock& lock) const;
-
-private:
-    // The backup to stage for `target`, when it is a game file with none kept yet.
-    // Folders it creates for the backup are added to `madeFolders`, deepest first.
-    std::optional<FileChange> BackupOf(const std::filesystem::path& target,
-                                       std::vector<std::filesystem::path>& madeFolders) const;
-
-    const GameFolder* game_;
-    std::vector<FileChange> changes_;
-    std::vector<std::filesystem::path> keep_;
-};
-
-// One file of the backup folder and the game file it is the backup of.
-struct TBackupFile {
-    std::filesystem::path Backup;
-    std::filesystem::path Target; // real path inside the game folder
-    std::string Name;             // relative to the game folder, for messages
-};
-
-// What the backup folder holds: its regular files, and every thing found in it that no backup
-// may be (a link anywhere on the way, a file where a folder should be, a special file), each
-// named. Links are never followed, so nothing outside the real backup folder is listed.
-struct TBackupList {
-    std::vector<TBackupFile> Files;
-    std::vector<std::string> Problems;
-};
-TBackupList ListBackups(const GameFolder& game);
-
-// Why the way from the game folder down to `backup` (a path inside the backup folder) cannot
-// be trusted with a backup: the backup folder, a folder below it or `backup` itself is a link,
-// or something else than a folder stands where a folder should be, or something else than a
-// regular file where the backup is. nullopt when every part that exists is as it should be.
-std::optional<std::string> BackupWayProblem(const GameFolder& game, const std::filesystem::path& backup);
-
 // The largest file Circuiteer reads whole from a game folder, a backup or a file to check.
 constexpr std::int64_t kMaxWholeFileSize = 64LL << 20;
 

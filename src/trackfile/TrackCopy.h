@@ -2,6 +2,7 @@
 
 #include "model/TrackSet.h"
 #include "gp2exe/Offsets.h"
+#include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "trackfile/InfoBlock.h"
 

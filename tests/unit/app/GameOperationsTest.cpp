@@ -6,6 +6,7 @@
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "gamestate/Checksum.h"
 

@@ -1,0 +1,302 @@
+#include "io/GameChanges.h"
+
+#include "io/Errors.h"
+#include "io/GamePath.h"
+#include <algorithm>
+#include <map>
+#include <mutex>
+#include <sys/stat.h>
+
+namespace circuiteer::io {
+
+namespace {
+
+// Compares in blocks, so no second copy of a large file is made.
+bool SameContent(const std::filesystem::path& file, const Bytes& content) {
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
+        static_cast<std::uint64_t>(st.st_size) != content.size()) {
+        return false;
+    }
+    try {
+        const ByteFile f = ByteFile::Open(file, OpenMode::Read);
+        constexpr std::size_t kBlock = 1 << 16;
+        Bytes block(kBlock);
+        for (std::size_t at = 0; at < content.size(); at += kBlock) {
+            const std::size_t count = std::min(kBlock, content.size() - at);
+            f.ReadInto(static_cast<std::int64_t>(at), std::span(block.data(), count));
+            if (!std::equal(block.begin(), block.begin() + static_cast<std::ptrdiff_t>(count),
+                            content.begin() + static_cast<std::ptrdiff_t>(at))) {
+                return false;
+            }
+        }
+        return true;
+    } catch (const IoError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable) {
+    for (FileChange& change : changes_) {
+        if (change.Target == realTarget) {
+            change.Content = std::move(content);
+            change.MakeWritable = change.MakeWritable || makeWritable;
+            return;
+        }
+    }
+    FileChange change;
+    change.Target = realTarget;
+    change.Content = std::move(content);
+    change.MakeWritable = makeWritable;
+    changes_.push_back(std::move(change));
+}
+
+const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const {
+    for (const FileChange& change : changes_) {
+        if (change.Target == realTarget) {
+            return &change.Content;
+        }
+    }
+    return nullptr;
+}
+
+std::vector<std::filesystem::path> GameChanges::ChangedFiles() const {
+    std::vector<std::filesystem::path> changed;
+    for (const FileChange& change : changes_) {
+        if (!SameContent(change.Target, change.Content)) {
+            changed.push_back(change.Target);
+        }
+    }
+    return changed;
+}
+
+void GameChanges::KeepBackup(const std::filesystem::path& realTarget) {
+    if (std::find(keep_.begin(), keep_.end(), realTarget) == keep_.end()) {
+        keep_.push_back(realTarget);
+    }
+}
+
+namespace {
+
+// What stands where the backup folder (`folder` is the backup folder itself) or a folder of
+// it should be, its links not followed; nullopt for a real folder or nothing at all.
+std::optional<std::string> BackupFolderProblem(const GameFolder& game, const std::filesystem::path& folder) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
+    const std::string what = folder == game.BackupFolder()
+                                 ? "the backup folder of the game in " + game.Root().string()
+                                 : "a folder of the backup folder " + game.BackupFolder().string();
+    switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::directory:
+        return std::nullopt;
+    case std::filesystem::file_type::symlink:
+        return folder.string() + " is a link, not " + what;
+    case std::filesystem::file_type::regular:
+        return folder.string() + " is a file where " + what + " should be";
+    case std::filesystem::file_type::none:
+        return "Cannot examine " + folder.string() + ", " + what + ": " + IoError::FromErrno(ec.value()).what();
+    default:
+        return folder.string() + " is a special file where " + what + " should be";
+    }
+}
+
+// What stands where a backup of the game file `name` should be, when it is no regular file.
+std::optional<std::string> BackupFileProblem(const GameFolder& game, const std::filesystem::path& backup,
+                                             const std::string& name) {
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(backup, ec);
+    switch (status.type()) {
+    case std::filesystem::file_type::not_found:
+    case std::filesystem::file_type::regular:
+        return std::nullopt;
+    case std::filesystem::file_type::symlink:
+        return backup.string() + " is a link, not a backup kept in the backup folder " +
+               game.BackupFolder().string();
+    case std::filesystem::file_type::directory:
+        return backup.string() + " is a folder where the backup of " + name + " should be";
+    case std::filesystem::file_type::none:
+        return "Cannot examine " + backup.string() + ", the backup of " + name + ": " +
+               IoError::FromErrno(ec.value()).what();
+    default:
+        return backup.string() + " is a special file where the backup of " + name + " should be";
+    }
+}
+
+} // namespace
+
+std::optional<std::string> BackupWayProblem(const GameFolder& game, const std::filesystem::path& backup) {
+    const std::filesystem::path rel = RelativeInside(backup, game.BackupFolder());
+    if (rel.empty()) {
+        return backup.string() + " is not inside the backup folder " + game.BackupFolder().string();
+    }
+    std::filesystem::path folder = game.BackupFolder();
+    if (auto problem = BackupFolderProblem(game, folder)) {
+        return problem;
+    }
+    for (const auto& part : rel.parent_path()) {
+        folder /= part;
+        if (auto problem = BackupFolderProblem(game, folder)) {
+            return problem;
+        }
+    }
+    return BackupFileProblem(game, backup, rel.string());
+}
+
+std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& target,
+                                                std::vector<std::filesystem::path>& madeFolders) const {
+    std::error_code ec;
+    if (!RelativeInside(target, game_->BackupFolder()).empty() ||
+        !std::filesystem::is_regular_file(target, ec)) {
+        return std::nullopt;
+    }
+    const std::filesystem::path backup = game_->BackupPathOf(target);
+    // Only a real folder inside the game folder keeps backups: a link on the way could make a
+    // backup land elsewhere, or pass off another file as the one kept.
+    if (const std::optional<std::string> problem = BackupWayProblem(*game_, backup)) {
+        throw IoError(*problem + ". Circuiteer keeps the backup of " +
+                      target.lexically_relative(game_->Root()).string() +
+                      " only in a real folder there; nothing was written.");
+    }
+    if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
+        return std::nullopt; // kept from the first change; never overwritten
+    }
+    FileChange keep;
+    keep.Target = game_->Confine(backup, backup.string());
+    // The folders made here go again when the commit is refused (see Commit).
+    for (std::filesystem::path folder = keep.Target.parent_path();
+         folder != game_->Root() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+         folder = folder.parent_path()) {
+        madeFolders.push_back(folder);
+    }
+    std::filesystem::create_directories(keep.Target.parent_path(), ec);
+    if (ec) {
+        throw IoError("Cannot create the backup folder " + keep.Target.parent_path().string() +
+                      ": " + IoError::FromErrno(ec.value()).what() + "; nothing was written");
+    }
+    keep.Content = ReadBoundedFile(target, kMaxWholeFileSize, target.string());
+    keep.ModeFrom = target;
+    return keep;
+}
+
+int GameChanges::Commit(const FolderLock& lock) const {
+    if (lock.Folder() != game_->Root()) {
+        throw IoError("Circuiteer does not hold the lock of " + game_->Root().string());
+    }
+    std::vector<FileChange> backups;
+    std::vector<const FileChange*> writes;
+    std::vector<std::filesystem::path> backedUp;
+    std::vector<std::filesystem::path> madeFolders;
+    const auto backUp = [&](const std::filesystem::path& target) {
+        if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end()) {
+            return;
+        }
+        backedUp.push_back(target);
+        if (std::optional<FileChange> keep = BackupOf(target, madeFolders)) {
+            backups.push_back(std::move(*keep));
+        }
+    };
+    try {
+        for (const FileChange& change : changes_) {
+            if (SameContent(change.Target, change.Content)) {
+                continue;
+            }
+            writes.push_back(&change);
+            backUp(change.Target);
+        }
+        for (const std::filesystem::path& target : keep_) {
+            backUp(target);
+        }
+        // The backups are staged with everything else: they exist exactly when the change does.
+        std::vector<const FileChange*> all;
+        for (const FileChange& keep : backups) {
+            all.push_back(&keep);
+        }
+        all.insert(all.end(), writes.begin(), writes.end());
+        CommitChanges(game_->Root(), all);
+    } catch (...) {
+        // A refused change (a backup refused on the way included) leaves no empty backup
+        // folder behind; the deepest go first.
+        std::sort(madeFolders.begin(), madeFolders.end(), [](const auto& a, const auto& b) {
+            return a.native().size() > b.native().size();
+        });
+        for (const std::filesystem::path& folder : madeFolders) {
+            std::error_code ec;
+            std::filesystem::remove(folder, ec); // removes only an empty folder
+        }
+        throw;
+    }
+    return static_cast<int>(writes.size());
+}
+
+TBackupList ListBackups(const GameFolder& game) {
+    TBackupList list;
+    const std::filesystem::path top = game.BackupFolder();
+    std::error_code ec;
+    if (std::filesystem::symlink_status(top, ec).type() == std::filesystem::file_type::not_found) {
+        return list; // Circuiteer has changed nothing here
+    }
+    if (std::optional<std::string> problem = BackupFolderProblem(game, top)) {
+        list.Problems.push_back(*problem);
+        return list;
+    }
+    std::vector<std::filesystem::path> folders{top};
+    while (!folders.empty()) {
+        const std::filesystem::path folder = folders.back();
+        folders.pop_back();
+        std::filesystem::directory_iterator it(folder, ec);
+        for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
+            const std::filesystem::path entry = it->path();
+            std::error_code statusError;
+            const std::filesystem::file_status status = std::filesystem::symlink_status(entry, statusError);
+            if (std::filesystem::is_directory(status)) {
+                folders.push_back(entry);
+                continue;
+            }
+            const std::string name = entry.lexically_relative(top).string();
+            if (std::filesystem::is_symlink(status)) {
+                std::error_code followError;
+                list.Problems.push_back(std::filesystem::is_directory(entry, followError)
+                                            ? *BackupFolderProblem(game, entry)
+                                            : *BackupFileProblem(game, entry, name));
+                continue;
+            }
+            if (!std::filesystem::is_regular_file(status)) {
+                list.Problems.push_back(BackupFileProblem(game, entry, name).value_or(entry.string()));
+                continue;
+            }
+            if (IsOurTemporaryName(entry.filename().string())) {
+                continue;
+            }
+            TBackupFile file;
+            file.Backup = entry;
+            file.Name = name;
+            try {
+                file.Target = game.Confine(game.Root() / name, name);
+            } catch (const IoError& e) {
+                list.Problems.push_back(e.what());
+                continue;
+            }
+            std::error_code targetError;
+            if (std::filesystem::is_directory(file.Target, targetError)) {
+                list.Problems.push_back(entry.string() + " is a file where a folder of the backup folder " +
+                                        top.string() + " should be (" + name + " is a folder of the game)");
+                continue;
+            }
+            list.Files.push_back(std::move(file));
+        }
+        if (ec) {
+            list.Problems.push_back("Cannot read the backup folder " + folder.string() + ": " +
+                                    IoError::FromErrno(ec.value()).what());
+            ec.clear();
+        }
+    }
+    std::sort(list.Files.begin(), list.Files.end(),
+              [](const TBackupFile& a, const TBackupFile& b) { return a.Name < b.Name; });
+    std::sort(list.Problems.begin(), list.Problems.end());
+    return list;
+}
+
+} // namespace circuiteer::io
