@@ -64,22 +64,23 @@ void Apply(model::TGameSettings& s, const std::string& assignment) {
                 throw CLI::ValidationError(key, "five masks, Rookie to Ace");
             }
             // Seven aids, bit n for aid n + 1.
-            s.AidMasks[level++] = InRange(key, part, 0, 127, " (seven aids, bit n for aid n+1)");
+            s.AidMasks[level++] = InRange(key, part, model::kAidMaskRange.Low, model::kAidMaskRange.High, " (seven aids, bit n for aid n+1)");
         }
         if (level != s.AidMasks.size()) {
             throw CLI::ValidationError(key, "five masks, Rookie to Ace");
         }
         model::DecodeAids(s);
     } else if (key == "FuelQual") {
-        s.FuelQual = InRange(key, value, 0, 100);
+        s.FuelQual = InRange(key, value, model::kFuelRange.Low, model::kFuelRange.High);
     } else if (key == "FuelPrac") {
-        s.FuelPrac = InRange(key, value, 0, 100);
+        s.FuelPrac = InRange(key, value, model::kFuelRange.Low, model::kFuelRange.High);
     } else if (key == "QuickRaceLength") {
         // The desktop program's "Experimental long QR (max 255%)" box widens its range while the
         // dialog is open; it is not kept in the settings, so here the range is the dialog's own.
-        s.QuickRaceLength = InRange(key, value, 1, 100, kLongQuickRaceNote);
+        s.QuickRaceLength = InRange(key, value, model::kQuickRaceLengthRange.Low,
+                                    model::kQuickRaceLengthRange.High, kLongQuickRaceNote);
     } else if (key == "MultiplayerTurns") {
-        s.MultiplayerTurns = InRange(key, value, 1, 20);
+        s.MultiplayerTurns = InRange(key, value, model::kMultiplayerTurnsRange.Low, model::kMultiplayerTurnsRange.High);
     } else if (key == "ShowFuelLoad") {
         s.FuelLoadPatch = OnOff(key, value) ? 0xEB : 0x74;
     } else if (key == "AlwaysSaveRecords") {

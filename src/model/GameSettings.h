@@ -25,6 +25,21 @@ struct TGameSettings {
     bool operator==(const TGameSettings&) const = default;
 };
 
+// The range of a setting as the dialog and the command line take it.
+struct TSettingRange {
+    int Low;
+    int High;
+};
+// One definition of each setting's range: the game settings dialog's bars and spinners and the
+// command line's `settings set` both take these.
+inline constexpr TSettingRange kAidMaskRange{0, 127};
+inline constexpr TSettingRange kFuelRange{0, 100};            // FuelQual and FuelPrac, percent
+inline constexpr TSettingRange kQuickRaceLengthRange{1, 100}; // percent of the full race
+inline constexpr TSettingRange kMultiplayerTurnsRange{1, 20};
+// With the dialog's "Experimental long QR (max 255%)" box: the bar takes 8 to 255 (see the
+// dialog); this is not kept with the settings.
+inline constexpr TSettingRange kLongQuickRaceLengthRange{8, 255};
+
 // The masks into the flags: a mask of 128 or more turns all seven aids of its level on.
 void DecodeAids(TGameSettings& settings);
 // The flags into the masks (0 ... 127).

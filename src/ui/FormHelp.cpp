@@ -168,12 +168,12 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     auto* misc = new QGroupBox(QStringLiteral(" Miscellaneous "), this);
     misc->setObjectName(QStringLiteral("GroupBox2"));
     auto* form = new QGridLayout(misc);
-    const auto bar = [misc](const char* name, int maximum, int step) {
+    const auto bar = [misc](const char* name, model::TSettingRange range, int step) {
         auto* b = new FocusScrollBar(Qt::Horizontal, misc);
         b->setObjectName(QLatin1String(name));
-        b->setRange(1, maximum);
+        b->setRange(range.Low, range.High);
         b->setPageStep(step);
-        b->setValue(1);
+        b->setValue(range.Low);
         b->setMinimumWidth(150);
         return b;
     };
@@ -185,11 +185,11 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         l->setMinimumWidth(l->fontMetrics().horizontalAdvance(QStringLiteral("255%")) + 4);
         return l;
     };
-    scrollQrl_ = bar("ScrollBarQRL", 100, 5);
+    scrollQrl_ = bar("ScrollBarQRL", model::kQuickRaceLengthRange, 5);
     labelQrl_ = valueLabel("LabelQRL", "0%");
     longQr_ = new QCheckBox(QStringLiteral("Experimental long QR (max 255%)"), misc);
     longQr_->setObjectName(QStringLiteral("CheckBox1"));
-    scrollMt_ = bar("ScrollBarMT", 20, 2);
+    scrollMt_ = bar("ScrollBarMT", model::kMultiplayerTurnsRange, 2);
     labelMt_ = valueLabel("LabelMT", "0");
     auto* captionQrl = new QLabel(QStringLiteral("Quick Race Length"), misc);
     captionQrl->setBuddy(scrollQrl_);
@@ -218,9 +218,9 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     };
     fuelPrac_ = fuelEdit("EditFuelPrac", "Initial fuel load, practice");
     fuelQual_ = fuelEdit("EditFuelQual", "Initial fuel load, qualifying");
-    upPrac_ = new TUpDown(fuelPrac_, 0, 100, misc);
+    upPrac_ = new TUpDown(fuelPrac_, model::kFuelRange.Low, model::kFuelRange.High, misc);
     upPrac_->setObjectName(QStringLiteral("UpDown1"));
-    upQual_ = new TUpDown(fuelQual_, 0, 100, misc);
+    upQual_ = new TUpDown(fuelQual_, model::kFuelRange.Low, model::kFuelRange.High, misc);
     upQual_->setObjectName(QStringLiteral("UpDown2"));
     auto* captionPrac = new QLabel(QStringLiteral("Prac."), misc);
     captionPrac->setBuddy(fuelPrac_);
@@ -439,7 +439,8 @@ void TFormHelp::ScrollBarMTChange(int position) {
 void TFormHelp::CheckBox1Click(bool checked) {
     // Deliberate: once the long-race box is clicked the bar starts at 8, not at the 1 it opens
     // with (the game's own dialog does the same); keep it.
-    scrollQrl_->setRange(8, checked ? 255 : 100);
+    scrollQrl_->setRange(model::kLongQuickRaceLengthRange.Low,
+                         checked ? model::kLongQuickRaceLengthRange.High : model::kQuickRaceLengthRange.High);
 }
 
 void TFormHelp::CheckBoxFuelLoadClick(bool checked) {

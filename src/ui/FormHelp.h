@@ -75,8 +75,8 @@ private:
     struct Opened {
         model::TGameSettings settings;
         bool longQr = false;
-        int qrlMinimum = 1;
-        int qrlMaximum = 100;
+        int qrlMinimum = model::kQuickRaceLengthRange.Low;
+        int qrlMaximum = model::kQuickRaceLengthRange.High;
     };
 
     void ShowAid(int level, int aid);
