@@ -119,8 +119,8 @@ std::filesystem::path ProgramDir() {
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
-GameContext OpenGame(const CliContext& context, model::Messages& messages) {
-    GameContext game;
+TGameContext OpenGame(const TCliContext& context, model::Messages& messages) {
+    TGameContext game;
     if (!context.GameOption.empty()) {
         game.GameDir = context.GameOption;
     } else {
@@ -219,7 +219,7 @@ std::filesystem::path SlotFileOf(const std::string& set) {
     return path;
 }
 
-void RecoverGamesOf(const CliContext& context, const std::vector<std::filesystem::path>& paths) {
+void RecoverGamesOf(const TCliContext& context, const std::vector<std::filesystem::path>& paths) {
     const std::string configured = ConfiguredGameDir(context);
     std::vector<std::string> games;
     if (!configured.empty()) {
@@ -240,7 +240,7 @@ void RecoverGamesOf(const CliContext& context, const std::vector<std::filesystem
     }
 }
 
-std::string ConfiguredGameDir(const CliContext& context) {
+std::string ConfiguredGameDir(const TCliContext& context) {
     if (!context.GameOption.empty()) {
         return context.GameOption;
     }

@@ -18,7 +18,7 @@
 namespace circuiteer::cli {
 
 // What every command shares: the global options and the exit code its run sets.
-struct CliContext {
+struct TCliContext {
     std::string GameOption; // --game DIR, empty when not given
     bool Yes = false;       // --yes answers confirmations
     int ExitCode = 0;
@@ -58,7 +58,7 @@ private:
 std::optional<bool> AskOnTerminal(const std::string& text);
 
 // The game directory a command works on, with the offsets of its GP2.EXE.
-struct GameContext {
+struct TGameContext {
     std::string GameDir; // ends with a separator
     model::TGp2Offsets Offsets;
     gp2exe::TDetectResult Detect;
@@ -75,7 +75,7 @@ public:
 // --game DIR when given, otherwise GameDir and the kept offsets of config.ini; then the
 // build is recognised. Raises CommandRefused, saying to pass --game DIR, when there is no
 // game directory at all.
-GameContext OpenGame(const CliContext& context, model::Messages& messages);
+TGameContext OpenGame(const TCliContext& context, model::Messages& messages);
 
 // The folder of this executable (config.ini may live beside it).
 std::filesystem::path ProgramDir();
@@ -98,18 +98,18 @@ std::string ShownMessage(std::string_view text);
 // The check of an option or argument that names something: an empty text is a usage error.
 CLI::Validator NonEmpty(const std::string& what);
 
-void AddSandboxCommand(CLI::App& app, CliContext& context);
-void AddDetectCommand(CLI::App& app, CliContext& context);
-void AddChecksumCommand(CLI::App& app, CliContext& context);
-void AddImportCommand(CLI::App& app, CliContext& context);
-void AddExportCommand(CLI::App& app, CliContext& context);
-void AddSettingsCommand(CLI::App& app, CliContext& context);
-void AddRestoreCommand(CLI::App& app, CliContext& context);
-void AddShowCommand(CLI::App& app, CliContext& context);
-void AddInfoCommand(CLI::App& app, CliContext& context);
-void AddJamCheckCommand(CLI::App& app, CliContext& context);
-void AddSetupCommand(CLI::App& app, CliContext& context);
-void AddPitCommand(CLI::App& app, CliContext& context);
+void AddSandboxCommand(CLI::App& app, TCliContext& context);
+void AddDetectCommand(CLI::App& app, TCliContext& context);
+void AddChecksumCommand(CLI::App& app, TCliContext& context);
+void AddImportCommand(CLI::App& app, TCliContext& context);
+void AddExportCommand(CLI::App& app, TCliContext& context);
+void AddSettingsCommand(CLI::App& app, TCliContext& context);
+void AddRestoreCommand(CLI::App& app, TCliContext& context);
+void AddShowCommand(CLI::App& app, TCliContext& context);
+void AddInfoCommand(CLI::App& app, TCliContext& context);
+void AddJamCheckCommand(CLI::App& app, TCliContext& context);
+void AddSetupCommand(CLI::App& app, TCliContext& context);
+void AddPitCommand(CLI::App& app, TCliContext& context);
 
 // The game settings as the settings and show commands print them.
 nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);
@@ -117,18 +117,18 @@ void PrintSettings(std::ostream& out, const model::TGameSettings& settings);
 
 // The game folder of --game, or the GameDir of config.ini; empty when there is neither (the
 // command then works without a game folder).
-std::string ConfiguredGameDir(const CliContext& context);
+std::string ConfiguredGameDir(const TCliContext& context);
 
 // What a command does first with each game folder it meets, reading or writing: the one
 // configured (--game or config.ini) and the one each of `paths` lies in. When no other
 // Circuiteer works on it, a change an interrupted command left is completed or cleared.
-void RecoverGamesOf(const CliContext& context, const std::vector<std::filesystem::path>& paths);
+void RecoverGamesOf(const TCliContext& context, const std::vector<std::filesystem::path>& paths);
 
 // SET names the pair SET.set + SET.snf; a name already ending in ".set" (any case) is taken
 // as it is.
 std::filesystem::path SlotFileOf(const std::string& set);
-void AddRecordsCommand(CLI::App& app, CliContext& context);
-void AddYearCommand(CLI::App& app, CliContext& context);
+void AddRecordsCommand(CLI::App& app, TCliContext& context);
+void AddYearCommand(CLI::App& app, TCliContext& context);
 
 // The --dry-run flag of a command that writes into a game folder.
 inline void AddDryRunFlag(CLI::App* cmd, bool& dryRun) {

@@ -32,7 +32,7 @@ private:
 
 } // namespace
 
-void AddChecksumCommand(CLI::App& app, CliContext& context) {
+void AddChecksumCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "checksum", "The stored and the computed check words of files (track files, "
                     "f1gstate.sav, records files)");

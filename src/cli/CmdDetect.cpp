@@ -6,7 +6,7 @@
 
 namespace circuiteer::cli {
 
-void AddDetectCommand(CLI::App& app, CliContext& context) {
+void AddDetectCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "detect", "Recognise GP2.EXE: its size, the five offsets and the sixteen track file names");
     auto json = std::make_shared<bool>(false);
@@ -14,7 +14,7 @@ void AddDetectCommand(CLI::App& app, CliContext& context) {
     cmd->callback([json, &context] {
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);
-        const GameContext game = OpenGame(context, messages);
+        const TGameContext game = OpenGame(context, messages);
         gp2exe::Gp2TrackFileList trackFiles;
         if (game.Detect.Opened) {
             gp2exe::ReadGp2TrackFiles(game.GameDir, game.Offsets, trackFiles);

@@ -11,9 +11,9 @@ namespace circuiteer::cli {
 
 namespace {
 
-app::AppState GameState(const CliContext& context, PrintMessages& messages) {
+app::AppState GameState(const TCliContext& context, PrintMessages& messages) {
     app::AppState state;
-    const GameContext game = OpenGame(context, messages);
+    const TGameContext game = OpenGame(context, messages);
     state.Config.GameDir = game.GameDir;
     state.Gp2Offsets = game.Offsets;
     // As at the program's start: the game's track file list, then a new TrackSet.
@@ -24,7 +24,7 @@ app::AppState GameState(const CliContext& context, PrintMessages& messages) {
 
 } // namespace
 
-void AddImportCommand(CLI::App& app, CliContext& context) {
+void AddImportCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "
                                              "as SET.set + SET.snf");
     auto set = std::make_shared<std::string>();
@@ -47,7 +47,7 @@ void AddImportCommand(CLI::App& app, CliContext& context) {
     });
 }
 
-void AddExportCommand(CLI::App& app, CliContext& context) {
+void AddExportCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("export", "Load SET.set + SET.snf, then Export All (or only "
                                              "the data or the tracks) into the game");
     auto set = std::make_shared<std::string>();

@@ -74,7 +74,7 @@ std::string OneLine(const std::string& text) {
 
 } // namespace
 
-void AddInfoCommand(CLI::App& app, CliContext& context) {
+void AddInfoCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "info", "The track selection preview of track files; a folder means every *.dat in it");
     auto paths = std::make_shared<std::vector<std::string>>();

@@ -7,7 +7,7 @@
 
 namespace circuiteer::cli {
 
-void AddJamCheckCommand(CLI::App& app, CliContext& context) {
+void AddJamCheckCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "jam-check", "The JAM check of a track file: the JAM texture files its list names, each looked for "
                      "under the game directory; prints the lines of the JAM check window");
@@ -20,7 +20,7 @@ void AddJamCheckCommand(CLI::App& app, CliContext& context) {
         // The check needs the game directory only, not a GP2.EXE it knows.
         QuietMessages quiet;
         RecoverGamesOf(context, {std::filesystem::path(*file)});
-        const GameContext game = OpenGame(context, quiet);
+        const TGameContext game = OpenGame(context, quiet);
         // Raises IoError (exit 1) when the check cannot run: no such track file, no list.
         const trackfile::TJamCheckResult result =
             trackfile::RunJamCheck(game.GameDir, std::filesystem::path(*file));

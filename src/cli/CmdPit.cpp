@@ -20,7 +20,7 @@ constexpr std::array<const char*, trackfile::kPitFieldCount> kPitKeys = {
     "ThreeStopStart2", "ThreeStopWithin2", "ThreeStopStart3", "ThreeStopWithin3"};
 
 // The computer cars' pit strategy block of a track file, at the place the scan finds it.
-class TPitRegion : public TTrackRegion {
+class PitRegion : public TrackRegion {
 public:
     bool Read(const std::filesystem::path& file, model::Messages& messages) override {
         if (!app::ReadPitStrategyFile(file, plan_, block_, messages)) {
@@ -75,14 +75,14 @@ private:
 
 } // namespace
 
-void AddPitCommand(CLI::App& app, CliContext& context) {
+void AddPitCommand(CLI::App& app, TCliContext& context) {
     AddTrackPatchCommand(app, context,
                          {"pit", "Print or change the computer cars' pit strategy of a track file",
                           "Fields to change (0-255): Laps, OneStopPercent, OneStopStart, OneStopWithin, "
                           "TwoStopPercent, TwoStopStart1/2, TwoStopWithin1/2, ThreeStopPercent, ThreeStopStart1-3, "
                           "ThreeStopWithin1-3; the three percentages must add up to exactly 100",
                           "no computer-car pit strategy block was found in this file", "",
-                          [] { return std::make_unique<TPitRegion>(); }});
+                          [] { return std::make_unique<PitRegion>(); }});
 }
 
 } // namespace circuiteer::cli

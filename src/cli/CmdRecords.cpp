@@ -65,9 +65,9 @@ private:
 
 // The game directory of --game or config.ini. The records need only f1gstate.sav, so an
 // unknown or missing GP2.EXE is no reason to stop; it only leaves the circuits unnamed.
-app::AppState RecordsState(const CliContext& context, model::TrackSet* circuits) {
+app::AppState RecordsState(const TCliContext& context, model::TrackSet* circuits) {
     QuietMessages quiet;
-    const GameContext game = OpenGame(context, quiet);
+    const TGameContext game = OpenGame(context, quiet);
     app::AppState state;
     state.Config.GameDir = game.GameDir;
     if (circuits != nullptr && game.Detect.Recognised) {
@@ -177,7 +177,7 @@ void PrintRecords(const app::AppState& state, const model::TrackSet& circuits, b
 
 } // namespace
 
-void AddRecordsCommand(CLI::App& app, CliContext& context) {
+void AddRecordsCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("records",
                                    "The Track Records Editor's steps: show the game's lap records, "
                                    "save them to a records file, load one into the game, or reset "

@@ -3,7 +3,7 @@
 
 namespace circuiteer::cli {
 
-void AddRestoreCommand(CLI::App& app, CliContext& context) {
+void AddRestoreCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "restore", "Put back every game file that Circuiteer backed up before it first changed it");
     auto yes = std::make_shared<bool>(false);
@@ -12,7 +12,7 @@ void AddRestoreCommand(CLI::App& app, CliContext& context) {
     AddDryRunFlag(cmd, *dryRun);
     cmd->callback([yes, dryRun, &context] {
         PrintMessages messages(context.Yes || *yes);
-        const GameContext game = OpenGame(context, messages);
+        const TGameContext game = OpenGame(context, messages);
         app::RestoreGameFiles(game.GameDir, messages, {*dryRun});
         // Not confirmed, refused or failed: nothing was restored.
         context.ExitCode = messages.Errors() == 0 && !messages.Declined() ? 0 : 1;

@@ -36,7 +36,7 @@ CLI::Validator KnownBuildSize() {
 
 } // namespace
 
-void AddSandboxCommand(CLI::App& app, CliContext& context) {
+void AddSandboxCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "sandbox", "Create a made-up game folder (GP2.EXE, sixteen track files, f1gstate.sav) "
                    "for trying Circuiteer without the real game");

@@ -126,7 +126,7 @@ void PrintSettings(std::ostream& out, const model::TGameSettings& s) {
         << "Always save records " << SwitchState(s.RecordsPatchA[0], 0x90, 0x72) << '\n';
 }
 
-void AddSettingsCommand(CLI::App& app, CliContext& context) {
+void AddSettingsCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("settings", "Import the game settings and print them; with "
                                                "'set KEY=VALUE...', change them and export");
     auto args = std::make_shared<std::vector<std::string>>();
@@ -159,7 +159,7 @@ void AddSettingsCommand(CLI::App& app, CliContext& context) {
         }
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);
-        const GameContext game = OpenGame(context, messages);
+        const TGameContext game = OpenGame(context, messages);
         model::TGameSettings settings;
         model::SetGp2Defaults(settings);
         gamestate::ImportGameSettings(game.GameDir, settings);

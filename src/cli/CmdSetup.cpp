@@ -42,7 +42,7 @@ std::string CompoundText(std::uint8_t stored) {
 }
 
 // The computer cars' setup region of a track file.
-class TSetupRegion : public TTrackRegion {
+class SetupRegion : public TrackRegion {
 public:
     bool Read(const std::filesystem::path& file, model::Messages& messages) override {
         const std::optional<app::TCcSetupEntry> read = app::ReadCcSetupFile(file, messages);
@@ -103,13 +103,13 @@ private:
 
 } // namespace
 
-void AddSetupCommand(CLI::App& app, CliContext& context) {
+void AddSetupCommand(CLI::App& app, TCliContext& context) {
     AddTrackPatchCommand(app, context,
                          {"setup", "Print or change the computer cars' setup of a track file",
                           "Fields to change: FrontWing, RearWing, Gear1-Gear6, Acceleration, TrackGrip, "
                           "AirResistance, BrakeBalance (0-255, as shown), Compound (A, B, C, D, [unk])",
                           "the file cannot be read as a track file", app::kCcSetupPatched,
-                          [] { return std::make_unique<TSetupRegion>(); }});
+                          [] { return std::make_unique<SetupRegion>(); }});
 }
 
 } // namespace circuiteer::cli

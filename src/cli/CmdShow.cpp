@@ -30,7 +30,7 @@ nlohmann::ordered_json SlotJson(int n, const model::TTrackSlot& s) {
 
 } // namespace
 
-void AddShowCommand(CLI::App& app, CliContext& context) {
+void AddShowCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("show", "Print a saved TrackSet (SET.set + SET.snf): header, sixteen "
                                            "slots, game settings");
     auto set = std::make_shared<std::string>();

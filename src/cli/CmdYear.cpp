@@ -7,7 +7,7 @@
 
 namespace circuiteer::cli {
 
-void AddYearCommand(CLI::App& app, CliContext& context) {
+void AddYearCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand(
         "year", "Print the season year GP2.EXE holds (the season whose opposition level the game uses); "
                 "with YYYY, write that year into GP2.EXE");
@@ -28,7 +28,7 @@ void AddYearCommand(CLI::App& app, CliContext& context) {
         PrintMessages messages(context.Yes);
         // The operations below say themselves what is wrong with GP2.EXE.
         QuietMessages quiet;
-        const GameContext game = OpenGame(context, quiet);
+        const TGameContext game = OpenGame(context, quiet);
         if (cmd->count("YYYY") == 0) {
             // Printing writes nothing, with --dry-run or without.
             const std::optional<std::string> held = app::ImportSeasonYear(game.GameDir, messages);

@@ -24,7 +24,7 @@ std::optional<std::uint8_t> ByteValue(const std::string& text) {
     return value <= 255 ? std::optional<std::uint8_t>(static_cast<std::uint8_t>(value)) : std::nullopt;
 }
 
-void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand command) {
+void AddTrackPatchCommand(CLI::App& app, TCliContext& context, TTrackPatchCommand command) {
     auto* cmd = app.add_subcommand(command.Name, command.Description);
     auto file = std::make_shared<std::string>();
     auto assignments = std::make_shared<std::vector<std::string>>();
@@ -42,7 +42,7 @@ void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand
         if (!io::FileExists(path)) {
             throw CommandRefused(ShownMessage(*file) + ": File not found");
         }
-        const std::unique_ptr<TTrackRegion> region = command.Region();
+        const std::unique_ptr<TrackRegion> region = command.Region();
         if (!region->Read(path, messages)) {
             if (messages.Errors() == 0) {
                 messages.Error(*file + ": " + command.NotRead);
@@ -58,7 +58,7 @@ void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand
             region->Assign(assignment.substr(0, eq), assignment.substr(eq + 1));
         }
         bool ok = true;
-        std::unique_ptr<TTrackRegion> shown = nullptr;
+        std::unique_ptr<TrackRegion> shown = nullptr;
         if (!assignments->empty()) {
             ok = region->Write(ConfiguredGameDir(context), path, messages, {.DryRun = *dryRun}) ||
                  (*dryRun && messages.Errors() == 0);

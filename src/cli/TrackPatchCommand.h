@@ -23,9 +23,9 @@ struct TShownField {
 };
 
 // One region of a track file as a command prints and patches it. A fresh one serves each run.
-class TTrackRegion {
+class TrackRegion {
 public:
-    virtual ~TTrackRegion() = default;
+    virtual ~TrackRegion() = default;
     // Reads the region of `file`; false when it cannot, with or without a message.
     virtual bool Read(const std::filesystem::path& file, model::Messages& messages) = 0;
     // Sets the field `key` (any case) to `value`; a usage problem raises CLI::ValidationError.
@@ -46,7 +46,7 @@ struct TTrackPatchCommand {
     std::string NotRead;
     // The information after a successful write; none when empty.
     std::string Patched;
-    std::function<std::unique_ptr<TTrackRegion>()> Region;
+    std::function<std::unique_ptr<TrackRegion>()> Region;
 };
 
 // Adds `NAME FILE [KEY=VALUE ...] [--json] [--dry-run]`: the region of FILE is read, each
@@ -54,7 +54,7 @@ struct TTrackPatchCommand {
 // transaction when it lies inside the configured game folder); then the fields are printed
 // as text or as one JSON document, also when the write failed. Exit code 0 only when every
 // step succeeded and no error was shown.
-void AddTrackPatchCommand(CLI::App& app, CliContext& context, TTrackPatchCommand command);
+void AddTrackPatchCommand(CLI::App& app, TCliContext& context, TTrackPatchCommand command);
 
 // Key names compared as the commands take them: without regard to case.
 bool SameKey(std::string_view a, std::string_view b);

@@ -45,7 +45,7 @@ int main(int argc, char** argv) {
     app.fallthrough();
     app.set_version_flag("--version", std::string("circuiteer-cli ") + model::kProgramVersion,
                          "Print the version and exit");
-    cli::CliContext context;
+    cli::TCliContext context;
     app.add_option("--game", context.GameOption,
                    "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini")
         ->type_name("DIR")

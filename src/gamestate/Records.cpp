@@ -14,7 +14,7 @@ std::string_view Part(std::string_view text, std::size_t from, std::size_t count
     return from >= text.size() ? std::string_view() : text.substr(from, count);
 }
 
-std::string TwoDigits(std::int32_t n) {
+std::string TwoDigitsValidator(std::int32_t n) {
     return (n >= 0 && n < 10 ? "0" : "") + std::to_string(n);
 }
 
@@ -98,7 +98,7 @@ std::string DayToText(std::int32_t day) {
             ++year;
         }
     }
-    return TwoDigits(day + 1) + "-" + TwoDigits(month) + "-" + TwoDigits(year % 100);
+    return TwoDigitsValidator(day + 1) + "-" + TwoDigitsValidator(month) + "-" + TwoDigitsValidator(year % 100);
 }
 
 std::int32_t TextToDay(std::string_view text) {

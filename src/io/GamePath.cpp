@@ -49,15 +49,15 @@ std::vector<std::string> CaseVariants(const std::filesystem::path& folder, const
     return found;
 }
 
-struct Resolved {
+struct TResolved {
     std::filesystem::path Path;
     std::optional<std::pair<std::filesystem::path, std::filesystem::path>> Conflict;
 };
 
 // Joins the components of a game-relative name (or any name split at "\" and "/") to `base`,
 // matching each one regardless of case.
-Resolved ResolveComponents(std::filesystem::path base, std::string_view name) {
-    Resolved result{std::move(base), std::nullopt};
+TResolved ResolveComponents(std::filesystem::path base, std::string_view name) {
+    TResolved result{std::move(base), std::nullopt};
     for (const std::string& part : SplitComponents(name)) {
         if (part.empty() || part == ".") {
             continue;

@@ -46,7 +46,7 @@ std::string TGp2Info::*const kMembers[kFieldCount] = {
     &TGp2Info::Tyre,    &TGp2Info::LengthMeters};
 
 // A block as it stands in the file: each value exactly as stored.
-struct RawBlock {
+struct TRawBlock {
     std::optional<std::string> Name;
     std::array<std::optional<std::string>, kFieldCount> Values;
     // Read cleanly from "#GP2INFO|Name|" to the closing "|#", which ends before offset 512.
@@ -77,8 +77,8 @@ bool StartsWith(std::span<const std::uint8_t> bytes, std::size_t at, std::string
 // `head` starts with "#GP2INFO". Keys are tried in their order, each once; a key that matches
 // no remaining one ends the reading. Parsing goes on past LengthMeters only to find the
 // closing "|#" and the fields kept after it.
-RawBlock ParseBlock(std::span<const std::uint8_t> head) {
-    RawBlock block;
+TRawBlock ParseBlock(std::span<const std::uint8_t> head) {
+    TRawBlock block;
     std::size_t pos = kNameValueAt;
     block.Name = ReadToBar(head, pos);
     if (!block.Name) {
@@ -148,19 +148,19 @@ std::string Cooked(Field field, const std::string& raw) {
     return field == Author ? raw : WithoutControls(raw);
 }
 
-struct Head {
+struct THead {
     io::Bytes Bytes;          // the first 4096 bytes at most
     std::uint16_t Sum = 0;    // the last four bytes
     std::uint16_t Rotating = 0;
     std::int64_t Size = 0;
 };
 
-Head ReadHead(const std::filesystem::path& path, io::OpenMode mode) {
+THead ReadHead(const std::filesystem::path& path, io::OpenMode mode) {
     io::ByteFile file = io::ByteFile::Open(path, mode);
     if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
         throw io::IoError(*tooLarge);
     }
-    Head head;
+    THead head;
     head.Size = file.Size();
     head.Bytes = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(head.Size, kInfoReadLimit)));
     if (head.Size >= 4) {
@@ -181,12 +181,12 @@ constexpr std::int64_t kShortestTrackFile = 8;
 } // namespace
 
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
-    const Head head = ReadHead(path, io::OpenMode::Read);
+    const THead head = ReadHead(path, io::OpenMode::Read);
     if (head.Size < kShortestTrackFile) {
         return false;
     }
     if (HasBlock(head.Bytes)) {
-        const RawBlock block = ParseBlock(head.Bytes);
+        const TRawBlock block = ParseBlock(head.Bytes);
         if (!block.Name) {
             return true;
         }
@@ -268,7 +268,7 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
         messages.Error("File is read-only");
         return;
     }
-    Head head;
+    THead head;
     try {
         head = ReadHead(path, io::OpenMode::Read);
     } catch (const io::IoError& e) {
@@ -279,7 +279,7 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
         return;
     }
     if (HasBlock(head.Bytes)) {
-        const RawBlock block = ParseBlock(head.Bytes);
+        const TRawBlock block = ParseBlock(head.Bytes);
         if (block.Name) {
             preview.Name = WithoutControls(*block.Name);
         }
@@ -314,7 +314,7 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
 
 std::vector<std::string> PlanTrackInfo(io::Bytes& content, const TGp2Info& info) {
     std::vector<std::string> problems;
-    RawBlock old;
+    TRawBlock old;
     if (HasBlock(content)) {
         const std::span<const std::uint8_t> head(content.data(), std::min(content.size(), kInfoReadLimit));
         old = ParseBlock(head);

@@ -17,7 +17,7 @@ QGroupBox* NamedGroup(QWidget* parent, const char* name, const char* caption) {
     return group;
 }
 
-QValidator::State TNumberValidator::validate(QString& input, int&) const {
+QValidator::State NumberValidator::validate(QString& input, int&) const {
     if (input.isEmpty()) {
         return Intermediate;
     }
@@ -63,7 +63,7 @@ QChar PlainLetter(QChar c) {
     return plain;
 }
 
-QValidator::State TGameNameValidator::validate(QString& input, int&) const {
+QValidator::State GameNameValidator::validate(QString& input, int&) const {
     for (const QChar c : input) {
         if (PlainLetter(c).isNull()) {
             return Invalid;
@@ -83,7 +83,7 @@ QString FoldTypedName(const QString& text) {
     return folded;
 }
 
-QValidator::State TLatin1Validator::validate(QString& input, int&) const {
+QValidator::State Latin1Validator::validate(QString& input, int&) const {
     for (const QChar c : input) {
         if (c.unicode() > 0xFF) {
             return Invalid;

@@ -14,9 +14,9 @@ QGroupBox* NamedGroup(QWidget* parent, const char* name, const char* caption);
 
 // Digits only, at most `maximum`: a number edit takes exactly what its field can store, so
 // nothing typed wraps into another value. An empty edit is allowed while typing.
-class TNumberValidator : public QValidator {
+class NumberValidator : public QValidator {
 public:
-    TNumberValidator(qint64 maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
+    NumberValidator(qint64 maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
     State validate(QString& input, int& pos) const override;
     qint64 Maximum() const { return maximum_; }
 
@@ -29,17 +29,17 @@ private:
 // plain letter is refused; an accented letter is taken, and FoldTypedName turns it into its
 // plain letter (é e, ñ n, ü u, ß s, Ł L ...) as it is typed. A name set by the program (from a
 // TrackSet file, say) is shown as it is stored.
-class TGameNameValidator : public QValidator {
+class GameNameValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;
 };
 
-// The plain-letter form of a typed name (see TGameNameValidator).
+// The plain-letter form of a typed name (see GameNameValidator).
 QString FoldTypedName(const QString& text);
 
 // Single-byte text of the program's own files: Latin-1 only (so nothing is stored as "?").
-class TLatin1Validator : public QValidator {
+class Latin1Validator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int& pos) const override;

@@ -49,7 +49,7 @@ const char* const kMemoLines[] = {"Long Quick ", "Race is ", "experimental. ", "
 
 // Typing is limited to two digits; the up-down control may still set 100. An empty box is
 // let through while the player retypes (and reported by the change rule).
-class TwoDigits : public QValidator {
+class TwoDigitsValidator : public QValidator {
 public:
     using QValidator::QValidator;
     State validate(QString& input, int&) const override {
@@ -98,7 +98,7 @@ QString ImageName(int level, int aid) {
 
 } // namespace
 
-TAidImage::TAidImage(const QString& name, QWidget* parent) : QLabel(parent) {
+AidImage::AidImage(const QString& name, QWidget* parent) : QLabel(parent) {
     setObjectName(name);
     // The 16 x 16 picture with room around it for the focus frame.
     setFixedSize(20, 20);
@@ -107,17 +107,17 @@ TAidImage::TAidImage(const QString& name, QWidget* parent) : QLabel(parent) {
     setFocusPolicy(Qt::StrongFocus);
 }
 
-void TAidImage::ShowImage(int index, const QIcon& icon) {
+void AidImage::ShowImage(int index, const QIcon& icon) {
     imageIndex_ = index;
     setPixmap(icon.pixmap(QSize(16, 16), devicePixelRatioF()));
 }
 
-void TAidImage::mousePressEvent(QMouseEvent* event) {
+void AidImage::mousePressEvent(QMouseEvent* event) {
     event->accept();
     emit clicked();
 }
 
-void TAidImage::keyPressEvent(QKeyEvent* event) {
+void AidImage::keyPressEvent(QKeyEvent* event) {
     if (event->key() == Qt::Key_Space && event->modifiers() == Qt::NoModifier) {
         event->accept();
         if (!event->isAutoRepeat()) {
@@ -128,7 +128,7 @@ void TAidImage::keyPressEvent(QKeyEvent* event) {
     QLabel::keyPressEvent(event); // Escape, Tab and the rest go on to the dialog
 }
 
-void TAidImage::paintEvent(QPaintEvent* event) {
+void AidImage::paintEvent(QPaintEvent* event) {
     QLabel::paintEvent(event);
     if (hasFocus()) {
         PaintFocusFrame(this);
@@ -156,10 +156,10 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         label->setObjectName(QStringLiteral("Label%1").arg(level));
         grid->addWidget(label, level - 1, 0);
         for (int aid = 1; aid <= model::kAids; ++aid) {
-            auto* image = new TAidImage(ImageName(level, aid), aids);
+            auto* image = new AidImage(ImageName(level, aid), aids);
             image->setToolTip(QLatin1String(kAidNames[aid - 1]));
             image->setAccessibleName(QLatin1String(kAidNames[aid - 1]));
-            connect(image, &TAidImage::clicked, this, &TFormHelp::ImageClick);
+            connect(image, &AidImage::clicked, this, &TFormHelp::ImageClick);
             grid->addWidget(image, level - 1, aid);
         }
     }
@@ -209,7 +209,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         auto* e = new QLineEdit(QStringLiteral("0"), misc);
         e->setObjectName(QLatin1String(name));
         e->setAccessibleName(QLatin1String(accessibleName));
-        e->setValidator(new TwoDigits(e));
+        e->setValidator(new TwoDigitsValidator(e));
         e->setAlignment(Qt::AlignRight);
         // Three digits (the up-down control reaches 100) inside the frame and text margins.
         e->setFixedWidth(e->fontMetrics().horizontalAdvance(QStringLiteral("0000")) + 16);
@@ -316,7 +316,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     QList<QWidget*> order;
     for (int level = 1; level <= model::kAidLevels; ++level) {
         for (int aid = 1; aid <= model::kAids; ++aid) {
-            order << findChild<TAidImage*>(ImageName(level, aid));
+            order << findChild<AidImage*>(ImageName(level, aid));
         }
     }
     order << scrollQrl_ << longQr_ << scrollMt_ << fuelPrac_ << fuelQual_ << trackRecords_
@@ -380,7 +380,7 @@ void TFormHelp::RestoreOpened() {
 void TFormHelp::ShowAid(int level, int aid) {
     const bool on = settings_.AidFlags[static_cast<std::size_t>(level - 1)][static_cast<std::size_t>(aid - 1)];
     const int index = on ? 2 * aid - 1 : 2 * aid;
-    auto* image = findChild<TAidImage*>(ImageName(level, aid));
+    auto* image = findChild<AidImage*>(ImageName(level, aid));
     image->ShowImage(index, imageList_[static_cast<std::size_t>(index)]);
     image->setAccessibleDescription(QLatin1String(kLevels[level - 1]) +
                                     (on ? QStringLiteral(", on") : QStringLiteral(", off")));
@@ -414,7 +414,7 @@ void TFormHelp::ShowGameSettings() {
 }
 
 void TFormHelp::ImageClick() {
-    auto* image = qobject_cast<TAidImage*>(sender());
+    auto* image = qobject_cast<AidImage*>(sender());
     for (int level = 1; level <= model::kAidLevels; ++level) {
         for (int aid = 1; aid <= model::kAids; ++aid) {
             if (image != nullptr && image->objectName() == ImageName(level, aid)) {

@@ -20,10 +20,10 @@ class TUpDown;
 // has the focus, toggles it; Tab reaches it, and a frame in the highlight colour shows the
 // focus. Tooltip and accessible name give the aid's name; the accessible description gives
 // the level and whether the aid is on.
-class TAidImage : public QLabel {
+class AidImage : public QLabel {
     Q_OBJECT
 public:
-    explicit TAidImage(const QString& name, QWidget* parent);
+    explicit AidImage(const QString& name, QWidget* parent);
     void ShowImage(int index, const QIcon& icon);
     int ImageIndex() const { return imageIndex_; }
 

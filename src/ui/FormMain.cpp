@@ -220,7 +220,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     // acceptable input, so the edit itself reports no end of editing.)
     if (event->type() == QEvent::FocusOut) {
         if (auto* edit = qobject_cast<QLineEdit*>(watched);
-            edit != nullptr && dynamic_cast<const TNumberValidator*>(edit->validator()) != nullptr) {
+            edit != nullptr && dynamic_cast<const NumberValidator*>(edit->validator()) != nullptr) {
             NumberEditLeft(edit);
         }
     }

@@ -109,7 +109,7 @@ QWidget* TFormMain::BuildGeneralTab() {
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
         edit->setMaxLength(64);
-        edit->setValidator(new TLatin1Validator(edit));
+        edit->setValidator(new Latin1Validator(edit));
         setGrid->addWidget(MakeLabel(caption, edit), row, 0);
         setGrid->addWidget(edit, row, 1);
         connect(edit, &QLineEdit::textChanged, this, handler);
@@ -167,7 +167,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     // Names hold 25 characters the game can show; numbers take what their field stores.
     for (QLineEdit* name : {circuit, country, adjective}) {
         name->setMaxLength(25);
-        name->setValidator(new TGameNameValidator(name));
+        name->setValidator(new GameNameValidator(name));
         connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
             const QString folded = FoldTypedName(text);
             if (folded != text) {
@@ -180,7 +180,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     file->setMaxLength(255);
     const std::pair<QLineEdit*, qint64> numbers[] = {{laps, 255}, {length, kMaxLengthMeters}, {tyre, 65535}};
     for (const auto& [number, maximum] : numbers) {
-        number->setValidator(new TNumberValidator(maximum, number));
+        number->setValidator(new NumberValidator(maximum, number));
         number->setAlignment(Qt::AlignRight);
         number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 12);
         number->setMaximumWidth(number->minimumWidth() + 16);

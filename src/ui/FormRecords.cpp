@@ -99,7 +99,7 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
         e->setObjectName(QLatin1String(name));
         e->setAccessibleName(QLatin1String(accessibleName));
         e->setMaxLength(length);
-        e->setValidator(new TLatin1Validator(e));
+        e->setValidator(new Latin1Validator(e));
         e->setMinimumWidth(EditWidthFor(e, WidestText(e, length)));
         return e;
     };

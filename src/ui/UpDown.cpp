@@ -67,7 +67,7 @@ TSpinner MakeSpinner(QWidget* parent, const char* editName, const char* upDownNa
         spinner.Edit->setReadOnly(true);
         spinner.Edit->setFocusPolicy(Qt::StrongFocus); // reached by Tab, stepped by Up and Down
     } else {
-        spinner.Edit->setValidator(new TNumberValidator(options.FieldMaximum, spinner.Edit));
+        spinner.Edit->setValidator(new NumberValidator(options.FieldMaximum, spinner.Edit));
     }
     // The text, the frame, the margins the edit keeps inside it and one character to spare.
     const QFontMetrics metrics = spinner.Edit->fontMetrics();

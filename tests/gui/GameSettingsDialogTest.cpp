@@ -31,8 +31,8 @@ constexpr std::int64_t kFuelQualOffset = 704464; // GP2.EXE, the qualifying fuel
 
 QString ImageName(int level, int aid) { return QString("Image%1_%2").arg(level).arg(aid); }
 
-ui::TAidImage* Image(ui::TFormHelp& dialog, int level, int aid) {
-    return dialog.findChild<ui::TAidImage*>(ImageName(level, aid));
+ui::AidImage* Image(ui::TFormHelp& dialog, int level, int aid) {
+    return dialog.findChild<ui::AidImage*>(ImageName(level, aid));
 }
 
 // A record unlike the game's defaults in every field the dialog shows.
@@ -193,7 +193,7 @@ private slots:
         ui::TFormHelp& dialog = *f.Window().GameSettingsForm();
         ShowActive(dialog);
         const std::uint8_t maskBefore = f.State().GameSettings.AidMasks[std::size_t(level - 1)];
-        ui::TAidImage* image = Image(dialog, level, aid);
+        ui::AidImage* image = Image(dialog, level, aid);
         const int indexBefore = image->ImageIndex();
         image->setFocus(Qt::TabFocusReason);
         QVERIFY(image->hasFocus());
@@ -223,7 +223,7 @@ private slots:
             QVERIFY(!name.isEmpty());
             names.insert(name);
             for (int level = 1; level <= 5; ++level) {
-                ui::TAidImage* image = Image(dialog, level, aid);
+                ui::AidImage* image = Image(dialog, level, aid);
                 QCOMPARE(image->accessibleName(), name); // one name down each column
                 QCOMPARE(image->toolTip(), name);
                 QVERIFY(image->focusPolicy() & Qt::TabFocus);

@@ -102,7 +102,7 @@ private slots:
         const char* rows[] = {"1111111", "0111111", "0111111", "0100111", "0100001"};
         for (int level = 1; level <= 5; ++level) {
             for (int aid = 1; aid <= 7; ++aid) {
-                auto* image = dialog.findChild<ui::TAidImage*>(QString("Image%1_%2").arg(level).arg(aid));
+                auto* image = dialog.findChild<ui::AidImage*>(QString("Image%1_%2").arg(level).arg(aid));
                 const bool on = rows[level - 1][aid - 1] == '1';
                 QCOMPARE(image->ImageIndex(), on ? 2 * aid - 1 : 2 * aid);
             }
@@ -120,7 +120,7 @@ private slots:
         ui::TFormHelp& dialog = *f.Window().GameSettingsForm();
         dialog.show();
         QTest::mouseClick(dialog.findChild<QWidget*>("Image5_1"), Qt::LeftButton);
-        QCOMPARE(dialog.findChild<ui::TAidImage*>("Image5_1")->ImageIndex(), 1);
+        QCOMPARE(dialog.findChild<ui::AidImage*>("Image5_1")->ImageIndex(), 1);
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{66}); // untouched until export
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{67});
