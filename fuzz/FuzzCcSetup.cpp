@@ -7,7 +7,7 @@
 #include "FuzzTargets.h"
 
 #include "app/CcSetupOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "trackfile/CcSetup.h"
 
 #include <cstdint>
@@ -65,7 +65,7 @@ int FuzzCcSetup(const std::uint8_t* data, std::size_t size) {
     std::string again;
     const std::optional<trackfile::TCcSetup> back = trackfile::ReadCcSetupContent(patched, again);
     FUZZ_CHECK(back && *back == changed, kTarget, "the patched setup reads back changed");
-    FUZZ_CHECK(gamestate::ComputedCheckWords(patched) == gamestate::StoredCheckWords(patched), kTarget,
+    FUZZ_CHECK(io::ComputedCheckWords(patched) == io::StoredCheckWords(patched), kTarget,
                "the patch left stale check words");
     const auto r = static_cast<std::size_t>(*region);
     for (std::size_t i = trackfile::kInfoBlockLimit; i + 4 < size; ++i) {

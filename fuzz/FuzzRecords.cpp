@@ -7,7 +7,7 @@
 
 #include "app/AppState.h"
 #include "app/RecordsOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/Records.h"
 #include "gamestate/StateFile.h"
 #include "io/ByteFile.h"
@@ -70,14 +70,14 @@ void CheckStoresBack(const gamestate::TRecordsTable& table, std::span<const std:
 
 void CheckWordsOf(const std::filesystem::path& file, std::span<const std::uint8_t> content) {
     try {
-        const gamestate::TFileCheckWords words = gamestate::ReadFileCheckWords(file);
-        FUZZ_CHECK(content.size() >= gamestate::kMinimumCheckedSize, kTarget, "words of a file too short to hold them");
+        const io::TFileCheckWords words = io::ReadFileCheckWords(file);
+        FUZZ_CHECK(content.size() >= io::kMinimumCheckedSize, kTarget, "words of a file too short to hold them");
         FUZZ_CHECK(words.Size == static_cast<std::int64_t>(content.size()), kTarget, "the size read");
-        FUZZ_CHECK(words.Stored == gamestate::StoredCheckWords(content) &&
-                       words.Computed == gamestate::ComputedCheckWords(content),
+        FUZZ_CHECK(words.Stored == io::StoredCheckWords(content) &&
+                       words.Computed == io::ComputedCheckWords(content),
                    kTarget, "the words read in blocks differ from those in memory");
     } catch (const io::IoError&) {
-        FUZZ_CHECK(content.size() < gamestate::kMinimumCheckedSize, kTarget, "the words of a whole file refused");
+        FUZZ_CHECK(content.size() < io::kMinimumCheckedSize, kTarget, "the words of a whole file refused");
     }
 }
 

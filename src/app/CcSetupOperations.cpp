@@ -1,7 +1,7 @@
 #include "app/CcSetupOperations.h"
 
 #include "app/GameWrite.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/AtomicFile.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
@@ -19,7 +19,7 @@ TCcSetupEntry EntryOf(const std::filesystem::path& file, const io::Bytes& conten
     entry.Read = true;
     entry.File = file;
     entry.Size = static_cast<std::int64_t>(content.size());
-    const gamestate::TCheckWords words = gamestate::StoredCheckWords(content);
+    const io::TCheckWords words = io::StoredCheckWords(content);
     entry.Sum = words.Sum;
     entry.Rotating = words.Rotating;
     return entry;
@@ -33,7 +33,7 @@ std::optional<io::Bytes> ReadTrackContent(const std::filesystem::path& file) {
         // A file larger than the game loads is read and shown all the same (the dialog says
         // so); only an export refuses it.
         io::Bytes content = io::ReadBoundedFile(file, trackfile::kMaxTrackFileSize, file.string());
-        if (content.size() < gamestate::kMinimumCheckedSize) {
+        if (content.size() < io::kMinimumCheckedSize) {
             return std::nullopt;
         }
         return content;
@@ -115,7 +115,7 @@ bool WriteCcSetup(const AppState& state, TCcSetupCache& cache, int slot, const t
     const std::optional<io::Bytes> content = file ? ReadTrackContent(*file) : std::nullopt;
     bool present = false;
     if (entry.Read && file && content && entry.File == *file) {
-        const gamestate::TCheckWords words = gamestate::StoredCheckWords(*content);
+        const io::TCheckWords words = io::StoredCheckWords(*content);
         present = entry.Size == static_cast<std::int64_t>(content->size()) && entry.Sum == words.Sum &&
                   entry.Rotating == words.Rotating;
     }

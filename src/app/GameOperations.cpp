@@ -3,7 +3,7 @@
 #include "app/GameWrite.h"
 
 #include "app/MainOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/GameSettingsFile.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
@@ -298,11 +298,11 @@ bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& 
     io::Bytes content;
     std::vector<std::string> problems;
     try {
-        content = io::ReadBoundedFile(file, gamestate::kMaxChecksummedFileSize, file.string());
+        content = io::ReadBoundedFile(file, io::kMaxChecksummedFileSize, file.string());
         if (std::optional<std::string> problem = CheckWordsFileProblem(file, content)) {
             problems.push_back(*problem);
         } else {
-            gamestate::SetCheckWords(content);
+            io::SetCheckWords(content);
         }
     } catch (const io::IoError& e) {
         problems.push_back(file.string() + ": " + e.what());
@@ -329,11 +329,11 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
                    ") is no GP2.EXE of a version Circuiteer knows: its size matches no known build.";
         }
     } else if (name == "f1gstate.sav" || extension == ".dat" || extension == ".rec") {
-        if (content.size() < gamestate::kMinimumCheckedSize) {
+        if (content.size() < io::kMinimumCheckedSize) {
             return "The backup " + file.Backup.string() + " (" + size + ") is too short to hold check words.";
         }
-        const gamestate::TCheckWords stored = gamestate::StoredCheckWords(content);
-        const gamestate::TCheckWords computed = gamestate::ComputedCheckWords(content);
+        const io::TCheckWords stored = io::StoredCheckWords(content);
+        const io::TCheckWords computed = io::ComputedCheckWords(content);
         if (stored != computed) {
             char words[64];
             std::snprintf(words, sizeof words, "stored %04X %04X, computed %04X %04X", stored.Sum,

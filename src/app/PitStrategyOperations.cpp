@@ -1,7 +1,7 @@
 #include "app/PitStrategyOperations.h"
 
 #include "app/GameWrite.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/AtomicFile.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
@@ -115,7 +115,7 @@ bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::pat
         content = std::move(withInfo);
     }
     trackfile::EncodePitStrategy(content, block, plan);
-    gamestate::SetCheckWords(content);
+    io::SetCheckWords(content);
 
     return WritePlayerFile(gameDir, file, std::move(content), true, messages, options);
 }

@@ -3,7 +3,7 @@
 #include "app/GameOperations.h"
 
 #include "app/GameWrite.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/GameSettingsFile.h"
 #include "gamestate/Records.h"
 #include "gamestate/StateFile.h"
@@ -150,7 +150,7 @@ bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptio
                            sav->Content.begin() + RecordsOffset + RecordsSize);
     const io::Bytes block = gamestate::EncodeRecordsBlock(state.Records);
     std::copy(block.begin(), block.end(), sav->Content.begin() + RecordsOffset);
-    gamestate::SetCheckWords(sav->Content);
+    io::SetCheckWords(sav->Content);
     write.Changes().Replace(sav->Path, sav->Content);
     if (write.DryRun()) {
         using Block = std::span<const std::uint8_t, gamestate::kRecordsBlockSize>;

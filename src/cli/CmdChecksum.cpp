@@ -1,7 +1,7 @@
 #include "app/GameOperations.h"
 #include "cli/CliSupport.h"
 #include "model/Config.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 
@@ -12,7 +12,7 @@ namespace circuiteer::cli {
 
 namespace {
 
-std::string Words(const gamestate::TCheckWords& w) {
+std::string Words(const io::TCheckWords& w) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04X %04X", w.Sum, w.Rotating);
     return buf;
@@ -53,7 +53,7 @@ void AddChecksumCommand(CLI::App& app, TCliContext& context) {
         for (const std::string& name : *files) {
             try {
                 // Any size is checked, a block at a time.
-                const gamestate::TFileCheckWords words = gamestate::ReadFileCheckWords(name);
+                const io::TFileCheckWords words = io::ReadFileCheckWords(name);
                 std::string verdict = words.Stored == words.Computed ? "OK" : "BAD";
                 if (words.Stored != words.Computed && *fix) {
                     // The verdict says what a dry run would do; its report of the file is not

@@ -1,5 +1,5 @@
 #include "cli/CliSupport.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "trackfile/InfoBlock.h"
@@ -26,7 +26,7 @@ public:
     std::vector<std::string> errors;
 };
 
-std::string Words(const gamestate::TCheckWords& w) {
+std::string Words(const io::TCheckWords& w) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "%04X %04X", w.Sum, w.Rotating);
     return buf;
@@ -134,7 +134,7 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
             }
             if (*verify) {
                 try {
-                    const gamestate::TFileCheckWords words = gamestate::ReadFileCheckWords(file);
+                    const io::TFileCheckWords words = io::ReadFileCheckWords(file);
                     const bool ok = words.Stored == words.Computed;
                     failures += ok ? 0 : 1;
                     entry["CheckWords"] = {{"Stored", Words(words.Stored)},

@@ -1,4 +1,4 @@
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/GameSettingsFile.h"
 #include "gamestate/StateFile.h"
 #include "gp2exe/Recognition.h"
@@ -64,7 +64,7 @@ void PutSettingsIntoExe(io::Bytes& exe, const model::TGameSettings& settings) {
 void PutSettingsIntoStateFile(io::Bytes& sav, const model::TGameSettings& settings) {
     sav[StateFile::QuickRaceLengthOffset] = settings.QuickRaceLength;
     sav[StateFile::MultiplayerTurnsOffset] = settings.MultiplayerTurns;
-    SetCheckWords(sav);
+    io::SetCheckWords(sav);
 }
 
 model::TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {

@@ -1,6 +1,6 @@
 #include "gamestate/Records.h"
 
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 
 #include <algorithm>
 #include <limits>
@@ -360,7 +360,7 @@ io::Bytes EncodeRecordsFile(const TRecordsTable& table) {
         std::copy(filler.begin(), filler.end(),
                   file.begin() + RecordsFile::FillerOffset + n * filler.size());
     }
-    SetCheckWords(file);
+    io::SetCheckWords(file);
     return file;
 }
 

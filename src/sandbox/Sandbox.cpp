@@ -4,7 +4,7 @@
 
 #include "model/KnownTracks.h"
 #include "model/TrackSet.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/LapRecord.h"
 #include "gamestate/StateFile.h"
 #include "gp2exe/NamesRegion.h"
@@ -137,7 +137,7 @@ void ForceCheckWords(io::Bytes& file, std::size_t at, std::size_t spreadBegin,
     // the rotation keeps the word close to the byte sum modulo 7), so try sums in turn.
     for (std::uint32_t adjustSum = 500; adjustSum < 760; ++adjustSum) {
         if (TrySolve(file, at, spreadBegin, spreadEnd, sum, rotating, adjustSum)) {
-            gamestate::SetCheckWords(file);
+            io::SetCheckWords(file);
             return;
         }
         file = original;
@@ -326,7 +326,7 @@ io::Bytes BuildStateFile() {
         records.Encode(std::span<std::uint8_t, gamestate::TTrackRecords::kSize>(f.data() + at,
                                                                                  gamestate::TTrackRecords::kSize));
     }
-    gamestate::SetCheckWords(f);
+    io::SetCheckWords(f);
     return f;
 }
 

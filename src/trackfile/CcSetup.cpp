@@ -1,6 +1,6 @@
 #include "trackfile/CcSetup.h"
 
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 
 namespace circuiteer::trackfile {
 
@@ -121,7 +121,7 @@ std::vector<std::string> PatchCcSetup(io::Bytes& content, const TCcSetup& setup,
             patched = std::move(withInfo);
         }
     }
-    gamestate::SetCheckWords(patched);
+    io::SetCheckWords(patched);
     content = std::move(patched);
     return problems;
 }

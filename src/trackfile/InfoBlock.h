@@ -90,7 +90,7 @@ void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model
 // Returns the problems found; when there are any, `content` is left as it was: an old block
 // that does not read cleanly, a value holding "|", a block that would not end before offset
 // 512 or would reach the four check bytes. The check words are not updated; callers store
-// fresh ones (gamestate::SetCheckWords) before writing the file through the transaction.
+// fresh ones (io::SetCheckWords) before writing the file through the transaction.
 std::vector<std::string> PlanTrackInfo(io::Bytes& content, const TGp2Info& info);
 
 } // namespace circuiteer::trackfile

@@ -4,7 +4,7 @@
 #include "GuiHarness.h"
 
 #include "app/CcSetupOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/GameFolder.h"
 #include "model/TrackSet.h"
@@ -110,7 +110,7 @@ private slots:
         sandbox::BuildTrackFile(1, &layout);
         const std::filesystem::path file = TrackFileOf(f, 1);
         fixtures::Poke(file, layout.SetupRegion + 8, {99});
-        gamestate::WriteGp2Checksum(file);
+        fixtures::WriteGp2Checksum(file);
         ui::TFormCCSetup dialog(f.State(), f.Messages());
         dialog.show();
         dialog.findChild<ui::TUpDown*>("UpDown1")->SetPosition(0); // front wing 0 -> byte 151
@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(int(written[at]), 151);
         QCOMPARE(int(written[at + 8]), 99);
         QCOMPARE(QString::number(written[at + 19]), acceleration);
-        QVERIFY(gamestate::StoredCheckWords(written) == gamestate::ComputedCheckWords(written));
+        QVERIFY(io::StoredCheckWords(written) == io::ComputedCheckWords(written));
         Click(dialog, "ButtonImport");
         QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Information).back(), app::kCcSetupRead);
         QCOMPARE(Text(dialog, "EditFrontWing"), QStringLiteral("0"));
@@ -143,7 +143,7 @@ private slots:
                                   "|Author|Me|Year|1994|Event|Formula 1|Desc||Laps|61|Slot|3|Tyre|9|"
                                   "LengthMeters|5040|LapRecord|1:23.456|#";
         fixtures::Poke(file, 0, fixtures::BytesOf(block));
-        gamestate::WriteGp2Checksum(file);
+        fixtures::WriteGp2Checksum(file);
         io::SetReadOnly(file);
         ui::TFormCCSetup dialog(f.State(), f.Messages());
         dialog.show();
@@ -155,7 +155,7 @@ private slots:
                  std::vector<std::string>{app::kCcSetupPatched});
         const io::Bytes written = io::ReadWholeFile(file);
         QCOMPARE(QString::number(written[static_cast<std::size_t>(layout.SetupRegion) + 13]), brakeBalance);
-        QVERIFY(gamestate::StoredCheckWords(written) == gamestate::ComputedCheckWords(written));
+        QVERIFY(io::StoredCheckWords(written) == io::ComputedCheckWords(written));
         QCOMPARE(std::string(written.begin(), written.begin() + static_cast<std::ptrdiff_t>(block.size())), block);
     }
 

@@ -4,7 +4,7 @@
 #include "GuiHarness.h"
 
 #include "app/PitStrategyOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "sandbox/Sandbox.h"
 #include "trackfile/InfoBlock.h"
@@ -114,7 +114,7 @@ private slots:
         QTest::mouseClick(exportButton, Qt::LeftButton);
         QVERIFY(f.Messages().log.empty());
         const io::Bytes after = io::ReadWholeFile(app::PitTrackFile(f.State(), 4));
-        QVERIFY(gamestate::ComputedCheckWords(after) == gamestate::StoredCheckWords(after));
+        QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         const trackfile::TPitStrategy written = trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[3]);
         QCOMPARE(int(written.Laps), 66);
         QCOMPARE(int(written.OneStopPercent), 50);
@@ -136,7 +136,7 @@ private slots:
                                   "|Author|Me|Year|1994|Event|Formula 1|Desc||Laps|61|Slot|3|Tyre|9|"
                                   "LengthMeters|5040|LapRecord|1:23.456|#";
         fixtures::Poke(file, 0, fixtures::BytesOf(block));
-        gamestate::WriteGp2Checksum(file);
+        fixtures::WriteGp2Checksum(file);
         io::SetReadOnly(file);
         ui::TFormCCPitStrategy* d = Open(f);
         Edit(d, "EditLaps")->setText("58");
@@ -146,7 +146,7 @@ private slots:
         QTest::mouseClick(d->findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
         QVERIFY(f.Messages().log.empty());
         const io::Bytes after = io::ReadWholeFile(file);
-        QVERIFY(gamestate::ComputedCheckWords(after) == gamestate::StoredCheckWords(after));
+        QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         QCOMPARE(int(trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[0]).Laps), 58);
         QCOMPARE(std::string(after.begin(), after.begin() + static_cast<std::ptrdiff_t>(block.size())), block);
     }
@@ -161,7 +161,7 @@ private slots:
         PointSlotsAtGame(f);
         const std::filesystem::path file = app::PitTrackFile(f.State(), 1);
         fixtures::Poke(file, 0, fixtures::BytesOf("#GP2INFO|Name|Imola|Laps|abc|#"));
-        gamestate::WriteGp2Checksum(file);
+        fixtures::WriteGp2Checksum(file);
         const io::Bytes before = io::ReadWholeFile(file);
         ui::TFormCCPitStrategy* d = Open(f);
         QVERIFY(f.Messages().log.empty()); // reading the pit strategy does not need the block
@@ -177,7 +177,7 @@ private slots:
         const io::Bytes after = io::ReadWholeFile(file);
         QVERIFY(std::equal(before.begin(), before.begin() + 4096, after.begin()));
         QVERIFY(after != before);
-        QCOMPARE(gamestate::StoredCheckWords(after), gamestate::ComputedCheckWords(after));
+        QCOMPARE(io::StoredCheckWords(after), io::ComputedCheckWords(after));
         trackfile::TPitStrategy plan;
         std::int64_t block = 0;
         QVERIFY(app::ReadPitStrategyFile(file, plan, block, f.Messages()));

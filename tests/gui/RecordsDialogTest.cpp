@@ -4,7 +4,7 @@
 #include "GuiHarness.h"
 
 #include "app/RecordsOperations.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/Records.h"
 #include "gamestate/StateFile.h"
 #include "io/ByteFile.h"
@@ -71,7 +71,7 @@ void PutRecord(MainWindowFixture& f, int slot, RecordKind kind, const std::strin
     sav[at + 40] = static_cast<std::uint8_t>(time >> 16);
     sav[at + 42] = static_cast<std::uint8_t>(day);
     sav[at + 43] = static_cast<std::uint8_t>(day >> 8);
-    gamestate::SetCheckWords(sav);
+    io::SetCheckWords(sav);
     fixtures::WriteBytes(f.Game() / "f1gstate.sav", sav);
 }
 
@@ -152,7 +152,7 @@ private slots:
         QCOMPARE(f.Messages().Texts(), std::vector<std::string>{app::kRecordsExported + model::kLineBreak +
                                                                 (f.Game() / "f1gstate.sav").string()});
         const io::Bytes sav = io::ReadWholeFile(f.Game() / "f1gstate.sav");
-        QCOMPARE(gamestate::StoredCheckWords(sav), gamestate::ComputedCheckWords(sav));
+        QCOMPARE(io::StoredCheckWords(sav), io::ComputedCheckWords(sav));
         const std::size_t at = RecordAt(3, RecordKind::Race);
         QCOMPARE(std::string(sav.begin() + at, sav.begin() + at + 20), "AB  " + std::string(16, '\0'));
         QCOMPARE(std::string(sav.begin() + at + 24, sav.begin() + at + 36), "Tyrrell" + std::string(5, '\0'));

@@ -8,7 +8,7 @@
 #include "io/Errors.h"
 #include "io/GameChanges.h"
 #include "io/GameFolder.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -157,7 +157,7 @@ void ChangeGameFile(const std::filesystem::path& game, const std::string& name) 
     io::Bytes content = io::ReadWholeFile(real);
     content[100] ^= 0x01;
     if (name != "GP2.EXE") {
-        gamestate::SetCheckWords(content);
+        io::SetCheckWords(content);
     }
     io::GameChanges changes(folder);
     changes.Replace(real, std::move(content));
@@ -206,7 +206,7 @@ TEST(Restore, ABackupThatCannotBeTrustedRefusesTheWholeRestoreNamingEveryOne) {
         {"records file backup with wrong check words",
          [](const auto& g, const auto&) {
              io::Bytes rec(2852, 0x11);
-             gamestate::SetCheckWords(rec);
+             io::SetCheckWords(rec);
              fixtures::WriteBytes(g / "LEAGUE.REC", rec);
              rec[7] ^= 0x01;
              fixtures::WriteBytes(g / "CIRCBACK/LEAGUE.REC", rec);

@@ -7,7 +7,7 @@
 #include "app/RecordsOperations.h"
 #include "app/YearOperations.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/Records.h"
 #include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
@@ -119,7 +119,7 @@ void PutInfoBlock(const std::filesystem::path& file) {
                               "|Author|Someone|Year|1995|Event|F1|Desc|x|Laps|71|Slot|2|Tyre|9|LengthMeters|4292"
                               "|LapRecord|1:20.000|Split1|30.1|#";
     std::copy(block.begin(), block.end(), content.begin());
-    gamestate::SetCheckWords(content);
+    io::SetCheckWords(content);
     WriteBytes(file, content);
 }
 

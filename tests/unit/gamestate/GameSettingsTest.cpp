@@ -1,6 +1,6 @@
 #include "app/GameOperations.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/GameSettingsFile.h"
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
@@ -80,7 +80,7 @@ TEST(GameSettingsFile, QualifyingFuelIsStoredOneLowerModulo256) {
     const io::Bytes sav = io::ReadWholeFile(game / "f1gstate.sav");
     EXPECT_EQ(sav[647], 150);
     EXPECT_EQ(sav[6464], 7);
-    EXPECT_EQ(gamestate::StoredCheckWords(sav), gamestate::ComputedCheckWords(sav));
+    EXPECT_EQ(io::StoredCheckWords(sav), io::ComputedCheckWords(sav));
 }
 
 TEST(GameSettingsFile, ExportEncodesTheAidFlags) {

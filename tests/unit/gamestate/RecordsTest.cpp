@@ -3,7 +3,7 @@
 // records files.
 #include "app/RecordsOperations.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/Records.h"
 #include "gamestate/StateFile.h"
 #include "io/ByteFile.h"

@@ -1,7 +1,7 @@
 #include "model/KnownTracks.h"
 #include "model/TrackSet.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "gamestate/LapRecord.h"
 #include "gamestate/StateFile.h"
 #include "gp2exe/NamesRegion.h"
@@ -72,10 +72,10 @@ TEST(Sandbox, TrackFilesAreLaidOutLikeTheGamesOwn) {
 
         // Identified by their check words, which are valid.
         const model::TKnownTrack& row = model::KnownTrackRow(slot);
-        const gamestate::TCheckWords words = gamestate::StoredCheckWords(f);
+        const io::TCheckWords words = io::StoredCheckWords(f);
         EXPECT_EQ(words.Sum, row.SumWord);
         EXPECT_EQ(words.Rotating, row.RotatingWord);
-        EXPECT_EQ(gamestate::ComputedCheckWords(f), words);
+        EXPECT_EQ(io::ComputedCheckWords(f), words);
 
         // Setup region from the pointer at 4116; the pit lane data follows its 38 bytes.
         const std::size_t setup = io::GetU32(f, 4116) + 4128;
@@ -142,7 +142,7 @@ TEST(Sandbox, StateFileHoldsTheSettingsAndRecords) {
     EXPECT_GE(sav.size(), static_cast<std::size_t>(gamestate::StateFile::MinimumSize));
     EXPECT_EQ(sav[647], 30);
     EXPECT_EQ(sav[6464], 2);
-    EXPECT_EQ(gamestate::StoredCheckWords(sav), gamestate::ComputedCheckWords(sav));
+    EXPECT_EQ(io::StoredCheckWords(sav), io::ComputedCheckWords(sav));
     for (int k = 0; k < 16; ++k) {
         const auto records = gamestate::TTrackRecords::Decode(
             std::span<const std::uint8_t, 88>(sav.data() + 649 + 88 * k, 88));
@@ -164,7 +164,7 @@ TEST(ForceCheckWords, ReachesAnyPairOfWords) {
         io::Bytes f(6000, 0xEF);
         sandbox::ForceCheckWords(f, 4088, 256, 4080, static_cast<std::uint16_t>(sum),
                                  static_cast<std::uint16_t>(rot));
-        EXPECT_EQ(gamestate::ComputedCheckWords(f), (gamestate::TCheckWords{static_cast<std::uint16_t>(sum), static_cast<std::uint16_t>(rot)}));
-        EXPECT_EQ(gamestate::StoredCheckWords(f), gamestate::ComputedCheckWords(f));
+        EXPECT_EQ(io::ComputedCheckWords(f), (io::TCheckWords{static_cast<std::uint16_t>(sum), static_cast<std::uint16_t>(rot)}));
+        EXPECT_EQ(io::StoredCheckWords(f), io::ComputedCheckWords(f));
     }
 }

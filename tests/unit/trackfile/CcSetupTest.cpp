@@ -1,7 +1,7 @@
 #include "app/CcSetupOperations.h"
 #include "app/PitStrategyOperations.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/GameFolder.h"
 #include "model/KnownTracks.h"
 #include "sandbox/Sandbox.h"
@@ -88,7 +88,7 @@ TEST(CcSetupTest, ExportWithoutChangesKeepsRegionAndWritesBlockAndCheckWords) {
     const auto at = static_cast<std::size_t>(layout.SetupRegion);
     EXPECT_TRUE(std::equal(original.begin() + static_cast<std::ptrdiff_t>(at), original.end() - 4,
                            written.begin() + static_cast<std::ptrdiff_t>(at)));
-    EXPECT_EQ(gamestate::StoredCheckWords(written), gamestate::ComputedCheckWords(written));
+    EXPECT_EQ(io::StoredCheckWords(written), io::ComputedCheckWords(written));
     // The known track without a block receives its KnownTracks block.
     TGp2Info info;
     model::TTrackSlot slot;
@@ -127,7 +127,7 @@ TEST(CcSetupTest, AnUnparsedInfoBlockIsLeftAsItIsAndTheSetupWritten) {
         sandbox::TTrackFileLayout layout;
         io::Bytes original = sandbox::BuildTrackFile(7, &layout);
         std::copy(block.begin(), block.end(), original.begin());
-        gamestate::SetCheckWords(original);
+        io::SetCheckWords(original);
         fixtures::TempDir dir;
         const auto file = dir / "TRACK.DAT";
         fixtures::WriteBytes(file, original);
@@ -138,7 +138,7 @@ TEST(CcSetupTest, AnUnparsedInfoBlockIsLeftAsItIsAndTheSetupWritten) {
         const io::Bytes written = io::ReadWholeFile(file);
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4096, written.begin())) << name;
         EXPECT_EQ(app::ReadCcSetupFile(file, messages)->Setup, setup) << name;
-        EXPECT_EQ(gamestate::StoredCheckWords(written), gamestate::ComputedCheckWords(written)) << name;
+        EXPECT_EQ(io::StoredCheckWords(written), io::ComputedCheckWords(written)) << name;
 
         // The pit strategy patch does the same.
         trackfile::TPitStrategy plan;
@@ -148,7 +148,7 @@ TEST(CcSetupTest, AnUnparsedInfoBlockIsLeftAsItIsAndTheSetupWritten) {
         ASSERT_TRUE(app::WritePitStrategyFile("", file, block_at, plan, messages)) << name;
         const io::Bytes pitted = io::ReadWholeFile(file);
         EXPECT_TRUE(std::equal(original.begin(), original.begin() + 4096, pitted.begin())) << name;
-        EXPECT_EQ(gamestate::StoredCheckWords(pitted), gamestate::ComputedCheckWords(pitted)) << name;
+        EXPECT_EQ(io::StoredCheckWords(pitted), io::ComputedCheckWords(pitted)) << name;
     }
 }
 
@@ -159,7 +159,7 @@ TEST(CcSetupTest, PointerOutsideTheUsableAreaWritesNothing) {
     for (const std::int64_t pointer : {size, size - 4128 - 22, size - 4128 - 4, std::int64_t{0xFFFFFFFF}}) {
         io::Bytes damaged = original;
         SetPointer(damaged, pointer);
-        gamestate::SetCheckWords(damaged);
+        io::SetCheckWords(damaged);
         fixtures::TempDir dir;
         const auto file = dir / "TRACK.DAT";
         fixtures::WriteBytes(file, damaged);

@@ -1,6 +1,6 @@
 #include "app/PitStrategyOperations.h"
 #include "fixtures/Fixtures.h"
-#include "gamestate/Checksum.h"
+#include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/Bytes.h"
 #include "sandbox/Sandbox.h"
@@ -122,7 +122,7 @@ TEST(PitStrategyOperations, ExportWritesTheFieldsWithValidCheckWords) {
     ASSERT_TRUE(app::WritePitStrategy(g.state, caches, 3, messages)) << fixtures::Describe(g.state.Set.Slot(3));
     const io::Bytes after = io::ReadWholeFile(file);
     ASSERT_EQ(after.size(), before.size());
-    EXPECT_EQ(gamestate::ComputedCheckWords(after), gamestate::StoredCheckWords(after));
+    EXPECT_EQ(io::ComputedCheckWords(after), io::StoredCheckWords(after));
     const std::int64_t q = caches.PitBlockPos[2];
     EXPECT_EQ(trackfile::DecodePitStrategy(after, q), plan);
     // The bytes between the fields inside the block keep theirs.
@@ -164,7 +164,7 @@ TEST(PitStrategyOperations, RefusedExportsWriteNothing) {
                     f[k] = 0x01;
                 }
             }
-            gamestate::SetCheckWords(f);
+            io::SetCheckWords(f);
             fixtures::WriteBytes(file, f);
         }
         const io::Bytes before = io::ReadWholeFile(file);

@@ -6,11 +6,11 @@
 #include <filesystem>
 #include <span>
 
-namespace circuiteer::gamestate {
+namespace circuiteer::io {
 
-// The two 16-bit check words that close f1gstate.sav, every track file and every records
-// file: a byte sum S and a rotating word R (rotate left by 3, then add the byte). Both cover
-// every byte but the last four, which hold S then R, little-endian.
+// The two 16-bit check words that close the game's files (f1gstate.sav, every track file and
+// every records file): a byte sum S and a rotating word R (rotate left by 3, then add the
+// byte). Both cover every byte but the last four, which hold S then R, little-endian.
 struct TCheckWords {
     std::uint16_t Sum = 0;
     std::uint16_t Rotating = 0;
@@ -21,7 +21,19 @@ struct TCheckWords {
 // A file needs at least one covered byte besides the four check bytes.
 constexpr std::size_t kMinimumCheckedSize = 5;
 
-// The words over `covered` (b[0] ... b[n-5] of a file). `covered` must not be empty.
+// The words over bytes fed in order, in as many pieces as the caller likes: the one
+// computation behind every check word Circuiteer reads or writes, in memory or streamed.
+class CheckWordsSum {
+public:
+    void Add(std::span<const std::uint8_t> bytes);
+    TCheckWords Words() const { return {static_cast<std::uint16_t>(sum_ & 0xFFFF), rotating_}; }
+
+private:
+    std::uint32_t sum_ = 0;
+    std::uint16_t rotating_ = 0;
+};
+
+// The words over `covered` (b[0] ... b[n-5] of a file).
 TCheckWords ComputeCheckWords(std::span<const std::uint8_t> covered);
 
 // The words computed over a whole file's content, and the words stored in its last four
@@ -30,7 +42,7 @@ TCheckWords ComputedCheckWords(std::span<const std::uint8_t> file);
 TCheckWords StoredCheckWords(std::span<const std::uint8_t> file);
 
 // Recomputes and stores the words in a file's content held in memory.
-void SetCheckWords(io::Bytes& file);
+void SetCheckWords(Bytes& file);
 
 // The stored and computed words of a file of any size, read in blocks (never whole).
 struct TFileCheckWords {
@@ -40,13 +52,8 @@ struct TFileCheckWords {
 };
 TFileCheckWords ReadFileCheckWords(const std::filesystem::path& file);
 
-// The largest file whose words WriteGp2Checksum rewrites (track files, f1gstate.sav and
-// records files are a few kilobytes).
+// The largest file whose words are rewritten (track files, f1gstate.sav and records files are
+// a few kilobytes).
 constexpr std::int64_t kMaxChecksummedFileSize = 64LL << 20;
 
-// Recomputes the words of an existing file and stores them, replacing the file whole; the
-// size does not change. A file shorter than five bytes or larger than the limit above is
-// refused and left as it is. I/O failures raise IoError.
-void WriteGp2Checksum(const std::filesystem::path& file);
-
-} // namespace circuiteer::gamestate
+} // namespace circuiteer::io
