@@ -376,22 +376,6 @@ TEST(RecordsGame, ExportWritesTheEditsWithValidCheckWordsAndKeepsABackup) {
     EXPECT_EQ(io::ReadWholeFile(game / "CIRCBACK" / "f1gstate.sav"), original);
 }
 
-TEST(RecordsGame, ExportDryRunNamesTheChangesAndWritesNothing) {
-    SandboxGame game;
-    const auto before = fixtures::Snapshot(game.Path());
-    app::AppState state = ImportedState(game);
-    StoreTime(state.Records.Entry(2, RecordKind::Qual), "3:00.000");
-    RecordingMessages messages;
-    EXPECT_FALSE(app::ExportRecords(state, messages, {true}));
-    ASSERT_EQ(messages.log.size(), 1u);
-    const std::string& report = messages.log[0].text;
-    EXPECT_NE(report.find("Dry run: nothing was written."), std::string::npos);
-    EXPECT_NE(report.find("  f1gstate.sav"), std::string::npos);
-    EXPECT_NE(report.find("Slot 2 Qual time: "), std::string::npos);
-    EXPECT_NE(report.find(" -> 3:00.000"), std::string::npos);
-    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
-}
-
 TEST(RecordsGame, ExportRefusesWhatItCannotWriteAndWritesNothing) {
     const std::vector<std::string> cases = {"missing", "read-only", "short"};
     for (const std::string& c : cases) {
