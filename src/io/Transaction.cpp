@@ -193,16 +193,27 @@ std::string JournalText(const std::filesystem::path& home,
         }
         text += t + "\t" + d + "\n";
     }
-    return text + kJournalEnd + "\n";
+    text += std::string(kJournalEnd) + "\n";
+    if (static_cast<std::int64_t>(text.size()) > kJournalMaxSize) {
+        // Recovery reads no larger journal, so it could not finish this change after a crash.
+        throw IoError("The change of " + std::to_string(pairs.size()) + " files in " + home.string() +
+                      " is too large to be recorded safely; nothing was written");
+    }
+    return text;
 }
 
-void Sweep(const std::filesystem::path& folder, int depth, bool home = true) {
+void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<dev_t, ino_t>>& swept,
+           bool home = true) {
     std::error_code ec;
     // A folder below with a journal of its own (a TrackSet saved there) keeps its temporary
     // files: they are the new content that journal still renames into place when that folder
     // is next opened.
     struct stat st {};
     if (!home && ::lstat((folder / kJournalName).c_str(), &st) == 0) {
+        return;
+    }
+    // Each folder once, even where a mount shows it again below itself.
+    if (::stat(folder.c_str(), &st) != 0 || !swept.emplace(st.st_dev, st.st_ino).second) {
         return;
     }
     std::vector<std::filesystem::path> remove;
@@ -226,7 +237,7 @@ void Sweep(const std::filesystem::path& folder, int depth, bool home = true) {
         SyncFolder(folder);
     }
     for (const auto& sub : below) {
-        Sweep(sub, depth - 1, false);
+        Sweep(sub, depth - 1, swept, false);
     }
 }
 
@@ -431,7 +442,8 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         SyncFolder(realHome);
     }
     if (sweepDepth >= 0) {
-        Sweep(realHome, sweepDepth);
+        std::set<std::pair<dev_t, ino_t>> swept;
+        Sweep(realHome, sweepDepth, swept);
     }
     return completed;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -67,12 +68,14 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const Fi
 void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes);
 
 // Completes a journal that a stopped commit left in `home`, then removes temporary files of
-// ours from `home` and the folders below it (`sweepDepth` levels; a game folder's backup
-// copies lie two levels down). A journal entry that leads outside `home` or names no
+// ours from `home` and the folders below it (`sweepDepth` levels; by default every level: a
+// game's change may stage a file at any depth of the game folder, its backup one level
+// deeper). Links are not followed. A journal entry that leads outside `home` or names no
 // temporary file of ours is ignored. The caller holds `home`'s lock. Returns the number of
 // files the journal completed.
 // A negative `sweepDepth` completes the journal and sweeps nothing.
-int RecoverFolder(const std::filesystem::path& home, int sweepDepth = 2);
+constexpr int kEveryLevel = std::numeric_limits<int>::max();
+int RecoverFolder(const std::filesystem::path& home, int sweepDepth = kEveryLevel);
 
 // Whether `name` is the name of one of our temporary files.
 bool IsOurTemporaryName(const std::string& name);
