@@ -73,15 +73,15 @@ void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std
     if (files.empty()) {
         return;
     }
-    std::vector<FileChange> changes;
+    std::vector<TFileChange> changes;
     for (const auto& [path, content] : files) {
-        FileChange change;
+        TFileChange change;
         change.Target = RealTarget(path);
         change.Content = content;
         changes.push_back(std::move(change));
     }
     const std::filesystem::path home = changes.front().Target.parent_path();
-    for (const FileChange& change : changes) {
+    for (const TFileChange& change : changes) {
         if (change.Target.parent_path() != home) {
             throw IoError(change.Target.string() + " is not in the folder " + home.string());
         }
@@ -89,7 +89,7 @@ void ReplaceFilesTogether(const std::vector<std::pair<std::filesystem::path, std
     const FolderLock lock = FolderLock::Acquire(
         home, std::chrono::seconds(5), "The folder " + home.string() + " is being changed by another Circuiteer");
     std::vector<std::filesystem::path> targets;
-    for (const FileChange& change : changes) {
+    for (const TFileChange& change : changes) {
         targets.push_back(change.Target);
     }
     RecoverPair(home, targets);
@@ -106,7 +106,7 @@ void ReplaceFileContent(const std::filesystem::path& requested, std::span<const 
             throw IoError::FileNotFound();
         }
     }
-    FileChange change;
+    TFileChange change;
     change.Target = path;
     change.Content.assign(content.begin(), content.end());
     change.MakeWritable = makeWritable;

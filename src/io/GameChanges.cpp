@@ -39,14 +39,14 @@ bool SameContent(const std::filesystem::path& file, const Bytes& content) {
 } // namespace
 
 void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable) {
-    for (FileChange& change : changes_) {
+    for (TFileChange& change : changes_) {
         if (change.Target == realTarget) {
             change.Content = std::move(content);
             change.MakeWritable = change.MakeWritable || makeWritable;
             return;
         }
     }
-    FileChange change;
+    TFileChange change;
     change.Target = realTarget;
     change.Content = std::move(content);
     change.MakeWritable = makeWritable;
@@ -54,7 +54,7 @@ void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content
 }
 
 const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const {
-    for (const FileChange& change : changes_) {
+    for (const TFileChange& change : changes_) {
         if (change.Target == realTarget) {
             return &change.Content;
         }
@@ -64,7 +64,7 @@ const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const
 
 std::vector<std::filesystem::path> GameChanges::ChangedFiles() const {
     std::vector<std::filesystem::path> changed;
-    for (const FileChange& change : changes_) {
+    for (const TFileChange& change : changes_) {
         if (!SameContent(change.Target, change.Content)) {
             changed.push_back(change.Target);
         }
@@ -145,7 +145,7 @@ std::optional<std::string> BackupWayProblem(const GameFolder& game, const std::f
     return BackupFileProblem(game, backup, rel.string());
 }
 
-std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& target,
+std::optional<TFileChange> GameChanges::BackupOf(const std::filesystem::path& target,
                                                 std::vector<std::filesystem::path>& madeFolders) const {
     std::error_code ec;
     if (!RelativeInside(target, game_->BackupFolder()).empty() ||
@@ -163,7 +163,7 @@ std::optional<FileChange> GameChanges::BackupOf(const std::filesystem::path& tar
     if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
         return std::nullopt; // kept from the first change; never overwritten
     }
-    FileChange keep;
+    TFileChange keep;
     keep.Target = game_->Confine(backup, backup.string());
     // The folders made here go again when the commit is refused (see Commit).
     for (std::filesystem::path folder = keep.Target.parent_path();
@@ -185,8 +185,8 @@ int GameChanges::Commit(const FolderLock& lock) const {
     if (lock.Folder() != game_->Root()) {
         throw IoError("Circuiteer does not hold the lock of " + game_->Root().string());
     }
-    std::vector<FileChange> backups;
-    std::vector<const FileChange*> writes;
+    std::vector<TFileChange> backups;
+    std::vector<const TFileChange*> writes;
     std::vector<std::filesystem::path> backedUp;
     std::vector<std::filesystem::path> madeFolders;
     const auto backUp = [&](const std::filesystem::path& target) {
@@ -194,12 +194,12 @@ int GameChanges::Commit(const FolderLock& lock) const {
             return;
         }
         backedUp.push_back(target);
-        if (std::optional<FileChange> keep = BackupOf(target, madeFolders)) {
+        if (std::optional<TFileChange> keep = BackupOf(target, madeFolders)) {
             backups.push_back(std::move(*keep));
         }
     };
     try {
-        for (const FileChange& change : changes_) {
+        for (const TFileChange& change : changes_) {
             if (SameContent(change.Target, change.Content)) {
                 continue;
             }
@@ -210,8 +210,8 @@ int GameChanges::Commit(const FolderLock& lock) const {
             backUp(target);
         }
         // The backups are staged with everything else: they exist exactly when the change does.
-        std::vector<const FileChange*> all;
-        for (const FileChange& keep : backups) {
+        std::vector<const TFileChange*> all;
+        for (const TFileChange& keep : backups) {
             all.push_back(&keep);
         }
         all.insert(all.end(), writes.begin(), writes.end());

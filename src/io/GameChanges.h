@@ -42,11 +42,11 @@ public:
 private:
     // The backup to stage for `target`, when it is a game file with none kept yet.
     // Folders it creates for the backup are added to `madeFolders`, deepest first.
-    std::optional<FileChange> BackupOf(const std::filesystem::path& target,
+    std::optional<TFileChange> BackupOf(const std::filesystem::path& target,
                                        std::vector<std::filesystem::path>& madeFolders) const;
 
     const GameFolder* game_;
-    std::vector<FileChange> changes_;
+    std::vector<TFileChange> changes_;
     std::vector<std::filesystem::path> keep_;
 };
 

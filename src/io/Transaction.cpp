@@ -21,7 +21,7 @@ constexpr const char* kJournalHeader = "circuiteer-journal 1";
 constexpr const char* kJournalEnd = "end";
 constexpr std::int64_t kJournalMaxSize = 1 << 20;
 
-std::optional<FaultPoint> g_faultPoint;
+std::optional<TFaultPoint> g_faultPoint;
 int g_faultSteps = 0;
 bool g_diskSync = true;
 
@@ -108,7 +108,7 @@ std::pair<int, std::filesystem::path> CreateTemporary(const std::filesystem::pat
     return {fd, std::filesystem::path(pattern)};
 }
 
-mode_t NewFileMode(const FileChange& change, const struct stat* existing) {
+mode_t NewFileMode(const TFileChange& change, const struct stat* existing) {
     if (existing != nullptr) {
         mode_t mode = existing->st_mode & 07777;
         return change.MakeWritable ? (mode | S_IWUSR) : mode;
@@ -123,7 +123,7 @@ mode_t NewFileMode(const FileChange& change, const struct stat* existing) {
 }
 
 // Writes one change's content to a flushed temporary file beside its target.
-std::filesystem::path Stage(const FileChange& change) {
+std::filesystem::path Stage(const TFileChange& change) {
     struct stat st {};
     const bool exists = ::stat(change.Target.c_str(), &st) == 0;
     if (exists && !S_ISREG(st.st_mode)) {
@@ -193,16 +193,27 @@ std::string JournalText(const std::filesystem::path& home,
         }
         text += t + "\t" + d + "\n";
     }
-    return text + kJournalEnd + "\n";
+    text += std::string(kJournalEnd) + "\n";
+    if (static_cast<std::int64_t>(text.size()) > kJournalMaxSize) {
+        // Recovery reads no larger journal, so it could not finish this change after a crash.
+        throw IoError("The change of " + std::to_string(pairs.size()) + " files in " + home.string() +
+                      " is too large to be recorded safely; nothing was written");
+    }
+    return text;
 }
 
-void Sweep(const std::filesystem::path& folder, int depth, bool home = true) {
+void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<dev_t, ino_t>>& swept,
+           bool home = true) {
     std::error_code ec;
     // A folder below with a journal of its own (a TrackSet saved there) keeps its temporary
     // files: they are the new content that journal still renames into place when that folder
     // is next opened.
     struct stat st {};
     if (!home && ::lstat((folder / kJournalName).c_str(), &st) == 0) {
+        return;
+    }
+    // Each folder once, even where a mount shows it again below itself.
+    if (::stat(folder.c_str(), &st) != 0 || !swept.emplace(st.st_dev, st.st_ino).second) {
         return;
     }
     std::vector<std::filesystem::path> remove;
@@ -226,7 +237,7 @@ void Sweep(const std::filesystem::path& folder, int depth, bool home = true) {
         SyncFolder(folder);
     }
     for (const auto& sub : below) {
-        Sweep(sub, depth - 1, false);
+        Sweep(sub, depth - 1, swept, false);
     }
 }
 
@@ -303,15 +314,15 @@ FolderLock FolderLock::Acquire(const std::filesystem::path& folder, std::chrono:
     }
 }
 
-void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes) {
-    std::vector<const FileChange*> all;
-    for (const FileChange& change : changes) {
+void CommitChanges(const std::filesystem::path& home, const std::vector<TFileChange>& changes) {
+    std::vector<const TFileChange*> all;
+    for (const TFileChange& change : changes) {
         all.push_back(&change);
     }
     CommitChanges(home, all);
 }
 
-void CommitChanges(const std::filesystem::path& home, const std::vector<const FileChange*>& changes) {
+void CommitChanges(const std::filesystem::path& home, const std::vector<const TFileChange*>& changes) {
     if (changes.empty()) {
         return;
     }
@@ -319,7 +330,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const Fi
     std::filesystem::path journalTemp;
     const std::filesystem::path realHome = changes.size() > 1 ? RealFolder(home) : home;
     try {
-        for (const FileChange* change : changes) {
+        for (const TFileChange* change : changes) {
             staged.emplace_back(Stage(*change), change->Target);
         }
         if (changes.size() == 1) {
@@ -431,12 +442,13 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         SyncFolder(realHome);
     }
     if (sweepDepth >= 0) {
-        Sweep(realHome, sweepDepth);
+        std::set<std::pair<dev_t, ino_t>> swept;
+        Sweep(realHome, sweepDepth, swept);
     }
     return completed;
 }
 
-void SetFaultPointForTesting(std::optional<FaultPoint> point) {
+void SetFaultPointForTesting(std::optional<TFaultPoint> point) {
     g_faultPoint = point;
     g_faultSteps = 0;
 }

@@ -4,6 +4,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <limits>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -25,7 +26,7 @@ namespace circuiteer::io {
 // There is no in-place fallback: a folder that takes no new file is refused.
 
 // One file's new content.
-struct FileChange {
+struct TFileChange {
     std::filesystem::path Target; // the real path (links resolved) that gets the content
     Bytes Content;
     // The new file gets the target's permissions, plus the owner's write permission when set
@@ -63,16 +64,18 @@ constexpr const char* kTempMarker = ".circuiteer-";
 
 // Writes all changes or none, as described above. With more than one change every target
 // must lie inside `home`, where the journal goes; the caller holds `home`'s lock then.
-void CommitChanges(const std::filesystem::path& home, const std::vector<const FileChange*>& changes);
-void CommitChanges(const std::filesystem::path& home, const std::vector<FileChange>& changes);
+void CommitChanges(const std::filesystem::path& home, const std::vector<const TFileChange*>& changes);
+void CommitChanges(const std::filesystem::path& home, const std::vector<TFileChange>& changes);
 
 // Completes a journal that a stopped commit left in `home`, then removes temporary files of
-// ours from `home` and the folders below it (`sweepDepth` levels; a game folder's backup
-// copies lie two levels down). A journal entry that leads outside `home` or names no
+// ours from `home` and the folders below it (`sweepDepth` levels; by default every level: a
+// game's change may stage a file at any depth of the game folder, its backup one level
+// deeper). Links are not followed. A journal entry that leads outside `home` or names no
 // temporary file of ours is ignored. The caller holds `home`'s lock. Returns the number of
 // files the journal completed.
 // A negative `sweepDepth` completes the journal and sweeps nothing.
-int RecoverFolder(const std::filesystem::path& home, int sweepDepth = 2);
+constexpr int kEveryLevel = std::numeric_limits<int>::max();
+int RecoverFolder(const std::filesystem::path& home, int sweepDepth = kEveryLevel);
 
 // Whether `name` is the name of one of our temporary files.
 bool IsOurTemporaryName(const std::string& name);
@@ -81,7 +84,7 @@ bool IsOurTemporaryName(const std::string& name);
 // journal's writing or removal) fails with an I/O error, or stops the process there (as a
 // crash or a kill would: nothing is cleaned up; in tests a SimulatedStop is thrown).
 enum class FaultAction { Fail, Stop };
-struct FaultPoint {
+struct TFaultPoint {
     int Step = 0;
     FaultAction Action = FaultAction::Fail;
 };
@@ -89,7 +92,7 @@ class SimulatedStop : public std::runtime_error {
 public:
     SimulatedStop() : std::runtime_error("simulated stop") {}
 };
-void SetFaultPointForTesting(std::optional<FaultPoint> point);
+void SetFaultPointForTesting(std::optional<TFaultPoint> point);
 // Test hook: skip the flushes to disk (each still counts as a step). Tests that simulate stops
 // need no durability, and thousands of flushes of a 5.7 MB file take minutes.
 void SetDiskSyncForTesting(bool on);

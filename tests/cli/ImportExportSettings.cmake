@@ -2,6 +2,9 @@
 # are printed and changed.
 file(REMOVE_RECURSE "${WORK}")
 file(MAKE_DIRECTORY "${WORK}")
+# An empty configuration folder of this test's own: no config.ini of the developer's is read.
+file(MAKE_DIRECTORY "${WORK}/no-config")
+set(ENV{CIRCUITEER_CONFIG_DIR} "${WORK}/no-config")
 set(game "${WORK}/game")
 execute_process(COMMAND "${CLI}" sandbox "${game}" OUTPUT_QUIET RESULT_VARIABLE rc)
 file(COPY "${game}/" DESTINATION "${WORK}/original")

@@ -1,5 +1,10 @@
 # circuiteer-cli as a script uses it: make a sandbox, recognise it, check every file.
 file(REMOVE_RECURSE "${WORK}")
+# An empty configuration folder of this test's own, beside WORK (the sandbox needs WORK empty):
+# no config.ini of the developer's is read.
+file(REMOVE_RECURSE "${WORK}-config")
+file(MAKE_DIRECTORY "${WORK}-config")
+set(ENV{CIRCUITEER_CONFIG_DIR} "${WORK}-config")
 
 execute_process(COMMAND "${CLI}" sandbox "${WORK}" RESULT_VARIABLE rc)
 if(NOT rc EQUAL 0)
@@ -49,3 +54,4 @@ if(NOT rc EQUAL 1)
     message(FATAL_ERROR "sandbox over a full folder gave ${rc}")
 endif()
 file(REMOVE_RECURSE "${WORK}")
+file(REMOVE_RECURSE "${WORK}-config")

@@ -25,11 +25,11 @@ config_ini() {
   printf 'Circuiteer configuration\r\n%s\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' "$2" >"$1"
 }
 
-game="$work/game"
-"$CLI" sandbox "$game" >/dev/null
 # Every run reads config.ini from a folder of this test's own, never the developer's.
 export CIRCUITEER_CONFIG_DIR="$work/config"
 mkdir "$CIRCUITEER_CONFIG_DIR"
+game="$work/game"
+"$CLI" sandbox "$game" >/dev/null
 
 # The version, from the project.
 out=$("$CLI" --version 2>&1); rc=$?

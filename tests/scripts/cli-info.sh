@@ -6,6 +6,8 @@
 set -uo pipefail
 CLI=$1
 work=$(mktemp -d); trap 'chmod -R u+w "$work"; rm -rf "$work"' EXIT
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # an empty one: no config.ini of the developer's is read
+mkdir -p "$CIRCUITEER_CONFIG_DIR"
 . "$(dirname "$0")/check-lib.sh"
 lines_with() { grep -cF -- "$2" <<<"$1"; }
 

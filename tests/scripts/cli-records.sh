@@ -6,6 +6,8 @@ set -uo pipefail
 CLI=$1
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # an empty one: no config.ini of the developer's is read
+mkdir -p "$CIRCUITEER_CONFIG_DIR"
 . "$(dirname "$0")/check-lib.sh"
 json() { jq -e "$1" "$2" >/dev/null; } # json FILTER FILE: the filter holds for the document
 # checkwords FILE: OK when the stored check words match the computed ones.

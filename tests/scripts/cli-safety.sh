@@ -6,6 +6,8 @@ set -uo pipefail
 CLI=$1
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # an empty one: no config.ini of the developer's is read
+mkdir -p "$CIRCUITEER_CONFIG_DIR"
 . "$(dirname "$0")/check-lib.sh"
 
 game="$work/game"

@@ -8,6 +8,8 @@ set -euo pipefail
 CLI=$(realpath "$1"); trials=${2:-20}
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # an empty one: no config.ini of the developer's is read
+mkdir -p "$CIRCUITEER_CONFIG_DIR"
 
 "$CLI" sandbox "$work/template" >/dev/null
 make_seasons "$work/template" "$work"

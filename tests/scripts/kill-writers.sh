@@ -3,28 +3,27 @@
 # after each kill that the next command on the game, whichever it is (each read-only command in
 # turn, with and without --game), leaves the game whole, its backups included: exactly as
 # before the command or exactly as after it, with no temporary file of ours left.
+#
+# A trial's first kill falls anywhere in one whole run (and a little beyond). A kill that left
+# no file of the transaction behind landed before it or after it; the trial then kills again,
+# aimed between the latest moment seen to land before and the earliest seen to land after,
+# until a kill lands inside the transaction (at most KILL_ATTEMPTS kills a trial, 10 unless
+# set). Every kill is checked the same way. A writer none of whose kills landed inside its
+# transaction fails: its trials proved nothing about an interrupted change.
 # Usage: kill-writers.sh CLI [TRIALS_PER_WRITER [WRITER...]]
-# (WRITER: the first word of a writer's name below, such as export or records; all by default)
+# (WRITER: a writer's name below with its blanks as _ and without dashes, such as
+# pit_without_game or checksum_fix; or the first word of names, such as records, for every
+# writer whose name starts with it when no name is that word alone; all by default)
 set -euo pipefail
 CLI=$(realpath "$1"); trials=${2:-300}; shift $(( $# < 2 ? $# : 2 )); only=" $* "
+attempts=${KILL_ATTEMPTS:-10}
 . "$(dirname "$0")/season-lib.sh"
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
-export CIRCUITEER_CONFIG_DIR=$work/no-config   # the game is always named with --game
+export CIRCUITEER_CONFIG_DIR=$work/no-config   # no config.ini: each command names its game
 mkdir -p "$CIRCUITEER_CONFIG_DIR"
 
-# The games the writers start from.
-"$CLI" sandbox "$work/fresh" >/dev/null
-make_seasons "$work/fresh" "$work"
-cp -r --sparse=always "$work/fresh" "$work/scratch"
-"$CLI" --game "$work/scratch" records reset 3:00.000 01-01-99 --yes >/dev/null
-"$CLI" --game "$work/scratch" records save "$work/league.REC" >/dev/null
-cp -r --sparse=always "$work/fresh" "$work/damaged"
-patch_bytes "$work/damaged/circuits/f1ct02.dat" 100 01          # wrong check words now
-cp -r --sparse=always "$work/fresh" "$work/exported"
-"$CLI" --game "$work/exported" export "$work/b" >/dev/null      # backups to restore from
-
 # writer NAME | the game it starts from | its command ($game is the game's folder)
-writers=$(cat <<'EOF'
+writers=$(cat <<'EOF_WRITERS'
 export           | fresh    | export "$work/b"
 settings set     | fresh    | settings set QuickRaceLength=55 FuelQual=7 AidMasks=1,2,3,4,5
 year             | fresh    | year 1996
@@ -36,10 +35,49 @@ pit without --game | fresh  | pit "$game/circuits/f1ct03.dat" Laps=41
 setup without --game | fresh | setup "$game/circuits/f1ct05.dat" FrontWing=7
 checksum --fix   | damaged  | checksum "$game/circuits/f1ct02.dat" --fix
 restore          | exported | restore --yes
-EOF
+EOF_WRITERS
 )
 
-# next_command N: the Nth trial's next command on the game, each read-only one in turn.
+# slug NAME: the name as a WRITER argument gives it.
+slug() { local s=${1//--/}; s=$(echo $s); echo "${s// /_}"; }
+
+# chosen NAME: whether the WRITER arguments take this writer.
+chosen() {
+  [ "$only" = "  " ] && return 0
+  local s; s=$(slug "$1")
+  [[ "$only" == *" $s "* ]] && return 0
+  local first=${s%%_*} n
+  [[ "$only" == *" $first "* ]] || return 1
+  while IFS='|' read -r n _; do               # the word names a writer alone: that one only
+    [ "$(slug "$n")" = "$first" ] && return 1
+  done <<<"$writers"
+  return 0
+}
+
+# The games the writers start from and the files they read, made when first needed.
+prepare() { # prepare WHAT
+  [ -e "$work/$1" ] && return 0
+  case $1 in
+    fresh) "$CLI" sandbox "$work/fresh" >/dev/null ;;
+    b) prepare fresh; make_seasons "$work/fresh" "$work" ;;
+    league.REC)
+      prepare fresh
+      cp -r --sparse=always "$work/fresh" "$work/scratch"
+      "$CLI" --game "$work/scratch" records reset 3:00.000 01-01-99 --yes >/dev/null
+      "$CLI" --game "$work/scratch" records save "$work/league.REC" >/dev/null ;;
+    damaged)
+      prepare fresh
+      cp -r --sparse=always "$work/fresh" "$work/damaged"
+      patch_bytes "$work/damaged/circuits/f1ct02.dat" 100 01          # wrong check words now
+      ;;
+    exported)                                                            # backups to restore
+      prepare b
+      cp -r --sparse=always "$work/fresh" "$work/exported"
+      "$CLI" --game "$work/exported" export "$work/b" >/dev/null ;;
+  esac
+}
+
+# next_command N: the Nth kill's next command on the game, each read-only one in turn.
 next_command() {
   local f="$game/circuits/f1ct03.dat"
   case $(( $1 % 10 )) in
@@ -56,12 +94,20 @@ next_command() {
   esac >/dev/null 2>&1 || true
 }
 
-report="| writer | trials | as before | as after | mixed | killed mid-transaction | temporaries left |"$'\n'"|---|---|---|---|---|---|---|"
-bad=0
+random_below() { # random_below N: 0 ... N-1 into $delay (no subshell: the kill keeps its aim)
+  delay=$(( (RANDOM * 32768 + RANDOM) % ($1 > 0 ? $1 : 1) ))
+}
+
+report="| writer | trials | kills | as before | as after | mixed | killed mid-transaction | temporaries left |"$'\n'"|---|---|---|---|---|---|---|---|"
+bad=0; ran=0; kills=0
 while IFS='|' read -r name from command; do
   name=$(echo $name); from=$(echo $from); command=$(echo "$command" | sed 's/^ *//; s/ *$//')
-  [ "$only" = "  " ] || [[ "$only" == *" ${name%% *} "* ]] || continue
+  chosen "$name" || continue
+  ran=$((ran + 1))
   game="$work/game"
+  prepare "$from"
+  [[ "$command" != *'$work/b'* ]] || prepare b
+  [[ "$command" != *league.REC* ]] || prepare league.REC
   eval "args=($command)"   # the words of the command, $game and $work filled in
   gameopt=(--game "$game"); [[ "$name" == *"without --game"* ]] && gameopt=()
 
@@ -76,27 +122,58 @@ while IFS='|' read -r name from command; do
     echo "$name: the command changed nothing, so a kill cannot show anything"; exit 1
   fi
 
-  mixed=0; left=0; asBefore=0; asAfter=0; midway=0
+  # The moments seen to land before the transaction (lo) and after it (hi).
+  lo=0; hi=$(( took * 12 / 10 + 1 ))
+  mixed=0; left=0; asBefore=0; asAfter=0; midway=0; n=0
   for ((t = 1; t <= trials; t++)); do
-    rm -rf "$game"; cp -r --sparse=always "$work/$from" "$game"
-    "$CLI" "${gameopt[@]}" "${args[@]}" >/dev/null 2>&1 & pid=$!
-    # A moment anywhere in the run, and a little beyond.
-    delay=$(( RANDOM * 32768 + RANDOM )); delay=$(( delay % (took * 12 / 10 + 1) ))
-    sleep "$(printf '%d.%06d' $((delay / 1000000)) $((delay % 1000000)))"
-    kill -9 "$pid" 2>/dev/null || true
-    wait "$pid" 2>/dev/null || true
-    [ "$(temporaries "$game")" -eq 0 ] || midway=$((midway + 1))
-    next_command $t                                        # the next start
-    digest_all "$game" >"$work/now"
-    if cmp -s "$work/now" "$work/before.digest"; then asBefore=$((asBefore + 1));
-    elif cmp -s "$work/now" "$work/after.digest"; then asAfter=$((asAfter + 1));
-    else mixed=$((mixed + 1)); fi
-    [ "$(temporaries "$game")" -eq 0 ] || left=$((left + 1))
+    for ((a = 1; a <= attempts; a++)); do
+      n=$((n + 1))
+      if [ "$a" -eq 1 ]; then
+        random_below $(( took * 12 / 10 + 1 ))     # anywhere in the run, a little beyond
+      else
+        random_below $(( hi - lo )); delay=$(( lo + delay ))   # between before and after
+      fi
+      printf -v pause '%d.%06d' $((delay / 1000000)) $((delay % 1000000))
+      rm -rf "$game"; cp -r --sparse=always "$work/$from" "$game"
+      "$CLI" "${gameopt[@]}" "${args[@]}" >/dev/null 2>&1 & pid=$!
+      sleep "$pause"
+      kill -9 "$pid" 2>/dev/null || true
+      wait "$pid" 2>/dev/null || true
+      inside=0
+      if [ "$(temporaries "$game")" -ne 0 ]; then
+        inside=1; midway=$((midway + 1))
+      else
+        digest_all "$game" >"$work/now"
+        if cmp -s "$work/now" "$work/before.digest"; then
+          (( delay < hi )) && lo=$delay
+        elif cmp -s "$work/now" "$work/after.digest"; then
+          (( delay > lo )) && hi=$delay
+        fi
+        # Runs vary: when the two have met, look around them again.
+        if (( hi - lo < took / 50 + 1 )); then
+          lo=$(( lo > took / 10 ? lo - took / 10 : 0 )); hi=$(( hi + took / 10 ))
+        fi
+      fi
+      next_command $n                                        # the next start
+      digest_all "$game" >"$work/now"
+      if cmp -s "$work/now" "$work/before.digest"; then asBefore=$((asBefore + 1));
+      elif cmp -s "$work/now" "$work/after.digest"; then asAfter=$((asAfter + 1));
+      else mixed=$((mixed + 1)); fi
+      [ "$(temporaries "$game")" -eq 0 ] || left=$((left + 1))
+      [ "$inside" -eq 0 ] || break
+    done
   done
-  echo "kill writers: $name: $trials trials (a run takes ${took} us), as before $asBefore, as after $asAfter, mixed games $mixed, killed mid-transaction $midway, temporary files left after the next run $left"
-  report+=$'\n'"| $name | $trials | $asBefore | $asAfter | $mixed | $midway | $left |"
-  [ "$mixed" -eq 0 ] && [ "$left" -eq 0 ] || bad=$((bad + 1))
+  kills=$((kills + n))
+  echo "kill writers: $name: $trials trials, $n kills (a run takes ${took} us), as before $asBefore, as after $asAfter, mixed games $mixed, killed mid-transaction $midway, temporary files left after the next run $left"
+  report+=$'\n'"| $name | $trials | $n | $asBefore | $asAfter | $mixed | $midway | $left |"
+  if [ "$midway" -eq 0 ]; then
+    echo "kill writers: $name: no kill landed inside the transaction, so the trials show nothing about an interrupted change"
+  fi
+  [ "$mixed" -eq 0 ] && [ "$left" -eq 0 ] && [ "$midway" -gt 0 ] || bad=$((bad + 1))
 done <<<"$writers"
 
 [ -n "${KILL_REPORT_MD:-}" ] && printf '%s\n' "$report" >"$KILL_REPORT_MD"
+if [ "$ran" -eq 0 ]; then
+  echo "kill writers: no writer is named$only"; exit 2
+fi
 [ "$bad" -eq 0 ]

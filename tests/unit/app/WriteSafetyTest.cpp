@@ -1,5 +1,5 @@
-// Every writer of Circuiteer under failures and stops at each step of its transaction, and the
-// refusals that keep a game whole.
+// Every writer of Circuiteer under failures and stops at each step of its transaction, each
+// writer's dry run, and the refusals that keep a game whole.
 #include "app/CcSetupOperations.h"
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
@@ -129,7 +129,8 @@ void BreakCheckWords(const std::filesystem::path& file) {
 }
 
 struct Writer {
-    const char* name;
+    const char* id;   // the test case's name
+    const char* name; // as messages show it
     std::function<void(Scene&)> prepare; // what the writer starts from, besides the sandbox
     std::function<bool(Scene&, RecordingMessages&)> run; // whether it reported success
     // What the program does next with the player's own files, after the next start has
@@ -139,30 +140,32 @@ struct Writer {
     bool saveAgain = false;
 };
 
+void PrintTo(const Writer& writer, std::ostream* os) { *os << writer.name; }
+
 const std::vector<Writer>& Writers() {
     static const std::vector<Writer> writers = {
-        {"Export All", {}, [](Scene& s, RecordingMessages& m) {
+        {"ExportAll", "Export All", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              return app::ExportAll(state, m).Written;
          }},
-        {"Export Data", {}, [](Scene& s, RecordingMessages& m) {
+        {"ExportData", "Export Data", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              return app::ExportData(state, m).Written;
          }},
-        {"Export Tracks", {}, [](Scene& s, RecordingMessages& m) {
+        {"ExportTracks", "Export Tracks", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              state.Set.Slot(9).TrackFile.Assign("circuits\\f1ct01.dat");
              return app::ExportTracks(state, m).Written;
          }},
-        {"game settings export", {}, [](Scene& s, RecordingMessages& m) {
+        {"GameSettingsExport", "game settings export", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
              return app::ExportGameSettings(s.GameDir(), state.GameSettings, m);
          }},
-        {"restore",
+        {"Restore", "restore",
          [](Scene& s) {
              app::AppState state = StateFor(s.GameDir());
              ChangeSeason(state);
@@ -170,10 +173,10 @@ const std::vector<Writer>& Writers() {
              app::ExportAll(state, quiet);
          },
          [](Scene& s, RecordingMessages& m) { return app::RestoreGameFiles(s.GameDir(), m) > 0; }},
-        {"season year export", {}, [](Scene& s, RecordingMessages& m) {
+        {"SeasonYearExport", "season year export", {}, [](Scene& s, RecordingMessages& m) {
              return app::ExportSeasonYear(s.GameDir(), "1997", m);
          }},
-        {"records export into f1gstate.sav", {}, [](Scene& s, RecordingMessages& m) {
+        {"RecordsExport", "records export into f1gstate.sav", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              if (!app::ReadGameRecords(state, m)) {
                  return false;
@@ -182,7 +185,7 @@ const std::vector<Writer>& Writers() {
              gamestate::StoreTime(state.Records.Entry(3, gamestate::RecordKind::Race), "1:11.111");
              return app::ExportRecords(state, m);
          }},
-        {"records file save (*.REC, replacing one)",
+        {"RecordsFileSave", "records file save (*.REC, replacing one)",
          [](Scene& s) {
              app::AppState state = StateFor(s.GameDir());
              RecordingMessages quiet;
@@ -201,7 +204,7 @@ const std::vector<Writer>& Writers() {
          },
          {},
          true},
-        {"TrackSet save (*.set + *.snf in the player's folder)",
+        {"TrackSetSaveOwnFolder", "TrackSet save (*.set + *.snf in the player's folder)",
          [](Scene& s) { SaveSeason(s.Own("season.set"), StateFor(s.GameDir())); },
          [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
@@ -209,7 +212,7 @@ const std::vector<Writer>& Writers() {
              return Shown(m, [&] { SaveSeason(s.Own("season.set"), state); });
          },
          [](Scene& s) { OpenSeason(s.Own("season.set")); }},
-        {"TrackSet save (*.set + *.snf in a folder inside the game)",
+        {"TrackSetSaveInsideGame", "TrackSet save (*.set + *.snf in a folder inside the game)",
          [](Scene& s) {
              std::filesystem::create_directory(s.Game("SEASONS"));
              SaveSeason(s.Game("SEASONS/season.set"), StateFor(s.GameDir()));
@@ -222,7 +225,8 @@ const std::vector<Writer>& Writers() {
          [](Scene& s) { OpenSeason(s.Game("SEASONS/season.set")); }},
         // The sandbox's track files have no info block: the patch writes the one KnownTracks
         // gives, with the setup and fresh check words.
-        {"CC setup patch + new info block (game track file)", {}, [](Scene& s, RecordingMessages& m) {
+        {"CcSetupPatchGameTrack", "CC setup patch + new info block (game track file)", {},
+         [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
              app::TCcSetupCache cache;
              if (!app::ReadCcSetup(state, cache, 1, m)) {
@@ -233,7 +237,7 @@ const std::vector<Writer>& Writers() {
              setup.Gears[2] = static_cast<std::uint8_t>(setup.Gears[2] + 1);
              return app::WriteCcSetup(state, cache, 1, setup, m);
          }},
-        {"CC setup patch (track file outside the game)",
+        {"CcSetupPatchOwnTrack", "CC setup patch (track file outside the game)",
          [](Scene& s) { WriteBytes(s.Own("TRACK.DAT"), sandbox::BuildTrackFile(3)); },
          [](Scene& s, RecordingMessages& m) {
              const std::optional<app::TCcSetupEntry> read = app::ReadCcSetupFile(s.Own("TRACK.DAT"), m);
@@ -248,7 +252,7 @@ const std::vector<Writer>& Writers() {
          true},
         // An info block with a track editor's extra fields, read before the patch and written
         // back after it.
-        {"pit strategy patch + info block written back (game track file)",
+        {"PitStrategyPatchGameTrack", "pit strategy patch + info block written back (game track file)",
          [](Scene& s) { PutInfoBlock(s.Game("circuits/f1ct02.dat")); },
          [](Scene& s, RecordingMessages& m) {
              app::AppState state = StateFor(s.GameDir());
@@ -264,7 +268,7 @@ const std::vector<Writer>& Writers() {
              return app::WritePitStrategy(state, caches, 2, m);
          }},
         // A read-only track file of the player's: the export makes it writable.
-        {"pit strategy patch (read-only track file outside the game)",
+        {"PitStrategyPatchReadOnlyOwnTrack", "pit strategy patch (read-only track file outside the game)",
          [](Scene& s) {
              WriteBytes(s.Own("PIT.DAT"), sandbox::BuildTrackFile(5));
              std::filesystem::permissions(s.Own("PIT.DAT"), std::filesystem::perms::owner_write,
@@ -284,12 +288,12 @@ const std::vector<Writer>& Writers() {
          },
          {},
          true},
-        {"checksum --fix (game file)",
+        {"ChecksumFixGameFile", "checksum --fix (game file)",
          [](Scene& s) { BreakCheckWords(s.Game("f1gstate.sav")); },
          [](Scene& s, RecordingMessages& m) {
              return app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav"), m);
          }},
-        {"checksum --fix (file outside the game)",
+        {"ChecksumFixOwnFile", "checksum --fix (file outside the game)",
          [](Scene& s) {
              WriteBytes(s.Own("OLD.DAT"), sandbox::BuildTrackFile(4));
              BreakCheckWords(s.Own("OLD.DAT"));
@@ -299,7 +303,7 @@ const std::vector<Writer>& Writers() {
          },
          {},
          true},
-        {"config.ini save",
+        {"ConfigIniSave", "config.ini save",
          [](Scene& s) { model::WriteConfig(s.Own("config.ini"), {"/old/game/", 1, 2, 3}, {}); },
          [](Scene& s, RecordingMessages& m) {
              const app::AppState state = StateFor(s.GameDir());
@@ -391,123 +395,125 @@ std::string Joined(const std::vector<std::string>& names) {
 
 } // namespace
 
-// Each writer runs once undisturbed, then once for every step of its transactions that the
-// test hook can make fail or stop, until a run ends without reaching the hook. After each run
-// every file on its own is as before or as after; the writer reported the failure (a stop
-// ends the process); a failure leaves no file of the transaction behind. After the next
-// start's recovery of the game folder, and what the program does next with the player's own
-// files, the files as a whole are as before or as after, with no transaction file left.
-TEST(WriteSafety, EveryFailurePointOfEveryWriterLeavesTheGameBeforeOrAfter) {
-    io::SetDiskSyncForTesting(false);
+// A writer runs once undisturbed, then once for every step of its transactions that the test
+// hook can make fail or stop, until a run ends without reaching the hook. After each run every
+// file on its own is as before or as after; the writer reported the failure (a stop ends the
+// process); a failure leaves no file of the transaction behind. After the next start's
+// recovery of the game folder, and what the program does next with the player's own files,
+// the files as a whole are as before or as after, with no transaction file left.
+// One case per writer: EveryWriter/FailurePoints.LeaveTheFilesBeforeOrAfter/<writer>.
+class FailurePoints : public ::testing::TestWithParam<Writer> {
+protected:
+    void SetUp() override { io::SetDiskSyncForTesting(false); }
+    void TearDown() override {
+        io::SetFaultPointForTesting(std::nullopt);
+        io::SetDiskSyncForTesting(true);
+    }
+};
+
+TEST_P(FailurePoints, LeaveTheFilesBeforeOrAfter) {
+    const Writer& writer = GetParam();
     int runs = 0;
     int damaged = 0;
     int silent = 0;
     int leftover = 0;
-    std::vector<std::pair<std::string, int>> points;
-    for (const Writer& writer : Writers()) {
-        SCOPED_TRACE(writer.name);
-        // The files before and after an undisturbed run.
-        Scene clean;
-        if (writer.prepare) {
-            writer.prepare(clean);
-        }
-        const Digests before = StateOf(clean);
-        io::SetFaultPointForTesting(std::nullopt);
-        RecordingMessages messages;
-        ASSERT_TRUE(writer.run(clean, messages)) << Joined(messages.Texts());
-        const int steps = io::FaultStepsForTesting();
-        const Digests after = StateOf(clean);
-        ASSERT_NE(before, after) << "the writer changes nothing";
-        ASSERT_GT(steps, 0) << "the writer does not go through the transaction facility";
-        ASSERT_TRUE(TransactionFiles(after).empty()) << Joined(TransactionFiles(after));
+    int failurePoints = 0;
+    // The files before and after an undisturbed run.
+    Scene clean;
+    if (writer.prepare) {
+        writer.prepare(clean);
+    }
+    const Digests before = StateOf(clean);
+    io::SetFaultPointForTesting(std::nullopt);
+    RecordingMessages messages;
+    ASSERT_TRUE(writer.run(clean, messages)) << Joined(messages.Texts());
+    const int steps = io::FaultStepsForTesting();
+    const Digests after = StateOf(clean);
+    ASSERT_NE(before, after) << "the writer changes nothing";
+    ASSERT_GT(steps, 0) << "the writer does not go through the transaction facility";
+    ASSERT_TRUE(TransactionFiles(after).empty()) << Joined(TransactionFiles(after));
 
-        int failurePoints = 0;
-        for (const io::FaultAction action : {io::FaultAction::Fail, io::FaultAction::Stop}) {
-            for (int step = 1;; ++step) {
-                Scene scene;
-                if (writer.prepare) {
-                    writer.prepare(scene);
-                }
-                io::SetFaultPointForTesting(io::FaultPoint{step, action});
-                RecordingMessages seen;
-                bool succeeded = false;
-                bool stopped = false;
-                try {
-                    succeeded = writer.run(scene, seen);
-                } catch (const io::SimulatedStop&) {
-                    stopped = true; // the process ended there
-                }
-                const bool hookFired = io::FaultStepsForTesting() >= step;
-                io::SetFaultPointForTesting(std::nullopt);
-                const std::string where = std::string("step ") + std::to_string(step) +
-                                          (action == io::FaultAction::Stop ? " (stop)" : " (failure)");
-                if (!hookFired) {
-                    // Past the last step: an undisturbed run, which must match the first.
-                    EXPECT_EQ(step, steps + 1) << where;
-                    EXPECT_TRUE(succeeded && !stopped) << where;
-                    const std::vector<std::string> off = Differing(StateOf(scene), after);
-                    EXPECT_TRUE(off.empty()) << where << ": not as after the first run: " << Joined(off);
-                    break;
-                }
-                ++runs;
-                failurePoints += action == io::FaultAction::Fail;
-                EXPECT_EQ(stopped, action == io::FaultAction::Stop) << where;
-                const bool error = std::any_of(seen.log.begin(), seen.log.end(), [](const auto& e) {
-                    return e.kind == RecordingMessages::Kind::Error;
-                });
-                if (action == io::FaultAction::Fail && (succeeded || !error)) {
-                    ++silent;
-                    ADD_FAILURE() << where << ": the failure was reported as success: " << Joined(seen.Texts());
-                }
-                // Every file on its own is before or after, whole.
-                const Digests now = StateOf(scene);
-                const std::vector<std::string> mixed = MixedFiles(now, before, after);
-                damaged += static_cast<int>(mixed.size());
-                EXPECT_TRUE(mixed.empty()) << where << ": neither before nor after: " << Joined(mixed);
-                // A failure before the commit point cleans up after itself; after it, only the
-                // journal and the files it names stay for the next start.
-                if (action == io::FaultAction::Fail) {
-                    std::vector<std::string> files = TransactionFiles(now);
-                    const bool journal = std::any_of(files.begin(), files.end(), [](const std::string& f) {
-                        return std::filesystem::path(f).filename() == io::kJournalName;
-                    });
-                    if (!journal && !files.empty()) {
-                        leftover += static_cast<int>(files.size());
-                        ADD_FAILURE() << where << ": the failure left " << Joined(files);
-                    }
-                }
-                // The next start, then what the program does next with the player's files.
-                io::RecoverGameFolder(scene.GameDir());
-                if (writer.reopen) {
-                    writer.reopen(scene);
-                }
-                if (writer.saveAgain) {
-                    RecordingMessages again;
-                    EXPECT_TRUE(writer.run(scene, again)) << where << ": saving again: " << Joined(again.Texts());
-                }
-                const Digests recovered = StateOf(scene);
-                const std::vector<std::string> off = FilesOffBoth(recovered, before, after);
-                const std::vector<std::string> stray = TransactionFiles(recovered);
-                damaged += static_cast<int>(off.size());
-                leftover += static_cast<int>(stray.size());
-                EXPECT_TRUE(off.empty()) << where << ": after recovery neither before nor after: " << Joined(off);
-                EXPECT_TRUE(stray.empty()) << where << ": left after recovery: " << Joined(stray);
+    for (const io::FaultAction action : {io::FaultAction::Fail, io::FaultAction::Stop}) {
+        for (int step = 1;; ++step) {
+            Scene scene;
+            if (writer.prepare) {
+                writer.prepare(scene);
             }
+            io::SetFaultPointForTesting(io::TFaultPoint{step, action});
+            RecordingMessages seen;
+            bool succeeded = false;
+            bool stopped = false;
+            try {
+                succeeded = writer.run(scene, seen);
+            } catch (const io::SimulatedStop&) {
+                stopped = true; // the process ended there
+            }
+            const bool hookFired = io::FaultStepsForTesting() >= step;
+            io::SetFaultPointForTesting(std::nullopt);
+            const std::string where = std::string("step ") + std::to_string(step) +
+                                      (action == io::FaultAction::Stop ? " (stop)" : " (failure)");
+            if (!hookFired) {
+                // Past the last step: an undisturbed run, which must match the first.
+                EXPECT_EQ(step, steps + 1) << where;
+                EXPECT_TRUE(succeeded && !stopped) << where;
+                const std::vector<std::string> off = Differing(StateOf(scene), after);
+                EXPECT_TRUE(off.empty()) << where << ": not as after the first run: " << Joined(off);
+                break;
+            }
+            ++runs;
+            failurePoints += action == io::FaultAction::Fail;
+            EXPECT_EQ(stopped, action == io::FaultAction::Stop) << where;
+            const bool error = std::any_of(seen.log.begin(), seen.log.end(), [](const auto& e) {
+                return e.kind == RecordingMessages::Kind::Error;
+            });
+            if (action == io::FaultAction::Fail && (succeeded || !error)) {
+                ++silent;
+                ADD_FAILURE() << where << ": the failure was reported as success: " << Joined(seen.Texts());
+            }
+            // Every file on its own is before or after, whole.
+            const Digests now = StateOf(scene);
+            const std::vector<std::string> mixed = MixedFiles(now, before, after);
+            damaged += static_cast<int>(mixed.size());
+            EXPECT_TRUE(mixed.empty()) << where << ": neither before nor after: " << Joined(mixed);
+            // A failure before the commit point cleans up after itself; after it, only the
+            // journal and the files it names stay for the next start.
+            if (action == io::FaultAction::Fail) {
+                std::vector<std::string> files = TransactionFiles(now);
+                const bool journal = std::any_of(files.begin(), files.end(), [](const std::string& f) {
+                    return std::filesystem::path(f).filename() == io::kJournalName;
+                });
+                if (!journal && !files.empty()) {
+                    leftover += static_cast<int>(files.size());
+                    ADD_FAILURE() << where << ": the failure left " << Joined(files);
+                }
+            }
+            // The next start, then what the program does next with the player's files.
+            io::RecoverGameFolder(scene.GameDir());
+            if (writer.reopen) {
+                writer.reopen(scene);
+            }
+            if (writer.saveAgain) {
+                RecordingMessages again;
+                EXPECT_TRUE(writer.run(scene, again)) << where << ": saving again: " << Joined(again.Texts());
+            }
+            const Digests recovered = StateOf(scene);
+            const std::vector<std::string> off = FilesOffBoth(recovered, before, after);
+            const std::vector<std::string> stray = TransactionFiles(recovered);
+            damaged += static_cast<int>(off.size());
+            leftover += static_cast<int>(stray.size());
+            EXPECT_TRUE(off.empty()) << where << ": after recovery neither before nor after: " << Joined(off);
+            EXPECT_TRUE(stray.empty()) << where << ": left after recovery: " << Joined(stray);
         }
-        points.emplace_back(writer.name, failurePoints);
     }
-    io::SetDiskSyncForTesting(true);
-    int totalPoints = 0;
-    for (const auto& [name, count] : points) {
-        std::cout << "  " << name << ": " << count << " failure points\n";
-        totalPoints += count;
-    }
-    std::cout << "fault injection: " << points.size() << " writers x failure points = " << runs
-              << " runs, mixed or damaged files: " << damaged << "\n";
-    std::cout << "  (" << totalPoints << " failure points, each run as a failure and as a stop; failures "
-              << "reported as success: " << silent << ", transaction files left: " << leftover << ")\n";
+    std::cout << "fault injection: " << writer.name << ": " << failurePoints << " failure points, each run as a "
+              << "failure and as a stop = " << runs << " runs, mixed or damaged files: " << damaged
+              << ", failures reported as success: " << silent << ", transaction files left: " << leftover << "\n";
+    EXPECT_GT(failurePoints, 0);
     EXPECT_EQ(damaged, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, FailurePoints, ::testing::ValuesIn(Writers()),
+                         [](const ::testing::TestParamInfo<Writer>& info) { return std::string(info.param.id); });
 
 TEST(WriteSafety, BackupsAreMadeOnceAndRestorePutsTheGameBack) {
     GameCopy game(Template().Path());
@@ -655,21 +661,204 @@ TEST(WriteSafety, ARecognisedBuildIsWrittenAtItsOwnOffsetsWhateverTheKeptOnesSay
     EXPECT_EQ(io::ReadWholeFile(game / "GP2.EXE")[static_cast<std::size_t>(own.LapsOffset + 1)], 9);
 }
 
-TEST(WriteSafety, ADryRunChecksListsTheChangesAndWritesNothing) {
-    GameCopy game(Template().Path());
-    app::AppState state = StateFor(game.GameDir());
-    ChangeSeason(state);
-    const Snapshot before = fixtures::RelativeSnapshot(game.Path());
+namespace {
+
+// What a writer's dry run must say, and the writer run with or without one.
+struct DryRunCase {
+    const char* id;
+    std::function<void(Scene&)> prepare; // what the writer starts from, besides the sandbox
+    std::function<bool(Scene&, RecordingMessages&, const app::TWriteOptions&)> run; // whether it wrote
+    std::vector<std::string> lines;  // each in the report
+    std::vector<std::string> absent; // none in the report
+};
+
+void PrintTo(const DryRunCase& c, std::ostream* os) { *os << c.id; }
+
+const std::vector<DryRunCase>& DryRunCases() {
+    static const std::vector<DryRunCase> cases = {
+        {"ExportAll", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return app::ExportAll(state, m, {}, o).Written;
+         },
+         {"Files that would change:", "  GP2.EXE", "  f1gstate.sav", "  circuits/f1ct04.dat",
+          "  Slot 1 Circuit: Interlagos -> Rio", "  Slot 2 Laps: 83 -> 44", "  QuickRaceLength: 30 -> 77",
+          "  AidMasks Ace: 66 -> 67", "16/16 tracks would be exported"},
+         {"Names patched"}}, // nothing was patched
+        {"ExportData", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return app::ExportData(state, m, o).Written;
+         },
+         {"Files that would change:", "  GP2.EXE", "  Slot 1 Circuit: Interlagos -> Rio", "  Slot 2 Laps: 83 -> 44"},
+         {"  f1gstate.sav", "  circuits/", "Names patched"}},
+        {"ExportTracks", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return app::ExportTracks(state, m, o).Written;
+         },
+         {"Files that would change:", "  circuits/f1ct04.dat"},
+         {"  GP2.EXE", "  f1gstate.sav"}},
+        {"GameSettingsExport", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             return app::ExportGameSettings(s.GameDir(), state.GameSettings, m, {}, o);
+         },
+         {"Files that would change:", "  QuickRaceLength: 30 -> 77", "  AidMasks Ace: 66 -> 67"},
+         {"  circuits/"}},
+        {"RecordsExport", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             if (!app::ImportRecords(state, m)) {
+                 return false;
+             }
+             m.log.clear();
+             gamestate::StoreTime(state.Records.Entry(2, gamestate::RecordKind::Qual), "3:00.000");
+             return app::ExportRecords(state, m, o);
+         },
+         {"  f1gstate.sav", "Slot 2 Qual time: ", " -> 3:00.000"},
+         {"  GP2.EXE"}},
+        {"SeasonYear", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             return app::ExportSeasonYear(s.GameDir(), "1996", m, o);
+         },
+         {"  GP2.EXE", "GP2.EXE: year 1994 -> 1996"},
+         {}},
+        {"SeasonYearUnchanged", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             return app::ExportSeasonYear(s.GameDir(), "1994", m, o);
+         },
+         {"No file would change.", "GP2.EXE: year 1994, unchanged"},
+         {}},
+        {"CcSetupSlot", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             app::TCcSetupCache cache;
+             if (!app::ReadCcSetup(state, cache, 1, m)) {
+                 return false;
+             }
+             trackfile::TCcSetup setup = cache.Entry(1).Setup;
+             setup.BrakeBalance = 9;
+             return app::WriteCcSetup(state, cache, 1, setup, m, o);
+         },
+         {"  circuits/f1ct01.dat"},
+         {"  GP2.EXE"}},
+        {"PitStrategySlot", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = StateFor(s.GameDir());
+             app::TPitStrategyCaches caches;
+             if (!app::ReadPitStrategy(state, caches, 2, m)) {
+                 return false;
+             }
+             trackfile::TPitStrategy& plan = caches.Cache[1];
+             plan.OneStopPercent = 30;
+             plan.TwoStopPercent = 50;
+             plan.ThreeStopPercent = 20;
+             return app::WritePitStrategy(state, caches, 2, m, o);
+         },
+         {"  circuits/f1ct02.dat"},
+         {"  GP2.EXE"}},
+        {"ChecksumFix", [](Scene& s) { BreakCheckWords(s.Game("f1gstate.sav")); },
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             return app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav"), m, o);
+         },
+         {"  f1gstate.sav"},
+         {"  GP2.EXE"}},
+        {"Restore",
+         [](Scene& s) {
+             app::AppState state = StateFor(s.GameDir());
+             ChangeSeason(state);
+             RecordingMessages quiet;
+             app::ExportAll(state, quiet);
+         },
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             return app::RestoreGameFiles(s.GameDir(), m, o) > 0;
+         },
+         {"  GP2.EXE", "  f1gstate.sav", "  circuits/f1ct04.dat"},
+         {}},
+    };
+    return cases;
+}
+
+// The game files (backups aside) that differ between two states of a scene.
+std::set<std::string> ChangedGameFiles(const Digests& a, const Digests& b) {
+    std::set<std::string> changed;
+    for (const std::string& name : Differing(a, b)) {
+        if (name.rfind("game/", 0) == 0 && name.rfind("game/CIRCBACK/", 0) != 0) {
+            changed.insert(name.substr(5));
+        }
+    }
+    return changed;
+}
+
+// The files a dry run's report lists as those that would change.
+std::set<std::string> ListedFiles(const std::string& report) {
+    std::set<std::string> files;
+    const std::string heading = "Files that would change:";
+    std::size_t at = report.find(heading);
+    if (at == std::string::npos) {
+        return files;
+    }
+    at += heading.size();
+    const std::string lineBreak = model::kLineBreak;
+    while (report.compare(at, lineBreak.size() + 2, lineBreak + "  ") == 0) {
+        at += lineBreak.size() + 2;
+        const std::size_t end = report.find(lineBreak, at);
+        const std::string name = report.substr(at, end == std::string::npos ? std::string::npos : end - at);
+        if (name.find(": ") != std::string::npos) {
+            break; // the details begin
+        }
+        files.insert(name);
+        at = end == std::string::npos ? report.size() : end;
+    }
+    return files;
+}
+
+} // namespace
+
+// A dry run makes every check, reports in one message what would change, and writes nothing:
+// no file, no backup, no mode changed. The files it names are exactly those a real run of
+// the same writer changes.
+class DryRun : public ::testing::TestWithParam<DryRunCase> {};
+
+TEST_P(DryRun, ChecksListsTheChangesAndWritesNothing) {
+    const DryRunCase& c = GetParam();
+    Scene scene;
+    if (c.prepare) {
+        c.prepare(scene);
+    }
+    const Digests before = StateOf(scene);
     RecordingMessages messages;
-    EXPECT_FALSE(app::ExportAll(state, messages, {}, {true}).Written);
-    ASSERT_EQ(messages.log.size(), 1u);
+    EXPECT_FALSE(c.run(scene, messages, {true}));
+    ASSERT_EQ(messages.log.size(), 1u) << Joined(messages.Texts());
+    EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Information);
     const std::string& text = messages.log[0].text;
-    for (const char* line : {"Dry run: nothing was written.", "Files that would change:", "  GP2.EXE",
-                             "  f1gstate.sav", "  circuits/f1ct04.dat", "  Slot 1 Circuit: Interlagos -> Rio",
-                             "  Slot 2 Laps: 83 -> 44", "  QuickRaceLength: 30 -> 77", "  AidMasks Ace: 66 -> 67",
-                             "16/16 tracks would be exported"}) {
+    EXPECT_EQ(text.rfind("Dry run: nothing was written.", 0), 0u) << text;
+    for (const std::string& line : c.lines) {
         EXPECT_NE(text.find(line), std::string::npos) << line << " in " << text;
     }
-    EXPECT_EQ(text.find("Names patched"), std::string::npos); // nothing was patched
-    EXPECT_TRUE(fixtures::RelativeSnapshot(game.Path()) == before);
+    for (const std::string& line : c.absent) {
+        EXPECT_EQ(text.find(line), std::string::npos) << line << " in " << text;
+    }
+    EXPECT_EQ(StateOf(scene), before);
+    EXPECT_EQ(ListedFiles(text).empty(), text.find("No file would change.") != std::string::npos) << text;
+
+    // The same writer without the dry run changes exactly the files listed.
+    Scene real;
+    if (c.prepare) {
+        c.prepare(real);
+    }
+    const Digests untouched = StateOf(real);
+    RecordingMessages written;
+    const bool wrote = c.run(real, written, {});
+    const std::set<std::string> changed = ChangedGameFiles(untouched, StateOf(real));
+    EXPECT_EQ(ListedFiles(text), changed) << text;
+    EXPECT_TRUE(wrote || changed.empty()) << Joined(written.Texts());
 }
+
+INSTANTIATE_TEST_SUITE_P(EveryWriter, DryRun, ::testing::ValuesIn(DryRunCases()),
+                         [](const ::testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.id); });

@@ -74,7 +74,7 @@ std::size_t RecordAt(int slot, RecordKind kind) {
 void PutRecord(const SandboxGame& game, int slot, RecordKind kind, const io::Bytes& bytes44) {
     io::Bytes sav = io::ReadWholeFile(game / "f1gstate.sav");
     std::copy(bytes44.begin(), bytes44.end(), sav.begin() + static_cast<std::ptrdiff_t>(RecordAt(slot, kind)));
-    SetCheckWords(sav);
+    io::SetCheckWords(sav);
     fixtures::WriteBytes(game / "f1gstate.sav", sav);
 }
 
@@ -374,7 +374,7 @@ TEST(RecordsFile, LayoutHeaderRecordsFillersAndCheckWords) {
     for (std::size_t n = 0; n < 32; ++n) {
         EXPECT_EQ(Text(file, 1440 + n * 44, 44), std::string(filler.begin(), filler.end())) << n;
     }
-    EXPECT_EQ(StoredCheckWords(file), ComputedCheckWords(file));
+    EXPECT_EQ(io::StoredCheckWords(file), io::ComputedCheckWords(file));
 }
 
 TEST(RecordsFile, ALoadTakesOnlyAFileWithTheHeaderAndSixteenRecords) {
@@ -446,7 +446,7 @@ TEST(RecordsGame, ExportWritesTheEditsWithValidCheckWordsAndKeepsABackup) {
 
     const io::Bytes sav = io::ReadWholeFile(game / "f1gstate.sav");
     ASSERT_EQ(sav.size(), original.size());
-    EXPECT_EQ(StoredCheckWords(sav), ComputedCheckWords(sav));
+    EXPECT_EQ(io::StoredCheckWords(sav), io::ComputedCheckWords(sav));
     const std::size_t at = RecordAt(3, RecordKind::Race);
     EXPECT_EQ(Text(sav, at, 44), Text(LapRecordBytes("AB  ", "Twelve-chars", 62003, 36524), 0, 44));
     for (std::size_t i = 0; i + 4 < sav.size(); ++i) { // nothing else changed
@@ -455,22 +455,6 @@ TEST(RecordsGame, ExportWritesTheEditsWithValidCheckWordsAndKeepsABackup) {
         }
     }
     EXPECT_EQ(io::ReadWholeFile(game / "CIRCBACK" / "f1gstate.sav"), original);
-}
-
-TEST(RecordsGame, ExportDryRunNamesTheChangesAndWritesNothing) {
-    SandboxGame game;
-    const auto before = fixtures::Snapshot(game.Path());
-    app::AppState state = ImportedState(game);
-    StoreTime(state.Records.Entry(2, RecordKind::Qual), "3:00.000");
-    RecordingMessages messages;
-    EXPECT_FALSE(app::ExportRecords(state, messages, {true}));
-    ASSERT_EQ(messages.log.size(), 1u);
-    const std::string& report = messages.log[0].text;
-    EXPECT_NE(report.find("Dry run: nothing was written."), std::string::npos);
-    EXPECT_NE(report.find("  f1gstate.sav"), std::string::npos);
-    EXPECT_NE(report.find("Slot 2 Qual time: "), std::string::npos);
-    EXPECT_NE(report.find(" -> 3:00.000"), std::string::npos);
-    EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
 }
 
 TEST(RecordsGame, ExportRefusesWhatItCannotWriteAndWritesNothing) {
@@ -579,7 +563,7 @@ TEST(RecordsLoadSave, ASavedFileLoadsBackAndExportsTheSameRecords) {
     EXPECT_EQ(chooser.requests.at(0).Title, "Save Records File");
     const io::Bytes saved = io::ReadWholeFile(file);
     EXPECT_EQ(saved, EncodeRecordsFile(state.Records));
-    EXPECT_EQ(StoredCheckWords(saved), ComputedCheckWords(saved));
+    EXPECT_EQ(io::StoredCheckWords(saved), io::ComputedCheckWords(saved));
 
     messages.answer = true;
     ASSERT_TRUE(app::ResetAllRecords(state, messages, "3:00.000", "01-01-99"));

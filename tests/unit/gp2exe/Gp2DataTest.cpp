@@ -309,15 +309,3 @@ TEST(Gp2Data, AMissingExecutableIsReportedAsNotFound) {
               (std::vector<std::string>{"GP2.EXE not found!", "GP2.EXE not found!\n\rNothing was written."}));
 }
 
-TEST(ImportGp2Data, AReadOnlyExecutableIsReadAndStaysReadOnly) {
-    SandboxGame game;
-    io::SetReadOnly(game / "GP2.EXE");
-    model::TrackSet set;
-    RecordingMessages messages;
-    EXPECT_TRUE(gp2exe::ImportGp2Data(game.GameDir(), set, messages));
-    EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE"));
-    // Export Data makes it writable again, as the game's "archive only" step did.
-    set.Slot(1).Laps = 3;
-    EXPECT_TRUE(ExportData(game.GameDir(), set, messages));
-    EXPECT_FALSE(io::IsReadOnly(game / "GP2.EXE"));
-}

@@ -79,7 +79,7 @@ TEST(DetectGp2Version, AnUnknownSizeChangesNothingAndSaysNothing) {
     }
 }
 
-TEST(DetectGp2Version, AMissingExecutableIsReportedAsNotFoundAndAReadOnlyOneIsRecognised) {
+TEST(DetectGp2Version, AMissingExecutableIsReportedAsNotFound) {
     TempDir dir;
     model::TGp2Offsets offsets{1, 2, 3, 4, 5};
     RecordingMessages messages;
@@ -88,15 +88,6 @@ TEST(DetectGp2Version, AMissingExecutableIsReportedAsNotFoundAndAReadOnlyOneIsRe
     EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error);
     EXPECT_EQ(messages.log[0].text, "GP2.EXE not found!");
     EXPECT_EQ(offsets, (model::TGp2Offsets{1, 2, 3, 4, 5}));
-
-    // Recognition only reads, so a read-only GP2.EXE is found, recognised and left read-only.
-    MakeExe(dir, 5707881);
-    io::SetReadOnly(dir / "GP2.EXE");
-    messages.log.clear();
-    EXPECT_TRUE(gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages).Recognised);
-    EXPECT_TRUE(messages.log.empty());
-    EXPECT_EQ(offsets, *gp2exe::OffsetsForSize(5707881));
-    EXPECT_TRUE(io::IsReadOnly(dir / "GP2.EXE"));
 }
 
 TEST(DetectGp2Version, FindsTheExecutableWhateverItsCase) {

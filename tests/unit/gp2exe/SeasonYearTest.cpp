@@ -60,15 +60,6 @@ TEST(SeasonYear, ImportTakesEachByteAsOneCharacterDigitOrNot) {
     }
 }
 
-TEST(SeasonYear, ImportReadsAReadOnlyExecutableAndLeavesItReadOnly) {
-    GameCopy game(Template().Path());
-    io::SetReadOnly(game / "GP2.EXE");
-    RecordingMessages messages;
-    EXPECT_EQ(app::ImportSeasonYear(game.GameDir(), messages), "1994");
-    EXPECT_TRUE(messages.log.empty());
-    EXPECT_TRUE(io::IsReadOnly(game / "GP2.EXE"));
-}
-
 TEST(SeasonYear, ImportRefusesWhatItCannotReadAndSaysWhy) {
     struct Case {
         const char* name;
@@ -164,28 +155,6 @@ TEST(SeasonYear, ExportRefusesWithEveryReasonAndWritesNothing) {
         }
         EXPECT_TRUE(Contains(text, "Nothing was written.")) << c.name;
         EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before) << c.name; // no backup folder either
-    }
-}
-
-TEST(SeasonYear, DryRunSaysWhatWouldChangeAndWritesNothing) {
-    const struct {
-        std::string year;
-        std::vector<std::string> lines;
-    } cases[] = {
-        {"1996", {"Dry run: nothing was written.", "  GP2.EXE", "GP2.EXE: year 1994 -> 1996"}},
-        {"1994", {"No file would change.", "GP2.EXE: year 1994, unchanged"}},
-    };
-    for (const auto& c : cases) {
-        GameCopy game(Template().Path());
-        const auto before = fixtures::Snapshot(game.Path());
-        RecordingMessages messages;
-        EXPECT_FALSE(app::ExportSeasonYear(game.GameDir(), c.year, messages, {true}));
-        ASSERT_EQ(messages.log.size(), 1u) << c.year;
-        EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Information);
-        for (const std::string& line : c.lines) {
-            EXPECT_TRUE(Contains(messages.log[0].text, line)) << c.year << ": " << messages.log[0].text;
-        }
-        EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before) << c.year;
     }
 }
 

@@ -92,7 +92,7 @@ TEST(ReplaceFileContent, AFailureBeforeTheCommitLeavesTheOldFile) {
     TempDir dir;
     WriteBytes(dir / "f1gstate.sav", BytesOf("precious"));
     for (int step = 1; step <= 3; ++step) { // the write, the flush, the rename
-        io::SetFaultPointForTesting(io::FaultPoint{step, io::FaultAction::Fail});
+        io::SetFaultPointForTesting(io::TFaultPoint{step, io::FaultAction::Fail});
         EXPECT_EQ(ErrorOf([&] { io::ReplaceFileContent(dir / "f1gstate.sav", BytesOf("garbage")); }),
                   step == 3 ? "I/O error 5" : "I/O error 5: " + (dir / "f1gstate.sav").string());
     }

@@ -185,9 +185,6 @@ TEST(CcSetupTest, SlotExportInGameFolderNeedsAReadAndUpdatesCache) {
     ASSERT_TRUE(app::ReadCcSetup(state, cache, 1, messages));
     TCcSetup setup = cache.Entry(1).Setup;
     setup.BrakeBalance = 9;
-    const auto before = fixtures::Snapshot(game.Path());
-    EXPECT_FALSE(app::WriteCcSetup(state, cache, 1, setup, messages, {.DryRun = true}));
-    EXPECT_EQ(fixtures::Snapshot(game.Path()), before);
     ASSERT_TRUE(app::WriteCcSetup(state, cache, 1, setup, messages));
     EXPECT_EQ(cache.Entry(1).Setup, setup);
     app::TCcSetupCache fresh;

@@ -259,45 +259,6 @@ TEST(InfoBlockTest, ReadingChangesNoFileAndAReadOnlyFileIsNotPreviewed) {
     io::ClearReadOnly(file);
 }
 
-// Reading needs nothing but read permission: a read-only track file (the dialogs of the
-// computer cars read the block of each file they patch) is read like any other, by its block
-// or by its check words, and stays read-only. The file layer refuses a read-write open of a
-// read-only file for every user, root included.
-TEST(InfoBlockTest, AReadOnlyTrackFileIsReadAndStaysReadOnly) {
-    struct Case {
-        const char* what;
-        io::Bytes content;
-        std::string name;
-        int laps;
-    } const cases[] = {
-        {"a block", TrackWithHead("#GP2INFO|Name|Imola|Laps|61|#"), "Imola", 61},
-        {"a known track without a block", sandbox::BuildTrackFile(3), std::string(model::KnownTrackRow(3).Circuit),
-         model::KnownTrackRow(3).Laps},
-    };
-    TempDir dir;
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        const std::filesystem::path file = dir / "t.dat";
-        WriteBytes(file, c.content);
-        io::SetReadOnly(file);
-        struct stat before {};
-        ASSERT_EQ(stat(file.c_str(), &before), 0);
-        TGp2Info info;
-        model::TTrackSlot slot;
-        bool found = false;
-        EXPECT_NO_THROW(found = ReadTrackInfo(file, info, slot));
-        EXPECT_TRUE(found);
-        EXPECT_EQ(info.Name, c.name);
-        EXPECT_EQ(slot.Laps, c.laps);
-        struct stat after {};
-        ASSERT_EQ(stat(file.c_str(), &after), 0);
-        EXPECT_EQ(after.st_mode, before.st_mode);
-        EXPECT_TRUE(io::IsReadOnly(file));
-        EXPECT_EQ(io::ReadWholeFile(file), c.content);
-        io::ClearReadOnly(file);
-    }
-}
-
 // The game loads no track file over 62,000 bytes. Both readers take a file of that size and
 // refuse a larger one, naming it, before reading any of it: a sparse file of gigabytes whose
 // first bytes hold a block is refused as quickly as a file one byte too long.

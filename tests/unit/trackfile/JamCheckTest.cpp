@@ -194,17 +194,6 @@ TEST(JamCheck, EachPressStartsAfresh) {
     EXPECT_EQ(scene.Check({"gamejams\\a.jam"}), Lines("JAM Check passed", scene.GameDir(), {"1 - gamejams\\a.jam OK"}));
 }
 
-TEST(JamCheck, AReadOnlyTrackFileIsChecked) {
-    Scene scene;
-    scene.Jam("a.jam");
-    WriteBytes(scene.track, TrackTail({"a.jam"}, 1));
-    io::SetReadOnly(scene.track);
-    const trackfile::TJamCheckResult result = trackfile::RunJamCheck(scene.GameDir(), scene.track);
-    EXPECT_TRUE(result.Passed);
-    EXPECT_EQ(result.Lines.back(), "1 - a.jam OK");
-    io::ClearReadOnly(scene.track);
-}
-
 TEST(JamCheck, TheSandboxGamePasses) {
     const fixtures::SandboxGame game;
     const std::string slot1 = sandbox::TSandboxOptions::DefaultTrackFileNames()[0];

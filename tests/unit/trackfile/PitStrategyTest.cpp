@@ -86,25 +86,6 @@ struct PitGame {
     }
 };
 
-TEST(PitStrategyOperations, ReadingReadOnlyFilesLeavesThemReadOnly) {
-    PitGame g;
-    app::TPitStrategyCaches caches;
-    fixtures::RecordingMessages messages;
-    for (int s = 1; s <= 16; ++s) {
-        io::SetReadOnly(app::PitTrackFile(g.state, s));
-    }
-    for (int s = 1; s <= 16; ++s) {
-        EXPECT_TRUE(app::ReadPitStrategy(g.state, caches, s, messages)) << s;
-    }
-    for (int s = 1; s <= 16; ++s) {
-        EXPECT_TRUE(io::IsReadOnly(app::PitTrackFile(g.state, s))) << s;
-        sandbox::TTrackFileLayout layout;
-        sandbox::BuildTrackFile(s, &layout);
-        EXPECT_EQ(caches.PitBlockPos[static_cast<std::size_t>(s - 1)], layout.StrategyBlock);
-    }
-    EXPECT_TRUE(messages.log.empty());
-}
-
 TEST(PitStrategyOperations, ExportWritesTheFieldsWithValidCheckWords) {
     PitGame g;
     app::TPitStrategyCaches caches;

@@ -182,7 +182,7 @@ TEST(ExportTrackFiles, AFailedCopyIsReportedAndLeavesTheGameFile) {
     const io::Bytes original = g.Content(7);
     g.set.Slot(7).TrackFile.Assign("circuits\\f1ct08.dat");
     // The backup's write is step 1, the copy's write step 3.
-    io::SetFaultPointForTesting(io::FaultPoint{3, io::FaultAction::Fail});
+    io::SetFaultPointForTesting(io::TFaultPoint{3, io::FaultAction::Fail});
     RecordingMessages messages;
     const int count = g.Export(messages);
     io::SetFaultPointForTesting(std::nullopt);
