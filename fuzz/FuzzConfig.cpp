@@ -5,7 +5,7 @@
 
 #include "io/ByteFile.h"
 #include "io/Errors.h"
-#include "model/Config.h"
+#include "app/Config.h"
 
 #include <cstdint>
 
@@ -18,11 +18,11 @@ constexpr const char* kTarget = "FuzzConfig";
 int FuzzConfig(const std::uint8_t* data, std::size_t size) {
     static const std::filesystem::path file = ScratchDir() / "config.ini";
     WriteScratchFile(file, {data, size});
-    model::TConfigValues values;
-    model::TGp2Offsets offsets;
+    app::TConfigValues values;
+    gp2exe::TGp2Offsets offsets;
     KeptMessages messages;
     try {
-        model::ReadConfig(file, values, offsets, messages);
+        app::ReadConfig(file, values, offsets, messages);
     } catch (const io::ConversionError&) {
         return 0;
     }
@@ -31,12 +31,12 @@ int FuzzConfig(const std::uint8_t* data, std::size_t size) {
                "the empty GameDir message");
     FUZZ_CHECK(messages.errors.empty(), kTarget, "an error message from a read that succeeded");
 
-    model::WriteConfig(file, values, offsets);
-    model::TConfigValues valuesAgain;
-    model::TGp2Offsets offsetsAgain;
+    app::WriteConfig(file, values, offsets);
+    app::TConfigValues valuesAgain;
+    gp2exe::TGp2Offsets offsetsAgain;
     KeptMessages messagesAgain;
     try {
-        model::ReadConfig(file, valuesAgain, offsetsAgain, messagesAgain);
+        app::ReadConfig(file, valuesAgain, offsetsAgain, messagesAgain);
     } catch (const io::ConversionError&) {
         Fail(kTarget, "a written config.ini does not read");
     }

@@ -55,7 +55,7 @@ gp2exe::Gp2TrackFileList Expected(std::span<const std::uint8_t> list) {
 int FuzzGp2TrackFiles(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, std::min(size, kWindow));
     const std::filesystem::path exe = std::filesystem::path(GameDir()) / "GP2.EXE";
-    const model::TGp2Offsets& offsets = Build().Offsets;
+    const gp2exe::TGp2Offsets& offsets = Build().Offsets;
     PatchScratchFile(exe, offsets.TrackFilesOffset, in);
 
     gp2exe::Gp2TrackFileList list;

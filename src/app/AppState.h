@@ -1,6 +1,6 @@
 #pragma once
 
-#include "model/Config.h"
+#include "app/Config.h"
 #include "model/TrackSet.h"
 #include "model/GameSettings.h"
 #include "gp2exe/Offsets.h"
@@ -17,8 +17,8 @@ namespace circuiteer::app {
 struct AppState {
     std::filesystem::path ConfigPath; // where config.ini is read and written
     std::filesystem::path SandboxDir; // where "Try a sandbox game" makes its game folder
-    model::TConfigValues Config;             // GameDir and the reserved values
-    model::TGp2Offsets Gp2Offsets;
+    app::TConfigValues Config;             // GameDir and the reserved values
+    gp2exe::TGp2Offsets Gp2Offsets;
     gp2exe::Gp2TrackFileList Gp2TrackFiles;
     model::TrackSet Set;
     model::TGameSettings GameSettings;

@@ -85,7 +85,7 @@ std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const
     std::vector<std::string> problems;
     io::Bytes content;
     try {
-        content = io::ReadBoundedFile(file, trackfile::kMaxPatchedTrackFileSize, file.string());
+        content = io::ReadBoundedFile(file, trackfile::kMaxTrackFileSize, file.string());
         // Read before the change: the change alters the check words a known track is found by.
         // A block that does not read cleanly is left as it is.
         trackfile::TGp2Info info;

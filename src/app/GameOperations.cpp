@@ -315,6 +315,17 @@ namespace {
 // Why a backup's content is no file of its kind as Circuiteer kept it: a GP2.EXE whose size is
 // no known build's, or a file with check words (f1gstate.sav, a track file, a records file)
 // whose stored words are not those of its bytes. Other files are taken as they are.
+// Whether the file at `path` holds `content` but for its last four bytes.
+bool DiffersOnlyInCheckBytes(const std::filesystem::path& path, const io::Bytes& content) {
+    try {
+        const io::Bytes now = io::ReadBoundedFile(path, io::kMaxWholeFileSize, path.string());
+        return now.size() == content.size() && now.size() >= io::kMinimumCheckedSize &&
+               std::equal(now.begin(), now.end() - 4, content.begin());
+    } catch (const io::IoError&) {
+        return false;
+    }
+}
+
 std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, const io::Bytes& content) {
     std::string name = std::filesystem::path(file.Name).generic_string();
     std::string extension = std::filesystem::path(file.Name).extension().string();
@@ -334,7 +345,10 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
         }
         const io::TCheckWords stored = io::StoredCheckWords(content);
         const io::TCheckWords computed = io::ComputedCheckWords(content);
-        if (stored != computed) {
+        // A game file that came with wrong check words keeps them in its backup when
+        // `checksum --fix` was its only change: the backup is then the game file as it is now
+        // but for the four check bytes.
+        if (stored != computed && !DiffersOnlyInCheckBytes(file.Target, content)) {
             char words[64];
             std::snprintf(words, sizeof words, "stored %04X %04X, computed %04X %04X", stored.Sum,
                           stored.Rotating, computed.Sum, computed.Rotating);

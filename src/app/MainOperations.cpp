@@ -51,7 +51,7 @@ std::optional<std::filesystem::path> Gp2ExeIn(const std::filesystem::path& folde
 
 void LoadStartupState(AppState& state, model::Messages& messages) {
     Silent silent;
-    model::ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, silent);
+    app::ReadConfig(state.ConfigPath, state.Config, state.Gp2Offsets, silent);
     if (state.GameDir().empty()) {
         NewTrackSet(state);
         return;
@@ -103,7 +103,7 @@ bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messag
     state.Config.GameDir = gameDir;
     io::RecoverGameFolder(state.GameDir());
     gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, messages);
-    model::WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
+    app::WriteConfig(state.ConfigPath, state.Config, state.Gp2Offsets);
     return true;
 }
 

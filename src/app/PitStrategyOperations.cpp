@@ -91,8 +91,9 @@ bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::pat
         problems.push_back("The pit strategy block of " + file.string() +
                            " was not found where it was read; import it again.");
     }
-    const std::vector<std::string> blockProblems = trackfile::PitBlockProblems(content, block);
-    problems.insert(problems.end(), blockProblems.begin(), blockProblems.end());
+    for (const std::string& problem : trackfile::PitBlockProblems(content, block)) {
+        problems.push_back(file.string() + ": " + problem);
+    }
     if (!problems.empty()) {
         messages.Error(ProblemsText(problems));
         return false;

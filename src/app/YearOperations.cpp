@@ -25,7 +25,7 @@ std::optional<std::string> ImportSeasonYear(const std::string& gameDir, model::M
         return std::nullopt;
     }
     // The build, and with it the year's place, from the file's size now.
-    const std::optional<model::TGp2Offsets> offsets = gp2exe::RecogniseGp2Exe(*exe);
+    const std::optional<gp2exe::TGp2Offsets> offsets = gp2exe::RecogniseGp2Exe(*exe);
     if (!offsets) {
         messages.Error("GP2.EXE (" + std::to_string(exe->Size()) +
                        " bytes) is not a version Circuiteer knows: its size matches no known build, so "

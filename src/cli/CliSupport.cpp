@@ -4,7 +4,7 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "model/Config.h"
+#include "app/Config.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
@@ -124,17 +124,17 @@ TGameContext OpenGame(const TCliContext& context, model::Messages& messages) {
     if (!context.GameOption.empty()) {
         game.GameDir = context.GameOption;
     } else {
-        const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
+        const std::filesystem::path config = app::ConfigFilePath(ProgramDir());
         if (!io::FileExists(config)) {
             throw CommandRefused("No game directory: pass --game DIR, the folder holding GP2.EXE "
                                  "(there is no config.ini to take it from: " +
                                  config.string() + ")");
         }
-        model::TConfigValues values;
+        app::TConfigValues values;
         // The one message of reading config.ini is an empty GameDir, said below.
         QuietMessages quiet;
         try {
-            model::ReadConfig(config, values, game.Offsets, quiet);
+            app::ReadConfig(config, values, game.Offsets, quiet);
         } catch (const io::ConversionError& e) {
             throw CommandRefused(std::string(e.what()) + " in " + config.string() +
                                  "; pass --game DIR, the folder holding GP2.EXE");
@@ -244,15 +244,15 @@ std::string ConfiguredGameDir(const TCliContext& context) {
     if (!context.GameOption.empty()) {
         return context.GameOption;
     }
-    const std::filesystem::path config = model::ConfigFilePath(ProgramDir());
+    const std::filesystem::path config = app::ConfigFilePath(ProgramDir());
     if (!io::FileExists(config)) {
         return {};
     }
-    model::TConfigValues values;
-    model::TGp2Offsets kept;
+    app::TConfigValues values;
+    gp2exe::TGp2Offsets kept;
     QuietMessages quiet;
     try {
-        model::ReadConfig(config, values, kept, quiet);
+        app::ReadConfig(config, values, kept, quiet);
     } catch (const std::exception&) {
         return {};
     }

@@ -60,7 +60,7 @@ std::optional<bool> AskOnTerminal(const std::string& text);
 // The game directory a command works on, with the offsets of its GP2.EXE.
 struct TGameContext {
     std::string GameDir; // ends with a separator
-    model::TGp2Offsets Offsets;
+    gp2exe::TGp2Offsets Offsets;
     gp2exe::TDetectResult Detect;
 };
 

@@ -1,6 +1,6 @@
 #include "app/GameOperations.h"
 #include "cli/CliSupport.h"
-#include "model/Config.h"
+#include "app/Config.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"

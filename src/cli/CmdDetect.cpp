@@ -19,7 +19,7 @@ void AddDetectCommand(CLI::App& app, TCliContext& context) {
         if (game.Detect.Opened) {
             gp2exe::ReadGp2TrackFiles(game.GameDir, game.Offsets, trackFiles);
         }
-        const model::TGp2Offsets& o = game.Offsets;
+        const gp2exe::TGp2Offsets& o = game.Offsets;
         if (*json) {
             nlohmann::ordered_json doc;
             // A host path is the host's own text; the track file names are game text.

@@ -90,14 +90,14 @@ bool Inside(const io::Bytes& file, std::int64_t at, std::size_t size) {
     return at >= 0 && static_cast<std::uint64_t>(at) + size <= file.size();
 }
 
-bool TablesInside(const io::Bytes& file, const model::TGp2Offsets& offsets) {
+bool TablesInside(const io::Bytes& file, const gp2exe::TGp2Offsets& offsets) {
     return Inside(file, offsets.LapsOffset, 16) &&
            Inside(file, LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) &&
            Inside(file, kTyreWearOffset, 32);
 }
 
 // The slots as GP2.EXE content holds them (for describing a change).
-std::optional<model::TrackSet> DecodeContent(const model::TGp2Offsets& offsets, const io::Bytes& exe) {
+std::optional<model::TrackSet> DecodeContent(const gp2exe::TGp2Offsets& offsets, const io::Bytes& exe) {
     if (!TablesInside(exe, offsets)) {
         return std::nullopt;
     }
@@ -115,7 +115,7 @@ std::optional<model::TrackSet> DecodeContent(const model::TGp2Offsets& offsets, 
     return set;
 }
 
-std::size_t MeasureOrZero(const io::Bytes& exe, const model::TGp2Offsets& offsets) {
+std::size_t MeasureOrZero(const io::Bytes& exe, const gp2exe::TGp2Offsets& offsets) {
     try {
         return MeasureNamesRegion(exe, static_cast<std::size_t>(offsets.NamesOffset));
     } catch (const io::IoError&) {
@@ -155,7 +155,7 @@ bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Mess
         messages.Error(kGp2NotFound);
         return false;
     }
-    const std::optional<model::TGp2Offsets> offsets = RecogniseGp2Exe(*exe);
+    const std::optional<gp2exe::TGp2Offsets> offsets = RecogniseGp2Exe(*exe);
     if (!offsets) {
         messages.Error(kUnknownBuildMessage);
         return false;
@@ -180,7 +180,7 @@ std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::ve
         }
         image.path_ = game.ResolveForWrite(kGp2ExeName);
         io::ByteFile file = io::ByteFile::Open(image.path_, io::OpenMode::Read);
-        const std::optional<model::TGp2Offsets> offsets = RecogniseGp2Exe(file);
+        const std::optional<gp2exe::TGp2Offsets> offsets = RecogniseGp2Exe(file);
         if (!offsets) {
             problems.push_back("GP2.EXE (" + std::to_string(file.Size()) +
                                " bytes) is not a version Circuiteer knows: its size matches no "
@@ -211,7 +211,7 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
 std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set,
                                      const std::optional<io::Bytes>& backup) {
     std::vector<std::string> problems;
-    const model::TGp2Offsets& offsets = exe.Offsets();
+    const gp2exe::TGp2Offsets& offsets = exe.Offsets();
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const model::TTrackSlot& slot = set.Slot(n);
         const std::pair<const char*, std::string> names[] = {
@@ -260,7 +260,7 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& se
     return problems;
 }
 
-std::vector<std::string> DescribeGp2DataChanges(const model::TGp2Offsets& offsets, const io::Bytes& before,
+std::vector<std::string> DescribeGp2DataChanges(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before,
                                                 const io::Bytes& after) {
     std::vector<std::string> lines;
     const std::optional<model::TrackSet> old = DecodeContent(offsets, before);

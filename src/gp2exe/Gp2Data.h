@@ -35,7 +35,7 @@ public:
     // leads outside the game folder.
     static std::optional<Gp2ExeImage> Load(const io::GameFolder& game, std::vector<std::string>& problems);
 
-    const model::TGp2Offsets& Offsets() const { return offsets_; }
+    const gp2exe::TGp2Offsets& Offsets() const { return offsets_; }
     const std::filesystem::path& Path() const { return path_; } // real path
     const io::Bytes& Original() const { return original_; }
     io::Bytes& Content() { return content_; }
@@ -43,7 +43,7 @@ public:
 
 private:
     std::filesystem::path path_;
-    model::TGp2Offsets offsets_;
+    gp2exe::TGp2Offsets offsets_;
     io::Bytes original_;
     io::Bytes content_;
 };
@@ -58,7 +58,7 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& se
 
 // One line per slot field that differs between two contents of GP2.EXE of the build
 // `offsets` ("Slot 3 Circuit: Imola -> Monza"), for a dry run.
-std::vector<std::string> DescribeGp2DataChanges(const model::TGp2Offsets& offsets, const io::Bytes& before,
+std::vector<std::string> DescribeGp2DataChanges(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before,
                                                 const io::Bytes& after);
 
 // The number of bytes the names region of `exe` takes at `namesOffset`, found by walking its
@@ -66,7 +66,7 @@ std::vector<std::string> DescribeGp2DataChanges(const model::TGp2Offsets& offset
 std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t namesOffset);
 
 // The position of a slot's length record.
-inline std::int64_t LengthRecordOffset(const model::TGp2Offsets& offsets, int slot) {
+inline std::int64_t LengthRecordOffset(const gp2exe::TGp2Offsets& offsets, int slot) {
     return std::int64_t{offsets.LapsOffset} + 16 + kLengthRecordsGap +
            std::int64_t{kLengthRecordSize} * (slot - 1);
 }

@@ -1,12 +1,22 @@
 #pragma once
 
-#include "model/Gp2Offsets.h"
-
 #include <array>
 #include <cstdint>
 #include <string>
 
 namespace circuiteer::gp2exe {
+
+// File offsets of the slot regions of the recognised GP2.EXE build. Zero means unset: the
+// build was not recognised and config.ini held nothing better.
+struct TGp2Offsets {
+    std::int32_t NamesOffset = 0;
+    std::int32_t LapsOffset = 0;
+    std::int32_t LengthsOffset = 0;
+    std::int32_t YearOffset = 0;
+    std::int32_t TrackFilesOffset = 0;
+
+    bool operator==(const TGp2Offsets&) const = default;
+};
 
 // The tyre wear table lies at the same offset in every build.
 constexpr std::int32_t kTyreWearOffset = 1280584;

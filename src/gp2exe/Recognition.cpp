@@ -21,10 +21,10 @@ const std::array<TGp2Build, 6> KnownBuilds = {{
 }};
 // clang-format on
 
-std::optional<model::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte) {
+std::optional<gp2exe::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte) {
     for (const TGp2Build& build : KnownBuilds) {
         if (build.Size == size) {
-            model::TGp2Offsets offsets = build.Offsets;
+            gp2exe::TGp2Offsets offsets = build.Offsets;
             if (size == kVariantBuildSize && variantByte == kVariantByteU) {
                 offsets.NamesOffset = kVariantNamesOffsetU;
             }
@@ -34,13 +34,13 @@ std::optional<model::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t
     return std::nullopt;
 }
 
-std::optional<model::TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe) {
+std::optional<gp2exe::TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe) {
     const std::uint8_t variantByte =
         exe.Size() == kVariantBuildSize ? exe.ReadByte(kVariantByteOffset) : 0;
     return OffsetsForSize(exe.Size(), variantByte);
 }
 
-TDetectResult DetectGp2Version(const std::string& gameDir, model::TGp2Offsets& offsets,
+TDetectResult DetectGp2Version(const std::string& gameDir, gp2exe::TGp2Offsets& offsets,
                                model::Messages& messages) {
     TDetectResult result;
     std::optional<io::ByteFile> file;
@@ -60,14 +60,14 @@ TDetectResult DetectGp2Version(const std::string& gameDir, model::TGp2Offsets& o
     return result;
 }
 
-void ReadGp2TrackFiles(const std::string& gameDir, const model::TGp2Offsets& offsets,
+void ReadGp2TrackFiles(const std::string& gameDir, const gp2exe::TGp2Offsets& offsets,
                        Gp2TrackFileList& list) {
     list.fill(std::string());
     if (offsets.TrackFilesOffset <= 0) {
         return; // no recognised build: the executable's header is no name list
     }
     std::optional<io::ByteFile> file;
-    std::optional<model::TGp2Offsets> now;
+    std::optional<gp2exe::TGp2Offsets> now;
     try {
         file.emplace(io::ByteFile::Open(io::ResolveGamePath(gameDir, kGp2ExeName), io::OpenMode::Read));
         now = RecogniseGp2Exe(*file);

@@ -14,7 +14,7 @@ namespace circuiteer::gp2exe {
 // One known build of GP2.EXE, recognised by its exact size in bytes.
 struct TGp2Build {
     std::int64_t Size;
-    model::TGp2Offsets Offsets;
+    gp2exe::TGp2Offsets Offsets;
 };
 
 // The 5702937-byte build comes in two variants told apart by one byte: 'U' (0x55) at this
@@ -27,7 +27,7 @@ constexpr std::int32_t kVariantNamesOffsetU = 5682445;
 extern const std::array<TGp2Build, 6> KnownBuilds;
 
 // The offsets of a known size; for the variant build `variantByte` picks the names offset.
-std::optional<model::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte = 0);
+std::optional<gp2exe::TGp2Offsets> OffsetsForSize(std::int64_t size, std::uint8_t variantByte = 0);
 
 constexpr const char* kGp2ExeName = "GP2.EXE";
 inline const std::string kGp2NotFound = "GP2.EXE not found!";
@@ -40,13 +40,13 @@ struct TDetectResult {
 
 // The offsets of the build an open GP2.EXE is, from its size now (and, for the variant build,
 // its variant byte); nullopt for a size that matches no known build.
-std::optional<model::TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe);
+std::optional<gp2exe::TGp2Offsets> RecogniseGp2Exe(const io::ByteFile& exe);
 
 // Opens GameDir + "GP2.EXE" for reading and, for a known size, sets all five offsets. A file
 // that cannot be opened is reported as "GP2.EXE not found!" and changes nothing; an unknown
 // size changes nothing and says nothing. Reading needs no write permission, so a read-only
 // GP2.EXE is recognised like any other.
-TDetectResult DetectGp2Version(const std::string& gameDir, model::TGp2Offsets& offsets,
+TDetectResult DetectGp2Version(const std::string& gameDir, gp2exe::TGp2Offsets& offsets,
                                model::Messages& messages);
 
 // Fills `list` from the track file name list of GP2.EXE: five guard bytes that must all be
@@ -54,7 +54,7 @@ TDetectResult DetectGp2Version(const std::string& gameDir, model::TGp2Offsets& o
 // stays empty, silently, when the file cannot be opened, the offset is unset (no build was
 // recognised), the file is no known build now, or a guard byte is not zero. The list is read
 // at the offset of the build the file is now.
-void ReadGp2TrackFiles(const std::string& gameDir, const model::TGp2Offsets& offsets,
+void ReadGp2TrackFiles(const std::string& gameDir, const gp2exe::TGp2Offsets& offsets,
                        Gp2TrackFileList& list);
 
 } // namespace circuiteer::gp2exe

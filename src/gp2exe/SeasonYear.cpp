@@ -24,12 +24,12 @@ std::string HexBytes(std::string_view bytes) {
 
 } // namespace
 
-std::string ReadSeasonYear(const io::ByteFile& exe, const model::TGp2Offsets& offsets) {
+std::string ReadSeasonYear(const io::ByteFile& exe, const gp2exe::TGp2Offsets& offsets) {
     const io::Bytes bytes = exe.Read(offsets.YearOffset, kSeasonYearSize);
     return std::string(bytes.begin(), bytes.end());
 }
 
-std::string ReadSeasonYear(std::span<const std::uint8_t> exe, const model::TGp2Offsets& offsets) {
+std::string ReadSeasonYear(std::span<const std::uint8_t> exe, const gp2exe::TGp2Offsets& offsets) {
     if (offsets.YearOffset < 0 || static_cast<std::size_t>(offsets.YearOffset) + kSeasonYearSize > exe.size()) {
         throw io::IoError::ReadBeyondEnd();
     }
@@ -54,7 +54,7 @@ std::optional<std::string> SeasonYearProblem(std::string_view year) {
     return std::nullopt;
 }
 
-std::vector<std::string> PlanSeasonYear(io::Bytes& exe, const model::TGp2Offsets& offsets, std::string_view year) {
+std::vector<std::string> PlanSeasonYear(io::Bytes& exe, const gp2exe::TGp2Offsets& offsets, std::string_view year) {
     std::vector<std::string> problems;
     std::string now;
     try {

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "io/ByteFile.h"
-#include "model/Gp2Offsets.h"
+#include "gp2exe/Offsets.h"
 
 #include <cstdint>
 #include <optional>
@@ -23,8 +23,8 @@ constexpr int kLastSeasonYear = 2100;
 
 // The four bytes at YearOffset, each byte one character, digit or not. Raises IoError
 // ("Read beyond end of file") when they do not lie inside the file.
-std::string ReadSeasonYear(const io::ByteFile& exe, const model::TGp2Offsets& offsets);
-std::string ReadSeasonYear(std::span<const std::uint8_t> exe, const model::TGp2Offsets& offsets);
+std::string ReadSeasonYear(const io::ByteFile& exe, const gp2exe::TGp2Offsets& offsets);
+std::string ReadSeasonYear(std::span<const std::uint8_t> exe, const gp2exe::TGp2Offsets& offsets);
 
 // Whether `text` is exactly four ASCII digits.
 bool IsFourDigits(std::string_view text);
@@ -37,7 +37,7 @@ std::optional<std::string> SeasonYearProblem(std::string_view year);
 // four bytes at YearOffset: only a valid year is written, and only over four ASCII digits
 // (anything else there means this is no place the game keeps its year). Returns the problems
 // found; with any, the content is left as it was.
-std::vector<std::string> PlanSeasonYear(io::Bytes& exe, const model::TGp2Offsets& offsets, std::string_view year);
+std::vector<std::string> PlanSeasonYear(io::Bytes& exe, const gp2exe::TGp2Offsets& offsets, std::string_view year);
 
 // The dry run's line: "GP2.EXE: year 1994 -> 1996" (or "..., unchanged").
 std::string DescribeSeasonYearChange(std::string_view before, std::string_view after);

@@ -358,7 +358,7 @@ void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& optio
     };
 
     const std::uint8_t variant = options.VariantByteU ? gp2exe::kVariantByteU : 0x75;
-    const model::TGp2Offsets o =
+    const gp2exe::TGp2Offsets o =
         gp2exe::OffsetsForSize(options.ExeSize, variant)
             .value_or(gp2exe::KnownBuilds[0].Offsets);
     if (options.ExeSize == gp2exe::kVariantBuildSize) {

@@ -208,13 +208,18 @@ void TFormCCSetup::ShowCcSetup(int slot) {
     comboBox1_->setCurrentIndex(trackfile::CompoundPosition(setup.Compound));
     const app::TCcSetupEntry& entry = cache_.Entry(slot);
     const bool tooLarge = entry.Read && entry.Size > trackfile::kMaxPatchedTrackFileSize;
-    sizeNote_->setVisible(tooLarge);
     sizeNote_->setText(tooLarge ? QStringLiteral("%1 is %2 bytes long: the game does not load a track file over "
                                                  "%3 bytes, and Export leaves it as it is.")
                                       .arg(QString::fromStdString(entry.File.string()))
                                       .arg(entry.Size)
                                       .arg(trackfile::kMaxPatchedTrackFileSize)
                                 : QString());
+    if (sizeNote_->isVisibleTo(this) != tooLarge) {
+        sizeNote_->setVisible(tooLarge);
+        // The note takes its own room: the window grows for it and gives the room back after.
+        layout()->activate();
+        resize(width(), sizeHint().height());
+    }
 }
 
 trackfile::TCcSetup TFormCCSetup::ShownSetup(int slot) const {

@@ -303,7 +303,7 @@ void TFormMain::ShowGameKind() {
 
 void TFormMain::OfferGameChoices() {
     const std::size_t choice = messages_.Choose(
-        model::kNoGameDirMessage + model::kLineBreak +
+        app::kNoGameDirMessage + model::kLineBreak +
             "Or try Circuiteer first on a made-up sandbox game, which changes no real game.",
         {"Browse...", "Try a sandbox game", "OK"});
     if (choice == 0) {

@@ -1,6 +1,6 @@
 // The desktop program: start-up in the game's own order, then the event loop.
 #include "app/AppState.h"
-#include "model/Config.h"
+#include "app/Config.h"
 #include "ui/Application.h"
 #include "ui/FormAbout.h"
 #include "ui/FormMain.h"
@@ -21,7 +21,7 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ui::AppIcon());
 
     app::AppState state;
-    state.ConfigPath = model::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
+    state.ConfigPath = app::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
     // "Try a sandbox game" makes its game in the player's data folder
     // (~/.local/share/Circuiteer/sandbox).
     state.SandboxDir = std::filesystem::path(

@@ -1,6 +1,6 @@
 #include "GuiHarness.h"
 
-#include "model/Config.h"
+#include "app/Config.h"
 
 #include <QApplication>
 #include <QKeyEvent>
@@ -44,7 +44,7 @@ MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> 
     state_.SandboxDir = scratch_ / "sandbox";
     messages_.choices = std::move(firstChoices);
     if (pointAtGame) {
-        model::WriteConfig(state_.ConfigPath, model::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
+        app::WriteConfig(state_.ConfigPath, app::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
     }
     window_ = std::make_unique<ui::TFormMain>(state_, messages_, chooser_);
     window_->CreateDialogs();

@@ -46,7 +46,7 @@ private slots:
         const std::vector<RecordingMessages::Entry>& log = f.Messages().log;
         QCOMPARE(log.size(), std::size_t{1});
         QCOMPARE(log[0].kind, RecordingMessages::Kind::Choice);
-        QCOMPARE(log[0].text.rfind(model::kNoGameDirMessage, 0), std::size_t{0});
+        QCOMPARE(log[0].text.rfind(app::kNoGameDirMessage, 0), std::size_t{0});
         QCOMPARE(f.Messages().choiceButtons.at(0),
                  (std::vector<std::string>{"Browse...", "Try a sandbox game", "OK"}));
 
@@ -358,7 +358,7 @@ private slots:
         }
         QVERIFY(f.Messages().log.empty());
         QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5705385));
-        const model::TGp2Offsets& o = f.State().Gp2Offsets;
+        const gp2exe::TGp2Offsets& o = f.State().Gp2Offsets;
         QCOMPARE(ReadText(f.ConfigFile()),
                  "// Don't change this file !!\r\n" + expectedDir + "\r\n0\r\n0\r\n0\r\n" +
                      std::to_string(o.NamesOffset) + "\r\n" + std::to_string(o.LapsOffset) + "\r\n" +

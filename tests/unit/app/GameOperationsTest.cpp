@@ -352,3 +352,20 @@ TEST(Backups, ABackupRefusedOnTheWayTakesBackTheFoldersMadeForEarlierOnes) {
     EXPECT_EQ(text.rfind((game / "CIRCBACK/GP2.EXE").string() + " is a link", 0), 0u) << text;
     EXPECT_TRUE(Entries(game.Path()) == before);
 }
+
+// A track the game came with wrong check words, fixed by checksum --fix: its backup keeps the
+// wrong words, and restore takes it back, since only the check bytes differ.
+TEST(Restore, ABackupWithWrongWordsIsTakenBackWhenOnlyTheCheckBytesWereFixed) {
+    SandboxGame game;
+    const std::filesystem::path track = game / "circuits/f1ct08.dat";
+    io::Bytes broken = io::ReadWholeFile(track);
+    broken[broken.size() - 1] ^= 0x5A;
+    fixtures::WriteBytes(track, broken);
+    RecordingMessages messages;
+    ASSERT_TRUE(app::RewriteCheckWords(game.GameDir(), track, messages));
+    ASSERT_NE(io::ReadWholeFile(track), broken);
+
+    RecordingMessages yes; // answers Yes
+    EXPECT_EQ(app::RestoreGameFiles(game.GameDir(), yes), 1) << (yes.log.empty() ? "" : yes.log.front().text);
+    EXPECT_EQ(io::ReadWholeFile(track), broken);
+}

@@ -133,7 +133,7 @@ const std::vector<ReadOnlyCase>& Cases() {
          {}},
         {"Gp2ExeRecognition", {}, {"GP2.EXE"},
          [](const GameCopy& g, RecordingMessages& m) {
-             model::TGp2Offsets offsets{1, 2, 3, 4, 5};
+             gp2exe::TGp2Offsets offsets{1, 2, 3, 4, 5};
              EXPECT_TRUE(gp2exe::DetectGp2Version(g.GameDir(), offsets, m).Recognised);
              EXPECT_EQ(offsets, *gp2exe::OffsetsForSize(5707881));
          },

@@ -14,7 +14,7 @@
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "io/Transaction.h"
-#include "model/Config.h"
+#include "app/Config.h"
 #include "model/FileChooser.h"
 #include "model/TrackSetFiles.h"
 #include "sandbox/Sandbox.h"
@@ -304,10 +304,10 @@ const std::vector<Writer>& Writers() {
          {},
          true},
         {"ConfigIniSave", "config.ini save",
-         [](Scene& s) { model::WriteConfig(s.Own("config.ini"), {"/old/game/", 1, 2, 3}, {}); },
+         [](Scene& s) { app::WriteConfig(s.Own("config.ini"), {"/old/game/", 1, 2, 3}, {}); },
          [](Scene& s, RecordingMessages& m) {
              const app::AppState state = StateFor(s.GameDir());
-             return Shown(m, [&] { model::WriteConfig(s.Own("config.ini"), {"/games/gp2/"}, state.Gp2Offsets); });
+             return Shown(m, [&] { app::WriteConfig(s.Own("config.ini"), {"/games/gp2/"}, state.Gp2Offsets); });
          },
          {},
          true},
@@ -657,7 +657,7 @@ TEST(WriteSafety, ARecognisedBuildIsWrittenAtItsOwnOffsetsWhateverTheKeptOnesSay
     state.Set.Slot(2).Laps = 9;
     RecordingMessages messages;
     ASSERT_TRUE(app::ExportData(state, messages).Written);
-    const model::TGp2Offsets own = *gp2exe::OffsetsForSize(5702937, gp2exe::kVariantByteU);
+    const gp2exe::TGp2Offsets own = *gp2exe::OffsetsForSize(5702937, gp2exe::kVariantByteU);
     EXPECT_EQ(io::ReadWholeFile(game / "GP2.EXE")[static_cast<std::size_t>(own.LapsOffset + 1)], 9);
 }
 

@@ -20,7 +20,7 @@ using circuiteer::fixtures::SandboxGame;
 namespace {
 
 constexpr std::int64_t kSize = 5707881;
-const model::TGp2Offsets kOffsets = *gp2exe::OffsetsForSize(kSize);
+const gp2exe::TGp2Offsets kOffsets = *gp2exe::OffsetsForSize(kSize);
 
 model::TrackSet Defaults() {
     model::TrackSet set;
@@ -89,7 +89,7 @@ TEST(ExportGp2Data, ExportRightAfterImportLeavesTheExecutableByteIdentical) {
         options.ExeSize = size;
         SandboxGame game(options);
         const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
-        model::TGp2Offsets offsets;
+        gp2exe::TGp2Offsets offsets;
         RecordingMessages messages;
         gp2exe::DetectGp2Version(game.GameDir(), offsets, messages);
         model::TrackSet set;

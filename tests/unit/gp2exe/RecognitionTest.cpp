@@ -26,7 +26,7 @@ void MakeExe(const TempDir& dir, std::int64_t size, bool variantU = true,
 TEST(DetectGp2Version, RecognisesEveryKnownBuildBySize) {
     const struct {
         std::int64_t size;
-        model::TGp2Offsets offsets;
+        gp2exe::TGp2Offsets offsets;
     } builds[] = {
         {5707881, {5687337, 1951932, 1953921, 5661879, 5455040}},
         {5707113, {5686490, 1951960, 1953949, 5661502, 5455056}},
@@ -38,7 +38,7 @@ TEST(DetectGp2Version, RecognisesEveryKnownBuildBySize) {
     for (const auto& build : builds) {
         TempDir dir;
         MakeExe(dir, build.size);
-        model::TGp2Offsets offsets;
+        gp2exe::TGp2Offsets offsets;
         RecordingMessages messages;
         const gp2exe::TDetectResult result = gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages);
         EXPECT_TRUE(result.Opened && result.Recognised) << build.size;
@@ -57,7 +57,7 @@ TEST(DetectGp2Version, TheVariantByteDecidesTheNamesOffsetOfThe5702937Build) {
     for (const bool u : {true, false}) {
         TempDir dir;
         MakeExe(dir, 5702937, u);
-        model::TGp2Offsets offsets;
+        gp2exe::TGp2Offsets offsets;
         RecordingMessages messages;
         gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages);
         EXPECT_EQ(offsets.NamesOffset, u ? 5682445 : 5682444);
@@ -69,31 +69,31 @@ TEST(DetectGp2Version, AnUnknownSizeChangesNothingAndSaysNothing) {
     for (const std::int64_t size : {5707882, 5707880, 1000}) {
         TempDir dir;
         MakeExe(dir, size);
-        model::TGp2Offsets offsets{1, 2, 3, 4, 5};
+        gp2exe::TGp2Offsets offsets{1, 2, 3, 4, 5};
         RecordingMessages messages;
         const gp2exe::TDetectResult result = gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages);
         EXPECT_TRUE(result.Opened);
         EXPECT_FALSE(result.Recognised);
-        EXPECT_EQ(offsets, (model::TGp2Offsets{1, 2, 3, 4, 5}));
+        EXPECT_EQ(offsets, (gp2exe::TGp2Offsets{1, 2, 3, 4, 5}));
         EXPECT_TRUE(messages.log.empty());
     }
 }
 
 TEST(DetectGp2Version, AMissingExecutableIsReportedAsNotFound) {
     TempDir dir;
-    model::TGp2Offsets offsets{1, 2, 3, 4, 5};
+    gp2exe::TGp2Offsets offsets{1, 2, 3, 4, 5};
     RecordingMessages messages;
     EXPECT_FALSE(gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages).Opened);
     ASSERT_EQ(messages.log.size(), 1u);
     EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Error);
     EXPECT_EQ(messages.log[0].text, "GP2.EXE not found!");
-    EXPECT_EQ(offsets, (model::TGp2Offsets{1, 2, 3, 4, 5}));
+    EXPECT_EQ(offsets, (gp2exe::TGp2Offsets{1, 2, 3, 4, 5}));
 }
 
 TEST(DetectGp2Version, FindsTheExecutableWhateverItsCase) {
     TempDir dir;
     sandbox::WriteGp2Exe(dir / "gp2.exe", sandbox::TSandboxOptions{});
-    model::TGp2Offsets offsets;
+    gp2exe::TGp2Offsets offsets;
     RecordingMessages messages;
     EXPECT_TRUE(gp2exe::DetectGp2Version(dir.GameDir(), offsets, messages).Recognised);
 }
@@ -101,7 +101,7 @@ TEST(DetectGp2Version, FindsTheExecutableWhateverItsCase) {
 TEST(ReadGp2TrackFiles, ANonZeroGuardByteLeavesTheListEmpty) {
     TempDir dir;
     MakeExe(dir, 5707881);
-    const model::TGp2Offsets offsets = *gp2exe::OffsetsForSize(5707881);
+    const gp2exe::TGp2Offsets offsets = *gp2exe::OffsetsForSize(5707881);
     fixtures::Poke(dir / "GP2.EXE", offsets.TrackFilesOffset + 2, {0x01});
     gp2exe::Gp2TrackFileList list;
     list.fill("stale");
@@ -134,6 +134,6 @@ TEST(ReadGp2TrackFiles, NothingIsReadWithoutAFileOrAnOffset) {
 
     MakeExe(dir, 5707881);
     list.fill("stale");
-    gp2exe::ReadGp2TrackFiles(dir.GameDir(), model::TGp2Offsets{}, list); // unset offsets
+    gp2exe::ReadGp2TrackFiles(dir.GameDir(), gp2exe::TGp2Offsets{}, list); // unset offsets
     EXPECT_EQ(list[0], "");
 }

@@ -168,7 +168,7 @@ TEST(SeasonYear, AYearIsFourDigitsFrom1900To2100) {
 }
 
 TEST(SeasonYear, PlanningLeavesContentThatEndsBeforeTheYearAsItWas) {
-    model::TGp2Offsets offsets;
+    gp2exe::TGp2Offsets offsets;
     offsets.YearOffset = 10;
     io::Bytes content = fixtures::BytesOf("..........199");
     const io::Bytes before = content;

@@ -108,7 +108,7 @@ TEST(Sandbox, TrackFilesAreLaidOutLikeTheGamesOwn) {
 TEST(Sandbox, ExecutableHoldsTheDefaultTablesAtTheBuildsOffsets) {
     SandboxGame game;
     const io::Bytes exe = io::ReadWholeFile(game / "GP2.EXE");
-    const model::TGp2Offsets o = *gp2exe::OffsetsForSize(5707881);
+    const gp2exe::TGp2Offsets o = *gp2exe::OffsetsForSize(5707881);
     ASSERT_EQ(exe.size(), 5707881u);
 
     model::TrackSet defaults;

@@ -1,4 +1,4 @@
-#include "model/Config.h"
+#include "app/Config.h"
 #include "fixtures/Fixtures.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
@@ -14,10 +14,10 @@ using circuiteer::fixtures::WriteBytes;
 
 TEST(Config, FirstStartWritesTheDefaultFileAndAsksForTheGameDirectory) {
     TempDir dir;
-    model::TConfigValues values;
-    model::TGp2Offsets offsets;
+    app::TConfigValues values;
+    gp2exe::TGp2Offsets offsets;
     RecordingMessages messages;
-    model::ReadConfig(dir / "config.ini", values, offsets, messages);
+    app::ReadConfig(dir / "config.ini", values, offsets, messages);
 
     EXPECT_EQ(io::ReadWholeFile(dir / "config.ini"),
               BytesOf("// Don't change this file !!\r\n\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n"));
@@ -29,14 +29,14 @@ TEST(Config, FirstStartWritesTheDefaultFileAndAsksForTheGameDirectory) {
 
 TEST(Config, WrittenValuesReadBackUnchanged) {
     TempDir dir;
-    const model::TConfigValues written{"C:\\Games\\GP2\\", 1, 2, 255};
-    const model::TGp2Offsets offsets{5687337, 1951932, 1953921, 5661879, 5455040};
-    model::WriteConfig(dir / "config.ini", written, offsets);
+    const app::TConfigValues written{"C:\\Games\\GP2\\", 1, 2, 255};
+    const gp2exe::TGp2Offsets offsets{5687337, 1951932, 1953921, 5661879, 5455040};
+    app::WriteConfig(dir / "config.ini", written, offsets);
 
-    model::TConfigValues read;
-    model::TGp2Offsets readOffsets;
+    app::TConfigValues read;
+    gp2exe::TGp2Offsets readOffsets;
     RecordingMessages messages;
-    model::ReadConfig(dir / "config.ini", read, readOffsets, messages);
+    app::ReadConfig(dir / "config.ini", read, readOffsets, messages);
     EXPECT_EQ(read, written);
     EXPECT_EQ(readOffsets.NamesOffset, offsets.NamesOffset);
     EXPECT_EQ(readOffsets.TrackFilesOffset, offsets.TrackFilesOffset);
@@ -47,15 +47,15 @@ TEST(Config, WrittenValuesReadBackUnchanged) {
 TEST(Config, ReservedValuesKeepTheirLowByte) {
     TempDir dir;
     WriteBytes(dir / "config.ini", BytesOf("//\r\n/gp2/\r\n300\r\n-1\r\n0\r\n1\r\n2\r\n3\r\n4\r\n"));
-    model::TConfigValues values;
-    model::TGp2Offsets offsets;
+    app::TConfigValues values;
+    gp2exe::TGp2Offsets offsets;
     RecordingMessages messages;
-    model::ReadConfig(dir / "config.ini", values, offsets, messages);
+    app::ReadConfig(dir / "config.ini", values, offsets, messages);
     EXPECT_EQ(values.ConfigReserved1, 44);
     EXPECT_EQ(values.ConfigReserved2, 255);
     EXPECT_EQ(offsets.LengthsOffset, 3);
 
-    model::WriteConfig(dir / "config.ini", values, offsets);
+    app::WriteConfig(dir / "config.ini", values, offsets);
     EXPECT_EQ(io::ReadWholeFile(dir / "config.ini"),
               BytesOf("// Don't change this file !!\r\n/gp2/\r\n44\r\n255\r\n0\r\n1\r\n2\r\n3\r\n4\r\n"));
 }
@@ -71,11 +71,11 @@ TEST(Config, BadOrMissingNumberLinesRaiseTheConversionError) {
     for (const auto& c : cases) {
         TempDir dir;
         WriteBytes(dir / "config.ini", BytesOf(c.content));
-        model::TConfigValues values;
-        model::TGp2Offsets offsets;
+        app::TConfigValues values;
+        gp2exe::TGp2Offsets offsets;
         RecordingMessages messages;
         try {
-            model::ReadConfig(dir / "config.ini", values, offsets, messages);
+            app::ReadConfig(dir / "config.ini", values, offsets, messages);
             ADD_FAILURE() << "no error for " << c.content;
         } catch (const io::ConversionError& e) {
             EXPECT_STREQ(e.what(), c.error);
@@ -87,8 +87,8 @@ TEST(Config, BadOrMissingNumberLinesRaiseTheConversionError) {
 TEST(Config, LocationFollowsTheOverrideThenThePortableFolder) {
     TempDir dir;
     ::setenv("CIRCUITEER_CONFIG_DIR", (dir / "cfg").c_str(), 1);
-    EXPECT_EQ(model::ConfigFilePath("/usr/bin"), dir / "cfg" / "config.ini");
+    EXPECT_EQ(app::ConfigFilePath("/usr/bin"), dir / "cfg" / "config.ini");
     ::unsetenv("CIRCUITEER_CONFIG_DIR");
     // A writable program folder keeps its config.ini beside the program.
-    EXPECT_EQ(model::ConfigFilePath(dir.Path()), dir / "config.ini");
+    EXPECT_EQ(app::ConfigFilePath(dir.Path()), dir / "config.ini");
 }

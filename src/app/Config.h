@@ -7,7 +7,7 @@
 #include <filesystem>
 #include <string>
 
-namespace circuiteer::model {
+namespace circuiteer::app {
 
 // The settings kept in config.ini besides four offsets of TGp2Offsets.
 struct TConfigValues {
@@ -27,17 +27,17 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir);
 // Writes the nine CRLF lines: the comment line, GameDir, the three reserved values and
 // NamesOffset, LapsOffset, LengthsOffset, TrackFilesOffset in decimal. Replaces the file.
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
-                 const model::TGp2Offsets& offsets);
+                 const gp2exe::TGp2Offsets& offsets);
 
 // Reads config.ini, writing it first from the current values when it cannot be opened. Lines
 // 3 to 9 go through the standard integer conversion (ConversionError on a bad or missing
 // line; the values read before it are kept); the reserved values keep their low 8 bits.
 // An empty GameDir is reported as an information message.
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
-                model::TGp2Offsets& offsets, Messages& messages);
+                gp2exe::TGp2Offsets& offsets, model::Messages& messages);
 
 inline const std::string kNoGameDirMessage =
-    std::string("GP2.EXE not found!") + kLineBreak +
+    std::string("GP2.EXE not found!") + model::kLineBreak +
     "Use the Browse button on the \"General Settings\" tab to set the directory";
 
-} // namespace circuiteer::model
+} // namespace circuiteer::app

@@ -1,4 +1,4 @@
-#include "model/Config.h"
+#include "app/Config.h"
 
 #include "io/AtomicFile.h"
 #include "io/ByteFile.h"
@@ -9,7 +9,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace circuiteer::model {
+namespace circuiteer::app {
 
 namespace {
 
@@ -64,7 +64,7 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir) {
 }
 
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
-                 const model::TGp2Offsets& offsets) {
+                 const gp2exe::TGp2Offsets& offsets) {
     std::string text;
     const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
     line(kCommentLine);
@@ -86,7 +86,7 @@ void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
 }
 
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
-                model::TGp2Offsets& offsets, Messages& messages) {
+                gp2exe::TGp2Offsets& offsets, model::Messages& messages) {
     io::Bytes bytes;
     // config.ini is nine short lines; anything much larger is no config.ini of ours.
     constexpr std::int64_t kConfigMaxSize = 1 << 16;
@@ -109,4 +109,4 @@ void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
     }
 }
 
-} // namespace circuiteer::model
+} // namespace circuiteer::app
