@@ -284,10 +284,14 @@ std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& fi
         return std::nullopt;
     }
     if (endsWith(".dat")) {
-        const std::vector<std::string> shape = trackfile::TrackFileShapeProblems(content);
-        return shape.empty() ? std::nullopt
-                             : std::optional<std::string>(file.string() + " does not read as a track file: " +
-                                                          shape.front());
+        // A damaged track file is still one (its words are what --fix is for); a few bytes or
+        // megabytes named .dat are not.
+        const auto size = static_cast<std::int64_t>(content.size());
+        if (size < trackfile::kMinTrackFileSize || size > trackfile::kMaxTrackFileSize) {
+            return file.string() + " is " + std::to_string(size) + " bytes long, no track file (" +
+                   std::to_string(trackfile::kMinTrackFileSize) + " bytes at least); its last bytes are left as they are";
+        }
+        return std::nullopt;
     }
     return file.string() +
            " carries no check words: only track files (*.dat), f1gstate.sav and records files (*.REC) have them";

@@ -215,6 +215,7 @@ setup-link-out       | cp $G/circuits/f1ct01.dat $IN/outside/t.dat; ln -s $IN/ou
 checksum-link-out    | cp $G/circuits/f1ct01.dat $IN/outside/t.dat; patch_bytes $IN/outside/t.dat 100 01; ln -s $IN/outside/t.dat $G/circuits/out.dat | 1 | is a link that leads outside it | "$CLI" checksum --fix $G/circuits/out.dat
 records-save-link-out | cp $IN/r.REC $IN/outside/r.REC; ln -s $IN/outside/r.REC $G/league.REC | 1 | is a link that leads outside it | "$CLI" --game $G records save $G/league.REC
 checksum-fix-text    | printf 'some text' >$IN/notes.txt       | 1 | carries no check words | "$CLI" checksum --fix $IN/notes.txt
+checksum-fix-short-dat | printf 'some text' >$IN/notes.dat      | 1 | no track file | "$CLI" checksum --fix $IN/notes.dat
 export-track-missing | rm $IN/a4.dat                          | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G export $IN/s
 export-track-62001   | size $IN/a4.dat 62001                  | 1 | a4.dat is 62001 bytes long | "$CLI" --game $G export $IN/s
 export-track-100000  | size $IN/a4.dat 100000                 | 1 | a4.dat is 100000 bytes long | "$CLI" --game $G export $IN/s
