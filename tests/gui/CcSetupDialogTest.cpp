@@ -228,6 +228,40 @@ private slots:
         QVERIFY(slotBox->fontMetrics().horizontalAdvance(slotBox->itemText(0)) <
                 slotBox->width() - slotBox->height());
     }
+
+    // A track file larger than the game loads is read and shown with a note that takes room of
+    // its own: no control is squeezed while it shows, and the room goes again after.
+    void aTrackFileTooLargeForTheGameIsShownWithANote() {
+        MainWindowFixture f;
+        FillSlots(f);
+        const std::filesystem::path big = f.Scratch() / "big.dat";
+        std::filesystem::copy_file(TrackFileOf(f, 3), big);
+        std::filesystem::resize_file(big, 63000);
+        f.State().Set.Slot(2).TrackFile.Assign(big.string());
+        ui::TFormCCSetup dialog(f.State(), f.Messages());
+        ShowActive(dialog);
+        auto* note = dialog.findChild<QLabel*>("LabelSizeNote");
+        QVERIFY(!note->isVisible());
+        const int height = dialog.height();
+        auto* slotBox = dialog.findChild<QComboBox*>("ComboBox2");
+        slotBox->setFocus();
+        QTest::keyClick(slotBox, Qt::Key_Down); // the player picks slot 2
+        QVERIFY(note->isVisible());
+        QVERIFY(note->text().contains("63000 bytes long: the game does not load a track file over 62000 bytes"));
+        QApplication::processEvents();
+        for (QWidget* w : dialog.findChildren<QWidget*>()) {
+            if (w->isVisible() && (qobject_cast<QLineEdit*>(w) != nullptr || qobject_cast<QLabel*>(w) != nullptr ||
+                                   qobject_cast<QPushButton*>(w) != nullptr)) {
+                QVERIFY2(w->height() >= w->minimumSizeHint().height(), qPrintable(w->objectName()));
+            }
+        }
+        Click(dialog, "ButtonExport");
+        QVERIFY(!TextsOf(f, fixtures::RecordingMessages::Kind::Error).empty());
+        QVERIFY(TextsOf(f, fixtures::RecordingMessages::Kind::Error).back().find(big.string()) != std::string::npos);
+        QTest::keyClick(slotBox, Qt::Key_Up);
+        QVERIFY(!note->isVisible());
+        QCOMPARE(dialog.height(), height);
+    }
 };
 
 CIRCUITEER_GUI_TEST_MAIN(CcSetupDialogTest)
