@@ -28,7 +28,22 @@ bool g_diskSync = true;
 int SyncFile(int fd) { return g_diskSync ? ::fsync(fd) : 0; }
 
 // One step that a test may make fail or stop.
+// Test hook for the kill harness: CIRCUITEER_TEST_STEP_DELAY_MS makes each step of a commit
+// wait that long, so that kills at random moments land inside transactions often enough to
+// show something even with few trials. It only slows a commit down.
+int StepDelayMs() {
+    static const int delay = [] {
+        const char* text = std::getenv("CIRCUITEER_TEST_STEP_DELAY_MS");
+        const int ms = text == nullptr ? 0 : std::atoi(text);
+        return ms > 0 && ms <= 1000 ? ms : 0;
+    }();
+    return delay;
+}
+
 void Step() {
+    if (const int delay = StepDelayMs(); delay > 0) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(delay));
+    }
     ++g_faultSteps;
     if (g_faultPoint && g_faultPoint->Step == g_faultSteps) {
         if (g_faultPoint->Action == FaultAction::Stop) {
