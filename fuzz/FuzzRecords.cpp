@@ -17,6 +17,8 @@
 #include <cstdint>
 #include <string>
 
+#include <memory>
+
 namespace circuiteer::fuzz {
 
 namespace {
@@ -25,8 +27,10 @@ constexpr const char* kTarget = "FuzzRecords";
 
 // A table that no file holds, so a load that takes nothing shows.
 gamestate::TRecordsTable Marked() {
-    // Value-initialised: "TRecordsTable table;" crashes clang 14's front end.
-    gamestate::TRecordsTable table = gamestate::TRecordsTable();
+    // Made on the heap and copied: "TRecordsTable table;" and "= TRecordsTable()" crash clang
+    // 14's front end.
+    const auto made = std::make_unique<gamestate::TRecordsTable>();
+    gamestate::TRecordsTable table(*made);
     for (auto& pair : table.Slots) {
         for (gamestate::TRecordEntry& entry : pair) {
             gamestate::StoreName(entry.Driver, "marked");
