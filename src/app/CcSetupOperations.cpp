@@ -88,15 +88,8 @@ std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const
         content = io::ReadBoundedFile(file, trackfile::kMaxTrackFileSize, file.string());
         // Read before the change: the change alters the check words a known track is found by.
         // A block that does not read cleanly is left as it is.
-        trackfile::TGp2Info info;
-        model::TTrackSlot infoSlot;
-        bool infoRead = true;
-        try {
-            trackfile::ReadTrackInfo(file, info, infoSlot);
-        } catch (const io::ConversionError&) {
-            infoRead = false;
-        }
-        for (const std::string& p : trackfile::PatchCcSetup(content, setup, infoRead ? &info : nullptr)) {
+        const std::optional<trackfile::TGp2Info> info = trackfile::ReadTrackInfoToKeep(file);
+        for (const std::string& p : trackfile::PatchCcSetup(content, setup, info ? &*info : nullptr)) {
             problems.push_back(file.string() + ": " + p);
         }
     } catch (const io::IoError& e) {

@@ -267,23 +267,20 @@ bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem
 }
 
 std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content) {
-    std::string name = file.filename().string();
-    for (char& c : name) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    if (!io::CarriesCheckWords(file)) {
+        return file.string() +
+               " carries no check words: only track files (*.dat), f1gstate.sav and records files (*.REC) have them";
     }
-    const auto endsWith = [&name](std::string_view tail) {
-        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
-    };
-    if (name == "f1gstate.sav") {
-        return std::nullopt;
-    }
-    if (endsWith(".rec")) {
+    std::string extension = file.extension().string();
+    std::transform(extension.begin(), extension.end(), extension.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    if (extension == ".rec") {
         if (std::optional<std::string> problem = gamestate::RecordsFileProblem(content)) {
             return file.string() + " is not a records file: " + *problem;
         }
         return std::nullopt;
     }
-    if (endsWith(".dat")) {
+    if (extension == ".dat") {
         // A damaged track file is still one (its words are what --fix is for); a few bytes or
         // megabytes named .dat are not.
         const auto size = static_cast<std::int64_t>(content.size());
@@ -291,10 +288,8 @@ std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& fi
             return file.string() + " is " + std::to_string(size) + " bytes long, no track file (" +
                    std::to_string(trackfile::kMinTrackFileSize) + " bytes at least); its last bytes are left as they are";
         }
-        return std::nullopt;
     }
-    return file.string() +
-           " carries no check words: only track files (*.dat), f1gstate.sav and records files (*.REC) have them";
+    return std::nullopt;
 }
 
 bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
@@ -332,18 +327,15 @@ bool DiffersOnlyInCheckBytes(const std::filesystem::path& path, const io::Bytes&
 
 std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, const io::Bytes& content) {
     std::string name = std::filesystem::path(file.Name).generic_string();
-    std::string extension = std::filesystem::path(file.Name).extension().string();
-    for (std::string* text : {&name, &extension}) {
-        std::transform(text->begin(), text->end(), text->begin(),
-                       [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-    }
+    std::transform(name.begin(), name.end(), name.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     const std::string size = std::to_string(content.size()) + " bytes";
     if (name == "gp2.exe") {
         if (!gp2exe::OffsetsForSize(static_cast<std::int64_t>(content.size()))) {
             return "The backup " + file.Backup.string() + " (" + size +
                    ") is no GP2.EXE of a version Circuiteer knows: its size matches no known build.";
         }
-    } else if (name == "f1gstate.sav" || extension == ".dat" || extension == ".rec") {
+    } else if (io::CarriesCheckWords(file.Name)) {
         if (content.size() < io::kMinimumCheckedSize) {
             return "The backup " + file.Backup.string() + " (" + size + ") is too short to hold check words.";
         }

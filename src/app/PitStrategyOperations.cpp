@@ -100,19 +100,15 @@ bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::pat
     }
     // The info block read before, written back after (a block that does not read cleanly is
     // left as it is), the region, then fresh check words.
-    trackfile::TGp2Info info;
-    model::TTrackSlot infoSlot;
-    bool infoRead = true;
+    std::optional<trackfile::TGp2Info> info;
     try {
-        trackfile::ReadTrackInfo(file, info, infoSlot);
+        info = trackfile::ReadTrackInfoToKeep(file);
     } catch (const io::IoError& e) {
         messages.Error(e.what());
         return false;
-    } catch (const io::ConversionError&) {
-        infoRead = false; // a value that is no number: the block is left as it is
     }
     io::Bytes withInfo = content;
-    if (infoRead && trackfile::PlanTrackInfo(withInfo, info).empty()) {
+    if (info && trackfile::PlanTrackInfo(withInfo, *info).empty()) {
         content = std::move(withInfo);
     }
     trackfile::EncodePitStrategy(content, block, plan);

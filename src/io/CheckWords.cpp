@@ -48,6 +48,17 @@ void SetCheckWords(Bytes& file) {
     PutU16(file, file.size() - 2, words.Rotating);
 }
 
+bool CarriesCheckWords(const std::filesystem::path& file) {
+    std::string name = file.filename().string();
+    for (char& c : name) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    const auto endsWith = [&name](std::string_view tail) {
+        return name.size() > tail.size() && name.compare(name.size() - tail.size(), tail.size(), tail) == 0;
+    };
+    return name == "f1gstate.sav" || endsWith(".dat") || endsWith(".rec");
+}
+
 TFileCheckWords ReadFileCheckWords(const std::filesystem::path& path) {
     const ByteFile file = ByteFile::Open(path, OpenMode::Read);
     RequireCheckedSize(static_cast<std::size_t>(std::min<std::int64_t>(file.Size(), kMinimumCheckedSize)));

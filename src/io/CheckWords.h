@@ -52,6 +52,10 @@ struct TFileCheckWords {
 };
 TFileCheckWords ReadFileCheckWords(const std::filesystem::path& file);
 
+// Whether a file of this name carries check words: f1gstate.sav, a track file (*.dat) or a
+// records file (*.REC), any case.
+bool CarriesCheckWords(const std::filesystem::path& file);
+
 // The largest file whose words are rewritten (track files, f1gstate.sav and records files are
 // a few kilobytes).
 constexpr std::int64_t kMaxChecksummedFileSize = 64LL << 20;

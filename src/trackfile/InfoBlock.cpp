@@ -257,6 +257,17 @@ bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTr
     return found;
 }
 
+std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file) {
+    TGp2Info info;
+    model::TTrackSlot infoSlot;
+    try {
+        ReadTrackInfo(file, info, infoSlot);
+    } catch (const io::ConversionError&) {
+        return std::nullopt;
+    }
+    return info;
+}
+
 void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model::Messages& messages) {
     const std::string created = preview.Created;
     preview = TGp2Info{};

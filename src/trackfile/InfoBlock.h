@@ -69,6 +69,10 @@ constexpr std::size_t kInfoBlockLimit = 512;
 // changed.
 bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTrackSlot& infoSlot);
 
+// The info block a patch writes back: ReadTrackInfo's, or nullopt when a number field holds
+// no number (the block does not read cleanly and is left as it is). IoError as ReadTrackInfo.
+std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file);
+
 // The track selection dialog's preview of a track file: the ten shown fields of `preview`
 // are cleared first, then filled from the file's head (its first 4096 bytes at most) and its
 // last four bytes; nothing else of the file is read, so a folder of many track files previews
