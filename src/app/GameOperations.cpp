@@ -14,6 +14,7 @@
 #include "gamestate/Records.h"
 #include "trackfile/CcSetup.h"
 #include "trackfile/TrackCopy.h"
+#include "season/SeasonCheck.h"
 
 #include <algorithm>
 #include <cctype>
@@ -72,6 +73,26 @@ std::string WouldBeText(const trackfile::TTrackCopyPlan& plan) {
     const std::string skipped = trackfile::SkippedText(plan);
     return std::to_string(plan.Count) + "/16 tracks would be exported" +
            (skipped.empty() ? std::string() : model::kLineBreak + skipped);
+}
+
+// The season check's warnings, answered as the options say: the window asks once, the command
+// line goes on only with --force. Returns whether the export goes on.
+bool AnswerWarnings(const std::vector<std::string>& warnings, const TWriteOptions& options,
+                    model::Messages& messages) {
+    std::string text = "The season check found what the game may not take well:";
+    for (const std::string& warning : warnings) {
+        text += std::string(model::kLineBreak) + "  " + warning;
+    }
+    switch (options.Warnings) {
+    case TWarningAnswer::Accept:
+        return true;
+    case TWarningAnswer::Refuse:
+        messages.Error(text + model::kLineBreak + "Nothing was written.");
+        return false;
+    case TWarningAnswer::Ask:
+        break;
+    }
+    return messages.Choose(text, {"Export anyway", "Cancel"}) == 0;
 }
 
 } // namespace
@@ -158,14 +179,28 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
     trackfile::TTrackCopyPlan plan;
     std::optional<gp2exe::Gp2ExeImage> exe;
     std::optional<gamestate::TStateFileImage> sav;
+    season::TSeasonCheck check;
     if (write.Ready()) {
-        plan = trackfile::PlanTrackFiles(write.Game(), state.Gp2TrackFiles, state.Set, write.Changes());
-        write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
-        exe = PlanExe(write, state.Set);
-        sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+        // The season check under the lock, so that what it saw is what gets written.
+        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set);
+        if (check.HasErrors()) {
+            const std::vector<std::string> errors = check.Texts(season::Severity::Error);
+            write.problems.insert(write.problems.end(), errors.begin(), errors.end());
+        } else {
+            plan = trackfile::PlanTrackFiles(write.Game(), state.Gp2TrackFiles, state.Set, write.Changes());
+            write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
+            exe = PlanExe(write, state.Set);
+            sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+        }
     }
     if (!write.Check(messages)) {
         return {};
+    }
+    const std::vector<std::string> warnings = check.Texts(season::Severity::Warning);
+    if (!warnings.empty() && !write.DryRun() && !AnswerWarnings(warnings, options, messages)) {
+        TExportResult refused;
+        refused.RefusedForWarnings = true;
+        return refused;
     }
     // GP2.EXE once, with names, tables and settings; its read-only state goes as the
     // names step's "archive only" did.
@@ -179,6 +214,7 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
         Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
         lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
+        Indent(lines, "The season check warns:", warnings);
         write.ReportDryRun(messages, lines);
         return {};
     }

@@ -20,8 +20,13 @@ using ShowSettings = std::function<void()>;
 
 // How an operation that writes into the game runs. A dry run makes every check and reports
 // what would change, and writes nothing: no lock, no backup, no file.
+// What an export does when the season check warns (and finds no error): the window asks
+// once, the command line goes on only when told to (--force).
+enum class TWarningAnswer { Ask, Refuse, Accept };
+
 struct TWriteOptions {
     bool DryRun = false;
+    TWarningAnswer Warnings = TWarningAnswer::Ask;
 };
 
 // Import All without the window's part: the defaults, then names, laps, lengths and tyre wear
@@ -41,6 +46,7 @@ struct TExportResult {
     int TracksExported = 0;
     bool NamesPatched = false;
     bool Written = false; // the export ran (a dry run or a refusal writes nothing)
+    bool RefusedForWarnings = false; // the season check's warnings stopped it
 };
 
 // Every writer below works the same way: under the game folder's lock it checks everything
@@ -55,8 +61,10 @@ TExportResult ExportData(AppState& state, model::Messages& messages, const TWrit
 // Export Tracks: copies the track files and reports how many, naming the skipped slots.
 TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWriteOptions& options = {});
 
-// Export All: track files, GP2.EXE tables and game settings (GP2.EXE written once), then
-// "File Patched Succesfully!" and one report of three lines (a fourth names skipped slots).
+// Export All: the season check first (season::CheckSeason: its errors refuse the export,
+// its warnings are answered as options.Warnings says), then track files, GP2.EXE tables and
+// game settings (GP2.EXE written once), then "File Patched Succesfully!" and one report of
+// three lines (a fourth names skipped slots).
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
 

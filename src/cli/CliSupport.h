@@ -103,6 +103,7 @@ void AddDetectCommand(CLI::App& app, TCliContext& context);
 void AddChecksumCommand(CLI::App& app, TCliContext& context);
 void AddImportCommand(CLI::App& app, TCliContext& context);
 void AddExportCommand(CLI::App& app, TCliContext& context);
+void AddCheckCommand(CLI::App& app, TCliContext& context);
 void AddSettingsCommand(CLI::App& app, TCliContext& context);
 void AddRestoreCommand(CLI::App& app, TCliContext& context);
 void AddShowCommand(CLI::App& app, TCliContext& context);

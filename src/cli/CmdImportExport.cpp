@@ -4,6 +4,7 @@
 #include "model/TrackSetFiles.h"
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
+#include "season/SeasonCheck.h"
 
 #include <iostream>
 
@@ -60,13 +61,17 @@ void AddExportCommand(CLI::App& app, TCliContext& context) {
         ->check(NonEmpty("the TrackSet name"));
     auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
     cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
+    auto force = std::make_shared<bool>(false);
+    cmd->add_flag("--force", *force, "Export All even when the season check warns (it never goes on past an error)");
     AddDryRunFlag(cmd, *dryRun);
-    cmd->callback([set, data, tracks, dryRun, &context] {
+    cmd->callback([set, data, tracks, dryRun, force, &context] {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         std::uint8_t reserved = 0;
         model::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
-        const app::TWriteOptions options{*dryRun};
+        app::TWriteOptions options;
+        options.DryRun = *dryRun;
+        options.Warnings = *force ? app::TWarningAnswer::Accept : app::TWarningAnswer::Refuse;
         bool done = false;
         if (*data) {
             done = app::ExportData(state, messages, options).NamesPatched;
@@ -74,10 +79,79 @@ void AddExportCommand(CLI::App& app, TCliContext& context) {
             done = app::ExportTracks(state, messages, options).TracksExported == model::kSlotCount;
         } else {
             const app::TExportResult result = app::ExportAll(state, messages, {}, options);
+            if (result.RefusedForWarnings) {
+                std::cerr << "Run with --force to export anyway.\n";
+            }
             done = result.NamesPatched && result.TracksExported == model::kSlotCount;
         }
         // A dry run that found nothing wrong is done.
         context.ExitCode = messages.Errors() == 0 && (done || *dryRun) ? 0 : 1;
+    });
+}
+
+void AddCheckCommand(CLI::App& app, TCliContext& context) {
+    auto* cmd = app.add_subcommand("check", "The season check: what the game would make of SET (default: the season "
+                                            "installed in the game), one line per finding, worst first");
+    auto set = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    cmd->add_option("SET", *set, "The TrackSet to check: SET.set and SET.snf (default: the season installed in the game)")
+        ->check(NonEmpty("the TrackSet name"));
+    cmd->add_flag("--json", *json, "Print the findings as one JSON document");
+    cmd->footer("Exit codes: 0 nothing found (notes aside); 1 errors: the game would not run the season; "
+                "3 warnings only; 2 wrong usage.");
+    cmd->callback([set, json, &context] {
+        PrintMessages messages(context.Yes);
+        messages.InformationToStderr(*json);
+        app::AppState state = GameState(context, messages);
+        std::string what;
+        if (set->empty()) {
+            QuietMessages quiet;
+            app::ImportAll(state, quiet);
+            what = "the season installed in " + state.GameDir();
+        } else {
+            std::uint8_t reserved = 0;
+            const std::filesystem::path slotFile = SlotFileOf(*set);
+            model::LoadTrackSetFiles(slotFile, state.Set, state.GameSettings, reserved);
+            what = slotFile.string();
+        }
+        const season::TSeasonCheck check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set);
+        int counts[3] = {0, 0, 0};
+        for (const season::TFinding& finding : check.Findings) {
+            ++counts[static_cast<int>(finding.Level)];
+        }
+        if (*json) {
+            nlohmann::ordered_json doc;
+            doc["game"] = ShownMessage(state.GameDir());
+            doc["set"] = set->empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(ShownMessage(what));
+            doc["findings"] = nlohmann::ordered_json::array();
+            for (const season::TFinding& finding : check.Findings) {
+                nlohmann::ordered_json item;
+                item["severity"] = season::SeverityWord(finding.Level);
+                item["slot"] = finding.Slot;
+                item["file"] = ShownMessage(finding.File);
+                item["text"] = ShownMessage(finding.Text);
+                doc["findings"].push_back(std::move(item));
+            }
+            doc["errors"] = counts[0];
+            doc["warnings"] = counts[1];
+            doc["notes"] = counts[2];
+            std::cout << doc.dump(2) << '\n';
+        } else {
+            std::cout << "Season check of " << ShownMessage(what) << '\n';
+            for (const season::TFinding& finding : check.Findings) {
+                std::string word = season::SeverityWord(finding.Level);
+                word.resize(9, ' ');
+                std::cout << word << ShownMessage(finding.Text) << '\n';
+            }
+            auto counted = [](int n, const char* one) {
+                return std::to_string(n) + " " + one + (n == 1 ? "" : "s");
+            };
+            std::cout << (check.Findings.empty() ? std::string("Nothing found.")
+                                                 : counted(counts[0], "error") + ", " + counted(counts[1], "warning") +
+                                                       ", " + counted(counts[2], "note") + ".")
+                      << '\n';
+        }
+        context.ExitCode = messages.Errors() != 0 ? 1 : check.ExitCode();
     });
 }
 

@@ -57,6 +57,7 @@ int main(int argc, char** argv) {
     cli::AddChecksumCommand(app, context);
     cli::AddImportCommand(app, context);
     cli::AddExportCommand(app, context);
+    cli::AddCheckCommand(app, context);
     cli::AddSettingsCommand(app, context);
     cli::AddShowCommand(app, context);
     cli::AddInfoCommand(app, context);

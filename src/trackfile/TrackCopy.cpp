@@ -38,6 +38,50 @@ std::string SlotsText(const std::vector<int>& slots) {
 
 } // namespace
 
+TTrackSource ReadTrackSource(const std::string& gameDir, int slotNumber, const std::string& trackFile,
+                             const io::GameChanges* planned) {
+    TTrackSource source;
+    const std::string slot = "Slot " + std::to_string(slotNumber) + ": ";
+    try {
+        source.Path = io::ResolveTrackFilePath(gameDir, trackFile);
+    } catch (const io::IoError& e) {
+        source.Problem = slot + e.what() + ".";
+        return source;
+    }
+    std::error_code ec;
+    source.RealPath = std::filesystem::weakly_canonical(source.Path, ec);
+    if (const io::Bytes* content = planned != nullptr ? planned->Planned(source.RealPath) : nullptr) {
+        source.Content = *content; // an earlier slot's copy replaced this file
+    } else {
+        struct stat st {};
+        if (::stat(source.Path.c_str(), &st) != 0) {
+            source.Problem = slot + trackFile + " not found.";
+            return source;
+        }
+        if (!S_ISREG(st.st_mode)) {
+            source.Problem = slot + source.Path.string() + " is not a regular file.";
+            return source;
+        }
+        if (st.st_size > kMaxPatchedTrackFileSize || st.st_size < kMinTrackFileSize) {
+            source.Problem = slot + source.Path.string() + " is " + std::to_string(st.st_size) +
+                             " bytes long; the game loads a track file of " + std::to_string(kMinTrackFileSize) +
+                             " to " + std::to_string(kMaxPatchedTrackFileSize) + " bytes.";
+            return source;
+        }
+        try {
+            source.Content = io::ReadWholeFile(source.Path);
+        } catch (const io::IoError& e) {
+            source.Problem = slot + source.Path.string() + ": " + e.what();
+            return source;
+        }
+    }
+    if (const std::vector<std::string> shape = TrackFileShapeProblems(source.Content); !shape.empty()) {
+        source.Problem = slot + source.Path.string() + " does not read as a track file: " + shape.front();
+        source.Content.clear();
+    }
+    return source;
+}
+
 TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
                               const model::TrackSet& set, io::GameChanges& changes) {
     TTrackCopyPlan plan;
@@ -69,45 +113,12 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
             continue;
         }
 
-        std::filesystem::path source;
-        try {
-            source = io::ResolveTrackFilePath(game.Dir(), trackFile);
-        } catch (const io::IoError& e) {
-            plan.Problems.push_back(slot + e.what() + ".");
+        TTrackSource source = ReadTrackSource(game.Dir(), n, trackFile, &changes);
+        if (!source.Problem.empty()) {
+            plan.Problems.push_back(source.Problem);
             continue;
         }
-        const std::filesystem::path realSource = std::filesystem::weakly_canonical(source, ec);
-        io::Bytes content;
-        if (const io::Bytes* planned = changes.Planned(realSource)) {
-            content = *planned; // an earlier slot's copy replaced this file
-        } else {
-            struct stat st {};
-            if (::stat(source.c_str(), &st) != 0) {
-                plan.Problems.push_back(slot + trackFile + " not found.");
-                continue;
-            }
-            if (!S_ISREG(st.st_mode)) {
-                plan.Problems.push_back(slot + source.string() + " is not a regular file.");
-                continue;
-            }
-            if (st.st_size > kMaxPatchedTrackFileSize || st.st_size < kMinTrackFileSize) {
-                plan.Problems.push_back(slot + source.string() + " is " + std::to_string(st.st_size) +
-                                        " bytes long; the game loads a track file of " +
-                                        std::to_string(kMinTrackFileSize) + " to " +
-                                        std::to_string(kMaxPatchedTrackFileSize) + " bytes.");
-                continue;
-            }
-            try {
-                content = io::ReadWholeFile(source);
-            } catch (const io::IoError& e) {
-                plan.Problems.push_back(slot + source.string() + ": " + e.what());
-                continue;
-            }
-        }
-        if (const std::vector<std::string> shape = TrackFileShapeProblems(content); !shape.empty()) {
-            plan.Problems.push_back(slot + source.string() + " does not read as a track file: " + shape.front());
-            continue;
-        }
+        io::Bytes content = std::move(source.Content);
         // A read-only game file is replaced all the same, as the game's "archive only" did.
         changes.Replace(destination, std::move(content), true);
         ++plan.Count;

@@ -20,6 +20,19 @@ inline const std::string kCopyError = "File copy error : Something went wrong";
 constexpr std::int64_t kMaxTrackFileSize = 4LL << 20;
 
 
+// A slot's track file as read for the game: its real path and content, or why it cannot be
+// taken (the text starts with "Slot N: " and names the file): missing, no regular file,
+// unreadable, outside 4,100 to 62,000 bytes, or without its offsets table inside the file.
+struct TTrackSource {
+    std::filesystem::path Path;     // where io::ResolveTrackFilePath says
+    std::filesystem::path RealPath; // links resolved
+    io::Bytes Content;
+    std::string Problem; // empty when Content holds the track file
+};
+// `planned`, when given, supplies the content an earlier step of the same change gives a file.
+TTrackSource ReadTrackSource(const std::string& gameDir, int slot, const std::string& trackFile,
+                             const io::GameChanges* planned = nullptr);
+
 // What the copies of the slots' track files into the game will do.
 struct TTrackCopyPlan {
     int Count = 0;                     // slots whose track file is copied

@@ -1,0 +1,231 @@
+#include "season/SeasonCheck.h"
+
+#include "gamestate/GameSettingsFile.h"
+#include "gp2exe/Gp2Data.h"
+#include "io/CheckWords.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
+#include "trackfile/JamCheck.h"
+#include "trackfile/TrackCopy.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <optional>
+
+namespace circuiteer::season {
+
+namespace {
+
+std::string WordsText(const io::TCheckWords& words) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X %04X", words.Sum, words.Rotating);
+    return text;
+}
+
+bool IsDosNameCharacter(unsigned char c) {
+    if (c >= 128) {
+        return true; // the code page's letters
+    }
+    if ((c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9')) {
+        return true;
+    }
+    return std::string_view("!#$%&'()-@^_`{}~").find(static_cast<char>(c)) != std::string_view::npos;
+}
+
+bool IsDos83Part(std::string_view part) {
+    const std::size_t dot = part.find('.');
+    const std::string_view base = part.substr(0, dot);
+    const std::string_view extension = dot == std::string_view::npos ? std::string_view() : part.substr(dot + 1);
+    if (base.empty() || base.size() > 8 || extension.size() > 3 ||
+        (dot != std::string_view::npos && extension.empty())) {
+        return false;
+    }
+    return std::all_of(base.begin(), base.end(), [](char c) { return IsDosNameCharacter(static_cast<unsigned char>(c)); }) &&
+           std::all_of(extension.begin(), extension.end(),
+                       [](char c) { return IsDosNameCharacter(static_cast<unsigned char>(c)); });
+}
+
+class Collector {
+public:
+    void Add(Severity level, int slot, std::string file, std::string text) {
+        findings.push_back({level, slot, std::move(file), std::move(text)});
+    }
+    std::vector<TFinding> findings;
+};
+
+void CheckTrack(const std::string& gameDir, int n, const std::string& named, const std::string& shownName,
+                const TCheckOptions& options, Collector& found) {
+    const std::string slot = "Slot " + std::to_string(n) + ": ";
+    trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, named);
+    if (!source.Problem.empty()) {
+        found.Add(Severity::Error, n, shownName, source.Problem);
+        return;
+    }
+    const std::string file = source.Path.string();
+    const io::TCheckWords stored = io::StoredCheckWords(source.Content);
+    const io::TCheckWords computed = io::ComputedCheckWords(source.Content);
+    if (stored != computed) {
+        found.Add(Severity::Warning, n, shownName,
+                  slot + file + " stores the check words " + WordsText(stored) + " but its content gives " +
+                      WordsText(computed) + "; the game may refuse the track.");
+    }
+    const std::size_t tail = std::min<std::size_t>(source.Content.size(), trackfile::kJamTailWindow);
+    const std::optional<std::vector<std::string>> jams =
+        trackfile::FindJamNames(std::span(source.Content).last(tail));
+    if (!jams) {
+        found.Add(Severity::Warning, n, shownName, slot + file + " holds no list of the JAM files it needs.");
+        return;
+    }
+    for (const std::string& jam : *jams) {
+        const trackfile::JamLookup where = trackfile::LookUpJam(gameDir, jam);
+        if (where == trackfile::JamLookup::Found || (options.JamProvided && options.JamProvided(jam))) {
+            continue;
+        }
+        found.Add(Severity::Warning, n, shownName,
+                  slot + file + " needs the JAM file " + jam +
+                      (where == trackfile::JamLookup::OutsideGame ? ", whose name leads outside the game folder."
+                                                                  : ", which the game folder lacks."));
+    }
+}
+
+} // namespace
+
+bool TSeasonCheck::HasErrors() const {
+    return std::any_of(Findings.begin(), Findings.end(), [](const TFinding& f) { return f.Level == Severity::Error; });
+}
+
+bool TSeasonCheck::HasWarnings() const {
+    return std::any_of(Findings.begin(), Findings.end(), [](const TFinding& f) { return f.Level == Severity::Warning; });
+}
+
+std::vector<std::string> TSeasonCheck::Texts(Severity level) const {
+    std::vector<std::string> texts;
+    for (const TFinding& finding : Findings) {
+        if (finding.Level == level) {
+            texts.push_back(finding.Text);
+        }
+    }
+    return texts;
+}
+
+int TSeasonCheck::ExitCode() const { return HasErrors() ? 1 : HasWarnings() ? 3 : 0; }
+
+const char* SeverityWord(Severity level) {
+    switch (level) {
+    case Severity::Error:
+        return "error";
+    case Severity::Warning:
+        return "warning";
+    case Severity::Note:
+        return "note";
+    }
+    return "";
+}
+
+bool IsDos83Path(std::string_view name) {
+    if (name.empty()) {
+        return false;
+    }
+    std::size_t at = 0;
+    for (;;) {
+        const std::size_t end = name.find_first_of("\\/", at);
+        if (!IsDos83Part(name.substr(at, end == std::string_view::npos ? std::string_view::npos : end - at))) {
+            return false;
+        }
+        if (end == std::string_view::npos) {
+            return true;
+        }
+        at = end + 1;
+    }
+}
+
+TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles,
+                         const model::TrackSet& set, const TCheckOptions& options) {
+    Collector found;
+    std::optional<io::GameFolder> game;
+    try {
+        game.emplace(gameDir);
+    } catch (const io::IoError& e) {
+        found.Add(Severity::Error, 0, gameDir, e.what());
+    }
+
+    bool exeRead = false;
+    if (game) {
+        std::vector<std::string> problems;
+        if (std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(*game, problems)) {
+            exeRead = true;
+            std::optional<io::Bytes> backup;
+            const std::filesystem::path backupPath = game->BackupPathOf(exe->Path());
+            try {
+                if (io::FileExists(backupPath)) {
+                    backup = io::ReadBoundedFile(backupPath, io::kMaxWholeFileSize, backupPath.string());
+                }
+            } catch (const io::IoError&) {
+                // Without its backup the room for names is that of GP2.EXE as it is.
+            }
+            // The names are planned into this copy of the file only, to see that they fit.
+            const std::vector<std::string> names = gp2exe::PlanGp2Data(*exe, set, backup);
+            for (const std::string& problem : names) {
+                found.Add(Severity::Error, 0, "GP2.EXE", problem);
+            }
+        }
+        for (const std::string& problem : problems) {
+            found.Add(Severity::Error, 0, "GP2.EXE", problem);
+        }
+        problems.clear();
+        if (std::optional<gamestate::TStateFileImage> sav = gamestate::LoadStateFileForChange(*game, problems)) {
+            const io::TCheckWords stored = io::StoredCheckWords(sav->Content);
+            const io::TCheckWords computed = io::ComputedCheckWords(sav->Content);
+            if (stored != computed) {
+                found.Add(Severity::Warning, 0, sav->Path.string(),
+                          sav->Path.string() + " stores the check words " + WordsText(stored) +
+                              " but its content gives " + WordsText(computed) +
+                              "; Export All writes them afresh with the settings.");
+            }
+        }
+        for (const std::string& problem : problems) {
+            found.Add(Severity::Error, 0, "f1gstate.sav", problem);
+        }
+    }
+
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const std::string slot = "Slot " + std::to_string(n) + ": ";
+        const std::string& gameName = gameFiles.at(static_cast<std::size_t>(n - 1));
+        const std::string trackFile = set.Slot(n).TrackFile.Str();
+        if (gameName.empty()) {
+            // Without GP2.EXE there is no list, and that is said once above.
+            if (exeRead) {
+                found.Add(Severity::Error, n, trackFile,
+                          slot + "the game's track file list was not read, so " +
+                              (trackFile.empty() ? std::string("the slot has no file in the game.")
+                                                 : trackFile + " has nowhere to go."));
+            }
+        } else if (!IsDos83Path(gameName)) {
+            found.Add(Severity::Error, n, gameName,
+                      slot + "the game's name for the slot's track file, " + gameName +
+                          ", is no DOS 8.3 name; the game cannot open it.");
+        }
+        if (set.Slot(n).Laps == 0) {
+            found.Add(Severity::Warning, n, trackFile, slot + "the race has 0 laps.");
+        }
+        if (!game) {
+            continue;
+        }
+        if (!trackFile.empty()) {
+            CheckTrack(gameDir, n, trackFile, trackFile, options, found);
+        } else if (!gameName.empty()) {
+            found.Add(Severity::Note, n, gameName,
+                      slot + "no track file is named; the game keeps its own, " + gameName + ".");
+            CheckTrack(gameDir, n, gameName, gameName, options, found);
+        }
+    }
+
+    TSeasonCheck check;
+    check.Findings = std::move(found.findings);
+    std::stable_sort(check.Findings.begin(), check.Findings.end(), [](const TFinding& a, const TFinding& b) {
+        return a.Level != b.Level ? a.Level < b.Level : a.Slot < b.Slot;
+    });
+    return check;
+}
+
+} // namespace circuiteer::season

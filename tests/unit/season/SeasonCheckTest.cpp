@@ -1,0 +1,240 @@
+#include "season/SeasonCheck.h"
+
+#include "app/AppState.h"
+#include "app/GameOperations.h"
+#include "fixtures/Fixtures.h"
+#include "gp2exe/Recognition.h"
+
+#include <gtest/gtest.h>
+
+namespace circuiteer::season {
+
+namespace {
+
+using fixtures::GameCopy;
+using fixtures::RecordingMessages;
+using fixtures::SandboxGame;
+
+const SandboxGame& Template() {
+    static const SandboxGame game;
+    return game;
+}
+
+app::AppState StateFor(const std::string& gameDir) {
+    app::AppState state;
+    state.Config.GameDir = gameDir;
+    RecordingMessages quiet;
+    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
+    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+    app::ImportAll(state, quiet);
+    return state;
+}
+
+std::string Joined(const TSeasonCheck& check) {
+    std::string text;
+    for (const TFinding& f : check.Findings) {
+        text += std::string(SeverityWord(f.Level)) + " [" + std::to_string(f.Slot) + "] " + f.Text + "\n";
+    }
+    return text;
+}
+
+} // namespace
+
+TEST(SeasonCheck, TheSandboxSeasonAsInstalledIsClean) {
+    GameCopy game(Template().Path());
+    const app::AppState state = StateFor(game.GameDir());
+    const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
+    EXPECT_TRUE(check.Findings.empty()) << Joined(check);
+    EXPECT_EQ(check.ExitCode(), 0);
+}
+
+// Every finding the check makes, each on a sandbox game: its severity, the slot it names and
+// a part of its text.
+TEST(SeasonCheck, EachFindingNamesItsSlotAndFile) {
+    struct Case {
+        std::string name;
+        std::function<void(const GameCopy&, app::AppState&)> arrange;
+        Severity level;
+        int slot;
+        std::string text;
+    };
+    const std::vector<Case> cases = {
+        {"missing track", [](const GameCopy&, app::AppState& s) { s.Set.Slot(3).TrackFile.Assign("nothere.dat"); },
+         Severity::Error, 3, "Slot 3: nothere.dat not found."},
+        {"a folder",
+         [](const GameCopy& g, app::AppState& s) {
+             std::filesystem::create_directory(g / "folder.dat");
+             s.Set.Slot(4).TrackFile.Assign("folder.dat");
+         },
+         Severity::Error, 4, "folder.dat is not a regular file."},
+        {"over the game's limit",
+         [](const GameCopy& g, app::AppState& s) {
+             io::Bytes track = sandbox::BuildTrackFile(5);
+             track.resize(62001, 0);
+             fixtures::WriteBytes(g / "big.dat", track);
+             fixtures::WriteGp2Checksum(g / "big.dat");
+             s.Set.Slot(5).TrackFile.Assign("big.dat");
+         },
+         Severity::Error, 5, "big.dat is 62001 bytes long; the game loads a track file of 4100 to 62000 bytes."},
+        {"no track file",
+         [](const GameCopy& g, app::AppState& s) {
+             io::Bytes noise(30000, 0x11);
+             std::fill(noise.begin() + 4096, noise.begin() + 4128, 0xFF);
+             fixtures::WriteBytes(g / "noise.dat", noise);
+             s.Set.Slot(6).TrackFile.Assign("noise.dat");
+         },
+         Severity::Error, 6, "noise.dat does not read as a track file"},
+        {"game name no 8.3 name",
+         [](const GameCopy&, app::AppState& s) { s.Gp2TrackFiles[6] = "circuits\\longer-than-8.dat"; },
+         Severity::Error, 7, "circuits\\longer-than-8.dat, is no DOS 8.3 name"},
+        {"names do not fit",
+         [](const GameCopy&, app::AppState& s) {
+             for (int n = 1; n <= 16; ++n) {
+                 s.Set.Slot(n).SetCountry("Twenty-five characters ok");
+             }
+         },
+         Severity::Error, 0, "The names do not fit into GP2.EXE"},
+        {"unknown build",
+         [](const GameCopy& g, app::AppState&) { std::filesystem::resize_file(g / "GP2.EXE", 5707882); },
+         Severity::Error, 0, "GP2.EXE (5707882 bytes) is not a version Circuiteer knows"},
+        {"state file unreadable",
+         [](const GameCopy& g, app::AppState&) { std::filesystem::resize_file(g / "f1gstate.sav", 100); },
+         Severity::Error, 0, "F1GSTATE.SAV is 100 bytes long"},
+        {"check words",
+         [](const GameCopy& g, app::AppState&) { fixtures::Poke(g / "circuits" / "f1ct08.dat", 2000, {0x42}); },
+         Severity::Warning, 8, "f1ct08.dat stores the check words"},
+        {"state file check words",
+         [](const GameCopy& g, app::AppState&) { fixtures::Poke(g / "f1gstate.sav", 100, {0x42}); },
+         Severity::Warning, 0, "f1gstate.sav stores the check words"},
+        {"missing JAM",
+         [](const GameCopy& g, app::AppState&) { std::filesystem::remove(g / "gamejams" / "huntrk1.jam"); },
+         Severity::Warning, 10, "needs the JAM file gamejams\\huntrk1.jam, which the game folder lacks."},
+        {"JAM of another case is found",
+         [](const GameCopy& g, app::AppState&) {
+             std::filesystem::rename(g / "gamejams" / "huntrk1.jam", g / "gamejams" / "HUNTRK1.JAM");
+         },
+         Severity::Note, 0, ""},
+        {"JAM that is a folder",
+         [](const GameCopy& g, app::AppState&) {
+             std::filesystem::remove(g / "gamejams" / "belbgnd.jam");
+             std::filesystem::create_directory(g / "gamejams" / "belbgnd.jam");
+         },
+         Severity::Warning, 11, "gamejams\\belbgnd.jam, which the game folder lacks."},
+        {"0 laps", [](const GameCopy&, app::AppState& s) { s.Set.Slot(11).Laps = 0; }, Severity::Warning, 11,
+         "Slot 11: the race has 0 laps."},
+        {"no track named keeps the game's",
+         [](const GameCopy&, app::AppState& s) { s.Set.Slot(12).TrackFile.Assign(""); }, Severity::Note, 12,
+         "Slot 12: no track file is named; the game keeps its own, circuits\\f1ct12.dat."},
+        {"no track named and the game's is missing",
+         [](const GameCopy& g, app::AppState& s) {
+             s.Set.Slot(13).TrackFile.Assign("");
+             std::filesystem::remove(g / "circuits" / "f1ct13.dat");
+         },
+         Severity::Error, 13, "Slot 13: circuits\\f1ct13.dat not found."},
+    };
+    for (const Case& c : cases) {
+        GameCopy game(Template().Path());
+        app::AppState state = StateFor(game.GameDir());
+        c.arrange(game, state);
+        const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());
+        const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
+        EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before) << c.name << ": the check wrote";
+        if (c.text.empty()) {
+            EXPECT_TRUE(check.Findings.empty()) << c.name << "\n" << Joined(check);
+            continue;
+        }
+        const auto it = std::find_if(check.Findings.begin(), check.Findings.end(), [&](const TFinding& f) {
+            return f.Text.find(c.text) != std::string::npos;
+        });
+        ASSERT_NE(it, check.Findings.end()) << c.name << "\n" << Joined(check);
+        EXPECT_EQ(it->Level, c.level) << c.name;
+        EXPECT_EQ(it->Slot, c.slot) << c.name;
+        EXPECT_EQ(check.ExitCode(), c.level == Severity::Error ? 1 : c.level == Severity::Warning ? 3 : 0) << c.name;
+    }
+}
+
+TEST(SeasonCheck, FindingsComeWorstFirst) {
+    GameCopy game(Template().Path());
+    app::AppState state = StateFor(game.GameDir());
+    state.Set.Slot(2).Laps = 0;
+    state.Set.Slot(9).TrackFile.Assign("");
+    state.Set.Slot(14).TrackFile.Assign("gone.dat");
+    const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
+    ASSERT_EQ(check.Findings.size(), 3u) << Joined(check);
+    EXPECT_EQ(check.Findings[0].Level, Severity::Error);
+    EXPECT_EQ(check.Findings[0].Slot, 14);
+    EXPECT_EQ(check.Findings[1].Level, Severity::Warning);
+    EXPECT_EQ(check.Findings[2].Level, Severity::Note);
+}
+
+TEST(SeasonCheck, Dos83Names) {
+    for (const char* good : {"circuits\\f1ct01.dat", "A.B", "12345678.123", "x", "DIR/NAME.DA", "F1-CT~1.DAT"}) {
+        EXPECT_TRUE(IsDos83Path(good)) << good;
+    }
+    for (const char* bad : {"", "circuits\\123456789.dat", "a.dat4", "a b.dat", ".dat", "a.", "circuits\\\\a.dat",
+                            "a.b.c", "a+b.dat", "a\\"}) {
+        EXPECT_FALSE(IsDos83Path(bad)) << bad;
+    }
+}
+
+// Export All runs the check first: errors write nothing; warnings are asked once in the
+// window and refused on the command line unless it is told to go on.
+TEST(SeasonCheck, ExportAllAnswersTheChecksWarnings) {
+    struct Case {
+        std::string name;
+        app::TWarningAnswer answer;
+        std::vector<std::size_t> choices;
+        bool written;
+    };
+    const std::vector<Case> cases = {
+        {"asked, exported anyway", app::TWarningAnswer::Ask, {0}, true},
+        {"asked, cancelled", app::TWarningAnswer::Ask, {1}, false},
+        {"refused", app::TWarningAnswer::Refuse, {}, false},
+        {"forced", app::TWarningAnswer::Accept, {}, true},
+    };
+    for (const Case& c : cases) {
+        GameCopy game(Template().Path());
+        app::AppState state = StateFor(game.GameDir());
+        state.Set.Slot(11).Laps = 0;
+        const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());
+        RecordingMessages messages;
+        messages.choices = c.choices;
+        app::TWriteOptions options;
+        options.Warnings = c.answer;
+        const app::TExportResult result = app::ExportAll(state, messages, {}, options);
+        EXPECT_EQ(result.Written, c.written) << c.name;
+        EXPECT_EQ(result.RefusedForWarnings, !c.written) << c.name;
+        EXPECT_EQ(fixtures::DigestSnapshot(game.Path()) == before, !c.written) << c.name;
+        const std::string all = [&] {
+            std::string t;
+            for (const auto& e : messages.log) {
+                t += e.text + "\n";
+            }
+            return t;
+        }();
+        if (c.answer != app::TWarningAnswer::Accept) {
+            EXPECT_NE(all.find("Slot 11: the race has 0 laps."), std::string::npos) << c.name << all;
+        }
+        if (c.answer == app::TWarningAnswer::Ask) {
+            ASSERT_EQ(messages.choiceButtons.size(), 1u) << c.name;
+            EXPECT_EQ(messages.choiceButtons[0], (std::vector<std::string>{"Export anyway", "Cancel"}));
+        }
+    }
+}
+
+TEST(SeasonCheck, ExportAllRefusesACheckErrorAndWritesNothing) {
+    GameCopy game(Template().Path());
+    app::AppState state = StateFor(game.GameDir());
+    state.Gp2TrackFiles[2] = "circuits\\a name too long.dat";
+    state.Set.Slot(5).TrackFile.Assign("gone.dat");
+    const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());
+    RecordingMessages messages;
+    const app::TExportResult result = app::ExportAll(state, messages);
+    EXPECT_FALSE(result.Written);
+    EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
+    ASSERT_EQ(messages.Errors().size(), 1u);
+    EXPECT_NE(messages.Errors()[0].find("Slot 3: the game's name"), std::string::npos) << messages.Errors()[0];
+    EXPECT_NE(messages.Errors()[0].find("Slot 5: gone.dat not found."), std::string::npos) << messages.Errors()[0];
+}
+
+} // namespace circuiteer::season
