@@ -396,6 +396,7 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
 int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options) {
     GameWrite write(gameDir, options);
     std::vector<io::TBackupFile> backups;
+    std::vector<std::filesystem::path> removals;
     if (write.Ready()) {
         // Every backup is checked before anything is put back: one that cannot be trusted
         // refuses the whole restore, so the game never ends half restored.
@@ -414,26 +415,70 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
                 write.problems.push_back(e.what());
             }
         }
+        // The files Circuiteer added go again; one with a backup is put back instead.
+        const io::TAddedList added = io::ReadAddedList(write.Game());
+        write.problems.insert(write.problems.end(), added.Problems.begin(), added.Problems.end());
+        for (const std::string& name : added.Names) {
+            const std::filesystem::path target = write.Game().Root() / name;
+            if (std::any_of(backups.begin(), backups.end(), [&](const io::TBackupFile& b) { return b.Target == target; })) {
+                continue;
+            }
+            std::error_code ec;
+            const std::filesystem::file_status status = std::filesystem::symlink_status(target, ec);
+            if (status.type() == std::filesystem::file_type::not_found) {
+                continue;
+            }
+            if (std::filesystem::is_directory(status)) {
+                write.problems.push_back(target.string() + ", which Circuiteer added as a file, is a folder now.");
+                continue;
+            }
+            write.Changes().Remove(target);
+            removals.push_back(target);
+        }
     }
     if (!write.Check(messages)) {
         return 0;
+    }
+    const std::vector<std::filesystem::path> changed = write.Changes().ChangedFiles();
+    if (!changed.empty() || !removals.empty()) {
+        // The list goes with the files it names.
+        write.Changes().Remove(write.Game().BackupFolder() / io::kAddedListName);
     }
     if (write.DryRun()) {
         write.ReportDryRun(messages, {});
         return 0;
     }
-    const std::vector<std::filesystem::path> changed = write.Changes().ChangedFiles();
     if (changed.empty()) {
-        messages.Information(backups.empty()
+        messages.Information(backups.empty() && removals.empty()
                                  ? "Circuiteer has not changed any file of this game: there is nothing to restore."
                                  : "Every game file is as it was before Circuiteer first changed it: there is nothing to restore.");
         return 0;
     }
-    std::string question = "Put back these files of the game in " + write.Game().Root().string() +
-                           " as they were before Circuiteer first changed them (the copies kept in " +
-                           io::kBackupFolderName + ")?";
+    const auto relative = [&](const std::filesystem::path& file) {
+        return file.lexically_relative(write.Game().Root()).string();
+    };
+    std::vector<std::string> putBack;
+    std::vector<std::string> removed;
     for (const auto& file : changed) {
-        question += std::string(model::kLineBreak) + "  " + file.lexically_relative(write.Game().Root()).string();
+        (std::find(removals.begin(), removals.end(), file) != removals.end() ? removed : putBack).push_back(relative(file));
+    }
+    std::string question;
+    if (!putBack.empty()) {
+        question = "Put back these files of the game in " + write.Game().Root().string() +
+                   " as they were before Circuiteer first changed them (the copies kept in " + io::kBackupFolderName +
+                   ")?";
+        for (const std::string& file : putBack) {
+            question += std::string(model::kLineBreak) + "  " + file;
+        }
+    }
+    if (!removed.empty()) {
+        question += std::string(question.empty() ? "" : model::kLineBreak) +
+                    (question.empty() ? "Remove these files that Circuiteer added to the game in " +
+                                            write.Game().Root().string() + "?"
+                                      : "and remove these files that Circuiteer added?");
+        for (const std::string& file : removed) {
+            question += std::string(model::kLineBreak) + "  " + file;
+        }
     }
     if (!messages.Confirm(question)) {
         return 0;
@@ -441,8 +486,16 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
     if (!write.Commit(messages)) {
         return 0;
     }
-    messages.Information(std::to_string(changed.size()) + " game file" + (changed.size() == 1 ? "" : "s") +
-                         " restored from " + write.Game().BackupFolder().string());
+    std::string done;
+    if (!putBack.empty()) {
+        done = std::to_string(putBack.size()) + " game file" + (putBack.size() == 1 ? "" : "s") + " restored from " +
+               write.Game().BackupFolder().string();
+    }
+    if (!removed.empty()) {
+        done += std::string(done.empty() ? "" : model::kLineBreak) + std::to_string(removed.size()) + " added file" +
+                (removed.size() == 1 ? "" : "s") + " removed";
+    }
+    messages.Information(done);
     return static_cast<int>(changed.size());
 }
 

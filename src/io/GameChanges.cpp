@@ -36,6 +36,12 @@ bool SameContent(const std::filesystem::path& file, const Bytes& content) {
     }
 }
 
+// Whether anything stands at `path` (a link counts, followed or not).
+bool Exists(const std::filesystem::path& path) {
+    struct stat st {};
+    return ::lstat(path.c_str(), &st) == 0;
+}
+
 } // namespace
 
 void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable) {
@@ -53,9 +59,23 @@ void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content
     changes_.push_back(std::move(change));
 }
 
+void GameChanges::Remove(const std::filesystem::path& realTarget) {
+    for (TFileChange& change : changes_) {
+        if (change.Target == realTarget) {
+            change.Content.clear();
+            change.Remove = true;
+            return;
+        }
+    }
+    TFileChange change;
+    change.Target = realTarget;
+    change.Remove = true;
+    changes_.push_back(std::move(change));
+}
+
 const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const {
     for (const TFileChange& change : changes_) {
-        if (change.Target == realTarget) {
+        if (change.Target == realTarget && !change.Remove) {
             return &change.Content;
         }
     }
@@ -65,7 +85,7 @@ const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const
 std::vector<std::filesystem::path> GameChanges::ChangedFiles() const {
     std::vector<std::filesystem::path> changed;
     for (const TFileChange& change : changes_) {
-        if (!SameContent(change.Target, change.Content)) {
+        if (change.Remove ? Exists(change.Target) : !SameContent(change.Target, change.Content)) {
             changed.push_back(change.Target);
         }
     }
@@ -189,8 +209,16 @@ int GameChanges::Commit(const FolderLock& lock) const {
     std::vector<const TFileChange*> writes;
     std::vector<std::filesystem::path> backedUp;
     std::vector<std::filesystem::path> madeFolders;
+    TAddedList added = ReadAddedList(*game_);
+    if (!added.Problems.empty()) {
+        throw IoError(added.Problems.front() + "; nothing was written.");
+    }
+    const auto wasAdded = [&](const std::filesystem::path& target) {
+        const std::string name = target.lexically_relative(game_->Root()).generic_string();
+        return std::find(added.Names.begin(), added.Names.end(), name) != added.Names.end();
+    };
     const auto backUp = [&](const std::filesystem::path& target) {
-        if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end()) {
+        if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end() || wasAdded(target)) {
             return;
         }
         backedUp.push_back(target);
@@ -198,21 +226,36 @@ int GameChanges::Commit(const FolderLock& lock) const {
             backups.push_back(std::move(*keep));
         }
     };
+    std::optional<TFileChange> list;
     try {
+        std::vector<std::string> newlyAdded;
         for (const TFileChange& change : changes_) {
-            if (SameContent(change.Target, change.Content)) {
+            if (change.Remove ? !Exists(change.Target) : SameContent(change.Target, change.Content)) {
                 continue;
             }
             writes.push_back(&change);
+            if (!change.Remove && !Exists(change.Target) && RelativeInside(change.Target, game_->BackupFolder()).empty()) {
+                const std::string name = change.Target.lexically_relative(game_->Root()).generic_string();
+                if (!wasAdded(change.Target)) {
+                    newlyAdded.push_back(name);
+                }
+                continue;
+            }
             backUp(change.Target);
         }
         for (const std::filesystem::path& target : keep_) {
             backUp(target);
         }
+        if (!newlyAdded.empty()) {
+            list = AddedListChange(added.Names, newlyAdded, madeFolders);
+        }
         // The backups are staged with everything else: they exist exactly when the change does.
         std::vector<const TFileChange*> all;
         for (const TFileChange& keep : backups) {
             all.push_back(&keep);
+        }
+        if (list) {
+            all.push_back(&*list);
         }
         all.insert(all.end(), writes.begin(), writes.end());
         CommitChanges(game_->Root(), all);
@@ -229,6 +272,80 @@ int GameChanges::Commit(const FolderLock& lock) const {
         throw;
     }
     return static_cast<int>(writes.size());
+}
+
+TFileChange GameChanges::AddedListChange(const std::vector<std::string>& listed, const std::vector<std::string>& added,
+                                         std::vector<std::filesystem::path>& madeFolders) const {
+    const std::filesystem::path path = game_->BackupFolder() / kAddedListName;
+    if (const std::optional<std::string> problem = BackupWayProblem(*game_, path)) {
+        throw IoError(*problem + ". Circuiteer keeps the list of the files it adds only in a real folder there; "
+                                 "nothing was written.");
+    }
+    std::string text;
+    for (const std::vector<std::string>* names : {&listed, &added}) {
+        for (const std::string& name : *names) {
+            if (name.find_first_of("\n\r") != std::string::npos) {
+                throw IoError("The name " + name + " holds a line break and cannot be listed; nothing was written.");
+            }
+            text += name + "\n";
+        }
+    }
+    std::error_code ec;
+    if (!Exists(game_->BackupFolder())) {
+        madeFolders.push_back(game_->BackupFolder());
+        std::filesystem::create_directory(game_->BackupFolder(), ec);
+        if (ec) {
+            throw IoError("Cannot create the backup folder " + game_->BackupFolder().string() + ": " +
+                          IoError::FromErrno(ec.value()).what() + "; nothing was written");
+        }
+    }
+    TFileChange change;
+    change.Target = path;
+    change.Content.assign(text.begin(), text.end());
+    return change;
+}
+
+TAddedList ReadAddedList(const GameFolder& game) {
+    TAddedList list;
+    const std::filesystem::path path = game.BackupFolder() / kAddedListName;
+    if (!Exists(path)) {
+        return list;
+    }
+    if (const std::optional<std::string> problem = BackupWayProblem(game, path)) {
+        list.Problems.push_back(*problem);
+        return list;
+    }
+    Bytes content;
+    try {
+        content = ReadBoundedFile(path, 1 << 20, path.string());
+    } catch (const IoError& e) {
+        list.Problems.push_back(e.what());
+        return list;
+    }
+    std::string text(content.begin(), content.end());
+    std::size_t at = 0;
+    while (at < text.size()) {
+        std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) {
+            end = text.size();
+        }
+        const std::string name = text.substr(at, end - at);
+        at = end + 1;
+        if (name.empty()) {
+            continue;
+        }
+        const std::filesystem::path target = game.Root() / name;
+        if (std::filesystem::path(name).is_absolute() || RelativeInside(target, game.Root()).empty() ||
+            !RelativeInside(target, game.BackupFolder()).empty()) {
+            list.Problems.push_back(path.string() + " names " + name + ", which is no file of the game in " +
+                                    game.Root().string());
+            continue;
+        }
+        if (std::find(list.Names.begin(), list.Names.end(), name) == list.Names.end()) {
+            list.Names.push_back(name);
+        }
+    }
+    return list;
 }
 
 TBackupList ListBackups(const GameFolder& game) {
@@ -267,7 +384,8 @@ TBackupList ListBackups(const GameFolder& game) {
                 list.Problems.push_back(BackupFileProblem(game, entry, name).value_or(entry.string()));
                 continue;
             }
-            if (IsOurTemporaryName(entry.filename().string())) {
+            if (IsOurTemporaryName(entry.filename().string()) ||
+                (folder == top && entry.filename() == kAddedListName)) {
                 continue;
             }
             TBackupFile file;

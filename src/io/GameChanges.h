@@ -11,10 +11,16 @@
 
 namespace circuiteer::io {
 
+// The list of the files Circuiteer added to a game, kept in its backup folder: one name
+// relative to the game folder per line. No game file has such a name.
+constexpr const char* kAddedListName = ".circuiteer-added";
+
 // The new content of game files, written as one transaction (see Transaction.h). Files whose
 // content does not change are not written. The first time Circuiteer changes a game file, its
 // untouched content goes into the backup folder in the same transaction, never overwritten
-// afterwards.
+// afterwards. A file the change creates has no such content: its name goes into the list of
+// added files in the same transaction instead, and it is never backed up, so that a restore
+// removes it.
 class GameChanges {
 public:
     explicit GameChanges(const GameFolder& game) : game_(&game) {}
@@ -22,6 +28,8 @@ public:
     // Plans `content` for a real path inside the game folder (from ResolveForWrite or
     // Confine); a later plan for the same file replaces an earlier one.
     void Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable = false);
+    // Plans the removal of a file of the game (restore removes the files Circuiteer added).
+    void Remove(const std::filesystem::path& realTarget);
     // The content planned for a file, or nullptr (so a later step reads what an earlier one
     // wrote, as it would if the steps ran one after the other).
     const Bytes* Planned(const std::filesystem::path& realTarget) const;
@@ -44,6 +52,10 @@ private:
     // Folders it creates for the backup are added to `madeFolders`, deepest first.
     std::optional<TFileChange> BackupOf(const std::filesystem::path& target,
                                        std::vector<std::filesystem::path>& madeFolders) const;
+
+    // The list of added files with `added` appended, as a change of this commit.
+    TFileChange AddedListChange(const std::vector<std::string>& listed, const std::vector<std::string>& added,
+                                std::vector<std::filesystem::path>& madeFolders) const;
 
     const GameFolder* game_;
     std::vector<TFileChange> changes_;
@@ -71,5 +83,14 @@ TBackupList ListBackups(const GameFolder& game);
 // or something else than a folder stands where a folder should be, or something else than a
 // regular file where the backup is. nullopt when every part that exists is as it should be.
 std::optional<std::string> BackupWayProblem(const GameFolder& game, const std::filesystem::path& backup);
+
+// The files the list of added files names, each relative to the game folder as written there,
+// and whatever keeps the list from being trusted (a link, a special file, a name that leads
+// outside the game folder), each named.
+struct TAddedList {
+    std::vector<std::string> Names;
+    std::vector<std::string> Problems;
+};
+TAddedList ReadAddedList(const GameFolder& game);
 
 } // namespace circuiteer::io

@@ -183,6 +183,24 @@ void RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
+// Removes a file (or a link, never what it leads to); one that is gone already is no error.
+void RemoveFile(const std::filesystem::path& target) {
+    Step();
+    struct stat st {};
+    if (::lstat(target.c_str(), &st) != 0) {
+        if (errno == ENOENT) {
+            return;
+        }
+        throw IoError::ForFile(errno, target);
+    }
+    if (S_ISDIR(st.st_mode)) {
+        throw IoError(target.string() + " is a folder; Circuiteer removes only files it added");
+    }
+    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
+        throw IoError::ForFile(errno, target);
+    }
+}
+
 std::filesystem::path RealFolder(const std::filesystem::path& folder) {
     std::error_code ec;
     std::filesystem::path real = std::filesystem::canonical(folder.empty() ? "." : folder, ec);
@@ -196,7 +214,8 @@ std::string JournalText(const std::filesystem::path& home,
                         const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) {
     std::string text = std::string(kJournalHeader) + "\n";
     for (const auto& [temp, target] : pairs) {
-        const std::string t = RelativeInside(temp, home).string();
+        // A removal has no temporary file: its line starts with "-".
+        const std::string t = temp.empty() ? std::string("-") : RelativeInside(temp, home).string();
         const std::string d = RelativeInside(target, home).string();
         if (t.empty() || d.empty()) {
             throw IoError(target.string() + " lies outside " + home.string() +
@@ -341,15 +360,20 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
     if (changes.empty()) {
         return;
     }
+    // (temporary, target) per change; a removal has no temporary file.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged;
     std::filesystem::path journalTemp;
     const std::filesystem::path realHome = changes.size() > 1 ? RealFolder(home) : home;
     try {
         for (const TFileChange* change : changes) {
-            staged.emplace_back(Stage(*change), change->Target);
+            staged.emplace_back(change->Remove ? std::filesystem::path() : Stage(*change), change->Target);
         }
         if (changes.size() == 1) {
-            RenameOver(staged[0].first, staged[0].second);
+            if (changes[0]->Remove) {
+                RemoveFile(staged[0].second);
+            } else {
+                RenameOver(staged[0].first, staged[0].second);
+            }
             SyncFolder(FolderOf(staged[0].second));
             return;
         }
@@ -370,7 +394,9 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
         throw;
     } catch (...) {
         for (const auto& pair : staged) {
-            ::unlink(pair.first.c_str());
+            if (!pair.first.empty()) {
+                ::unlink(pair.first.c_str());
+            }
         }
         if (!journalTemp.empty()) {
             ::unlink(journalTemp.c_str());
@@ -381,8 +407,16 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
     try {
         std::set<std::filesystem::path> folders;
         for (const auto& [temp, target] : staged) {
-            RenameOver(temp, target);
-            folders.insert(FolderOf(target));
+            if (!temp.empty()) {
+                RenameOver(temp, target);
+                folders.insert(FolderOf(target));
+            }
+        }
+        for (const auto& [temp, target] : staged) {
+            if (temp.empty()) {
+                RemoveFile(target);
+                folders.insert(FolderOf(target));
+            }
         }
         for (const auto& folder : folders) {
             SyncFolder(folder);
@@ -410,6 +444,7 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
             text.assign(bytes.begin(), bytes.end());
         }
         std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
+        std::vector<std::filesystem::path> removals;
         const bool complete = text.rfind(std::string(kJournalHeader) + "\n", 0) == 0 &&
                               text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0;
         std::size_t at = complete ? text.find('\n') + 1 : text.size();
@@ -421,8 +456,18 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
             if (tab == std::string::npos) {
                 continue; // the closing "end"
             }
-            const std::filesystem::path temp = realHome / line.substr(0, tab);
             const std::filesystem::path target = realHome / line.substr(tab + 1);
+            if (line.substr(0, tab) == "-") {
+                // A removal: only a file inside the home, reached through real folders.
+                std::error_code ec;
+                const std::filesystem::path realParent = std::filesystem::canonical(target.parent_path(), ec);
+                if (!RelativeInside(target, realHome).empty() && !ec &&
+                    (realParent == realHome || !RelativeInside(realParent, realHome).empty())) {
+                    removals.push_back(realParent / target.filename());
+                }
+                continue;
+            }
+            const std::filesystem::path temp = realHome / line.substr(0, tab);
             // Only our own temporary files, renamed within their folder, inside the home.
             if (RelativeInside(temp, realHome).empty() || RelativeInside(target, realHome).empty() ||
                 temp.parent_path() != target.parent_path() ||
@@ -443,6 +488,17 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
                 if (::rename(temp.c_str(), target.c_str()) != 0) {
                     throw IoError("Circuiteer could not finish an earlier change of " +
                                   target.string() + ": " + IoError::FromErrno(errno).what());
+                }
+                folders.insert(target.parent_path());
+                ++completed;
+            }
+        }
+        for (const auto& target : removals) {
+            struct stat ts {};
+            if (::lstat(target.c_str(), &ts) == 0 && !S_ISDIR(ts.st_mode)) {
+                if (::unlink(target.c_str()) != 0) {
+                    throw IoError("Circuiteer could not finish an earlier change of " + target.string() + ": " +
+                                  IoError::FromErrno(errno).what());
                 }
                 folders.insert(target.parent_path());
                 ++completed;

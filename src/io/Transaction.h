@@ -17,7 +17,8 @@ namespace circuiteer::io {
 //   1. every new content is staged in a temporary file beside its target and flushed;
 //   2. with more than one file, the list of (temporary, target) pairs is written to a journal
 //      in the transaction's home folder and flushed: this one rename is the commit point;
-//   3. each temporary file is renamed over its target;
+//   3. each temporary file is renamed over its target, then each file the change removes is
+//      removed;
 //   4. the journal is removed.
 //
 // A failure before the commit point removes what was staged: every file stays as it was. A
@@ -33,6 +34,9 @@ struct TFileChange {
     // (the game's "archive only" step); a new file gets those of ModeFrom, when given.
     bool MakeWritable = false;
     std::optional<std::filesystem::path> ModeFrom;
+    // The target is removed instead (Content unused); a target that is gone already stays gone.
+    // Only a regular file or a link is removed, never a folder.
+    bool Remove = false;
 };
 
 // The exclusive lock of one folder (a game folder), held by one Circuiteer at a time.

@@ -18,7 +18,8 @@ using circuiteer::fixtures::WriteBytes;
 namespace {
 
 
-// Three files of one folder changed together; the old and new contents of each.
+// Three files of one folder changed together and a fourth removed; the old and new contents
+// of each (the removed file has no new content).
 struct ThreeFiles {
     TempDir dir;
     std::vector<io::TFileChange> changes;
@@ -34,6 +35,12 @@ struct ThreeFiles {
             before[name] = BytesOf(std::string("old ") + name);
             after[name] = change.Content;
         }
+        WriteBytes(dir / "gamejams/added.jam", BytesOf("a file to remove"));
+        io::TFileChange removal;
+        removal.Target = std::filesystem::canonical(dir / "gamejams/added.jam");
+        removal.Remove = true;
+        changes.push_back(removal);
+        before["gamejams/added.jam"] = BytesOf("a file to remove");
     }
     std::filesystem::path Home() const { return std::filesystem::canonical(dir.Path()); }
 };
@@ -100,6 +107,9 @@ TEST(CommitChanges, EveryFailureOrStopLeavesEachFileWholeAndTheNextOpenMakesTheS
             EXPECT_EQ(stopped, action == io::FaultAction::Stop);
             // Each file on its own is old or new, never torn.
             for (const auto& [name, content] : files.before) {
+                if (!files.after.contains(name) && !std::filesystem::exists(files.dir / name)) {
+                    continue; // removed
+                }
                 const io::Bytes now = io::ReadWholeFile(files.dir / name);
                 EXPECT_TRUE(now == content || now == files.after[name]) << name;
             }
