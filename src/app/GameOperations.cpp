@@ -75,6 +75,14 @@ std::string WouldBeText(const trackfile::TTrackCopyPlan& plan) {
            (skipped.empty() ? std::string() : model::kLineBreak + skipped);
 }
 
+// A game-relative name as DOS compares it: either separator, any case.
+std::string DosNameKey(std::string name) {
+    for (char& c : name) {
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return name;
+}
+
 // The season check's warnings, answered as the options say: the window asks once, the command
 // line goes on only with --force. Returns whether the export goes on.
 bool AnswerWarnings(const std::vector<std::string>& warnings, const TWriteOptions& options,
@@ -175,14 +183,26 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
 
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show,
                         const TWriteOptions& options) {
+    return ExportAllWith(state, messages, show, options, {});
+}
+
+TExportResult ExportAllWith(AppState& state, model::Messages& messages, const ShowSettings& show,
+                            const TWriteOptions& options, const std::vector<TBroughtFile>& brought) {
     GameWrite write(state.GameDir(), options);
     trackfile::TTrackCopyPlan plan;
     std::optional<gp2exe::Gp2ExeImage> exe;
     std::optional<gamestate::TStateFileImage> sav;
     season::TSeasonCheck check;
     if (write.Ready()) {
-        // The season check under the lock, so that what it saw is what gets written.
-        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set);
+        // The season check under the lock, so that what it saw is what gets written. The files
+        // brought along are present for it.
+        season::TCheckOptions checkOptions;
+        checkOptions.JamProvided = [&brought](const std::string& name) {
+            return std::any_of(brought.begin(), brought.end(), [&name](const TBroughtFile& file) {
+                return DosNameKey(file.GameName) == DosNameKey(name);
+            });
+        };
+        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, checkOptions);
         if (check.HasErrors()) {
             const std::vector<std::string> errors = check.Texts(season::Severity::Error);
             write.problems.insert(write.problems.end(), errors.begin(), errors.end());
@@ -191,12 +211,24 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
             write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
             exe = PlanExe(write, state.Set);
             sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+            for (const TBroughtFile& file : brought) {
+                try {
+                    write.Changes().Replace(write.Game().ResolveForWrite(file.GameName), file.Content);
+                } catch (const io::IoError& e) {
+                    write.problems.push_back(e.what());
+                }
+            }
         }
     }
     if (!write.Check(messages)) {
         return {};
     }
-    const std::vector<std::string> warnings = check.Texts(season::Severity::Warning);
+    std::vector<std::string> warnings = check.Texts(season::Severity::Warning);
+    for (const TBroughtFile& file : brought) {
+        if (!file.Replaces.empty()) {
+            warnings.push_back(file.Replaces);
+        }
+    }
     if (!warnings.empty() && !write.DryRun() && !AnswerWarnings(warnings, options, messages)) {
         TExportResult refused;
         refused.RefusedForWarnings = true;

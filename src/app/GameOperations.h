@@ -68,6 +68,21 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
 
+// A file a season brings into the game besides its track files (a JAM its tracks need), by
+// its game-relative name.
+struct TBroughtFile {
+    std::string GameName;
+    io::Bytes Content;
+    // When the game holds another file of that name: the finding the player must confirm
+    // (the file is backed up before it is replaced, as every game file is).
+    std::string Replaces;
+};
+// Export All with files brought along in the same transaction: a name the game lacks is
+// added (and listed as added, so Restore removes it again); the season check counts them
+// as present.
+TExportResult ExportAllWith(AppState& state, model::Messages& messages, const ShowSettings& show,
+                            const TWriteOptions& options, const std::vector<TBroughtFile>& brought);
+
 // The game settings export: EncodeAids, then the twelve GP2.EXE bytes and the two
 // f1gstate.sav bytes with fresh check words, and "File Patched Succesfully!". Returns whether
 // it wrote. A read-only GP2.EXE or f1gstate.sav is refused ("File access denied").

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "app/GameOperations.h"
+#include "model/Messages.h"
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+namespace circuiteer::app {
+
+// The name of a season's TrackSet inside its folder of the season library (with its companion
+// season.snf).
+inline constexpr const char* kSeasonSetName = "season.set";
+
+// A season folder's TrackSet, ready to export: each slot's track file name, relative to the
+// season folder there, made the complete path of that file. Raises IoError naming the file or
+// the slot when the set cannot be read or a name leads outside the folder.
+struct TSeasonFolderSet {
+    model::TrackSet Set;
+    model::TGameSettings Settings;
+    std::uint8_t HeaderReserved = 0;
+};
+TSeasonFolderSet LoadSeasonFolder(const std::filesystem::path& seasonFolder);
+
+// The JAM files the season's tracks name that the season folder holds (under their
+// game-relative names), as files brought into the game: those the game lacks are added;
+// those it has with the same content are left out; those it has with other content are
+// replaced once the player confirms (the finding says so).
+std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::filesystem::path& seasonFolder,
+                                     const model::TrackSet& set);
+
+// "Switch to this season": the season folder's TrackSet becomes the window's, then Export All
+// runs with the JAMs the season brings, all as one transaction under the game's lock; the
+// season check counts the JAMs brought as present. A season that cannot be read changes
+// nothing, the window's TrackSet included.
+TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seasonFolder, model::Messages& messages,
+                             const ShowSettings& show = {}, const TWriteOptions& options = {});
+
+} // namespace circuiteer::app

@@ -1,0 +1,132 @@
+#include "app/SeasonOperations.h"
+
+#include "app/GameOperations.h"
+#include "fixtures/Fixtures.h"
+#include "gp2exe/Recognition.h"
+#include "io/GameChanges.h"
+#include "model/TrackSetFiles.h"
+
+#include <gtest/gtest.h>
+
+namespace circuiteer::app {
+
+namespace {
+
+using fixtures::BytesOf;
+using fixtures::GameCopy;
+using fixtures::RecordingMessages;
+using fixtures::SandboxGame;
+using fixtures::TempDir;
+
+const SandboxGame& Template() {
+    static const SandboxGame game;
+    return game;
+}
+
+AppState StateFor(const std::string& gameDir) {
+    AppState state;
+    state.Config.GameDir = gameDir;
+    RecordingMessages quiet;
+    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
+    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+    ImportAll(state, quiet);
+    return state;
+}
+
+std::map<std::string, std::string> GameFiles(const std::filesystem::path& dir) {
+    std::map<std::string, std::string> files = fixtures::DigestSnapshot(dir);
+    std::erase_if(files, [](const auto& entry) { return entry.first.rfind(io::kBackupFolderName, 0) == 0; });
+    return files;
+}
+
+void ReplaceAll(io::Bytes& bytes, const std::string& from, const std::string& to) {
+    for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), from.begin(), from.end())) != bytes.end();) {
+        it = std::copy(to.begin(), to.end(), it);
+    }
+}
+
+// A season folder as the library keeps one: the game's season with slot 3 raced on a track of
+// its own, which needs a JAM the game lacks and one the game has with other content.
+void MakeSeason(const std::filesystem::path& folder, const std::string& gameDir) {
+    AppState state = StateFor(gameDir);
+    io::Bytes track = sandbox::BuildTrackFile(3);
+    ReplaceAll(track, "smrtrk1.jam", "newtrk1.jam");
+    std::filesystem::create_directories(folder / "tracks");
+    fixtures::WriteBytes(folder / "tracks/NEW.DAT", track);
+    fixtures::WriteGp2Checksum(folder / "tracks/NEW.DAT");
+    fixtures::WriteBytes(folder / "gamejams/newtrk1.jam", BytesOf("the season's new JAM"));
+    fixtures::WriteBytes(folder / "gamejams/SMRTRK2.JAM", BytesOf("the season's own version"));
+    state.Set.Name.Assign("League 98");
+    for (int n = 1; n <= 16; ++n) {
+        state.Set.Slot(n).TrackFile.Assign("");
+    }
+    state.Set.Slot(3).TrackFile.Assign("tracks\\NEW.DAT");
+    state.Set.Slot(3).SetCircuit("Newt");
+    model::SaveTrackSetFiles(folder / kSeasonSetName, state.Set, state.GameSettings, 0);
+}
+
+} // namespace
+
+// Switching brings the JAMs the season needs in the same transaction as the export; a JAM
+// of the game with other content is asked about and backed up; Restore then gives the game
+// back as it was, file by file, the added JAM gone.
+TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
+    GameCopy game(Template().Path());
+    TempDir library;
+    MakeSeason(library / "League 98", game.GameDir());
+    const auto before = GameFiles(game.Path());
+
+    AppState state = StateFor(game.GameDir());
+    RecordingMessages messages;
+    messages.choices = {0}; // "Export anyway"
+    const TExportResult result = SwitchToSeason(state, library / "League 98", messages);
+    ASSERT_TRUE(result.Written) << [&] { std::string t; for (const auto& e : messages.log) t += e.text + "\n"; return t; }();
+    ASSERT_EQ(messages.choiceButtons.size(), 1u);
+    EXPECT_NE(messages.log[0].text.find("The game's JAM file gamejams\\smrtrk2.jam differs from the one the season brings"),
+              std::string::npos)
+        << messages.log[0].text;
+    EXPECT_EQ(io::ReadWholeFile(game / "gamejams/newtrk1.jam"), BytesOf("the season's new JAM"));
+    EXPECT_EQ(io::ReadWholeFile(game / "gamejams/smrtrk2.jam"), BytesOf("the season's own version"));
+    EXPECT_EQ(io::ReadWholeFile(game / "circuits/f1ct03.dat"), io::ReadWholeFile(library / "League 98/tracks/NEW.DAT"));
+    EXPECT_TRUE(std::filesystem::exists(game / "CIRCBACK/gamejams/smrtrk2.jam"));
+    EXPECT_EQ(state.Set.Name.Str(), "League 98");
+
+    RecordingMessages restoring;
+    EXPECT_GT(RestoreGameFiles(game.GameDir(), restoring), 0);
+    EXPECT_EQ(GameFiles(game.Path()), before);
+}
+
+// A season whose JAM replaces one of the game's is not switched to without the player's Yes,
+// and one that cannot be read changes nothing, the window's TrackSet included.
+TEST(SwitchToSeason, NothingChangesWithoutTheYesOrWithASeasonThatCannotBeRead) {
+    GameCopy game(Template().Path());
+    TempDir library;
+    MakeSeason(library / "League 98", game.GameDir());
+    std::filesystem::create_directories(library / "Broken");
+    std::filesystem::copy(library / "League 98", library / "Broken", std::filesystem::copy_options::recursive);
+    {
+        AppState state = StateFor(game.GameDir());
+        model::TGameSettings settings;
+        model::TrackSet set;
+        std::uint8_t reserved = 0;
+        model::LoadTrackSetFiles(library / "Broken" / kSeasonSetName, set, settings, reserved);
+        set.Slot(9).TrackFile.Assign("..\\..\\outside.dat");
+        model::SaveTrackSetFiles(library / "Broken" / kSeasonSetName, set, settings, reserved);
+    }
+    const auto before = fixtures::DigestSnapshot(game.Path());
+    for (const char* season : {"League 98", "Broken"}) {
+        AppState state = StateFor(game.GameDir());
+        const model::TrackSet shown = state.Set;
+        RecordingMessages messages; // no choices: the box's last button, Cancel
+        const TExportResult result = SwitchToSeason(state, library / season, messages);
+        EXPECT_FALSE(result.Written) << season;
+        EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before) << season;
+        if (std::string(season) == "Broken") {
+            EXPECT_EQ(state.Set, shown);
+            ASSERT_EQ(messages.Errors().size(), 1u);
+            EXPECT_NE(messages.Errors()[0].find("Slot 9 of the season in"), std::string::npos) << messages.Errors()[0];
+        }
+    }
+}
+
+} // namespace circuiteer::app
