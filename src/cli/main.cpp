@@ -59,6 +59,7 @@ int main(int argc, char** argv) {
     cli::AddExportCommand(app, context);
     cli::AddSettingsCommand(app, context);
     cli::AddShowCommand(app, context);
+    cli::AddEditCommand(app, context);
     cli::AddInfoCommand(app, context);
     cli::AddJamCheckCommand(app, context);
     cli::AddSetupCommand(app, context);
