@@ -59,7 +59,6 @@ int main(int argc, char** argv) {
     cli::AddExportCommand(app, context);
     cli::AddSettingsCommand(app, context);
     cli::AddShowCommand(app, context);
-    cli::AddEditCommand(app, context);
     cli::AddInfoCommand(app, context);
     cli::AddJamCheckCommand(app, context);
     cli::AddSetupCommand(app, context);
@@ -67,6 +66,7 @@ int main(int argc, char** argv) {
     cli::AddRestoreCommand(app, context);
     cli::AddYearCommand(app, context);
     cli::AddRecordsCommand(app, context);
+    cli::AddEditCommand(app, context);
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
                "checks wanting; 2 wrong usage.\nRun 'circuiteer-cli COMMAND --help' for a command's "
