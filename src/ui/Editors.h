@@ -13,7 +13,8 @@ QPushButton* NamedButton(QWidget* parent, const char* name, const char* caption)
 QGroupBox* NamedGroup(QWidget* parent, const char* name, const char* caption);
 
 // Digits only, at most `maximum`: a number edit takes exactly what its field can store, so
-// nothing typed wraps into another value. An empty edit is allowed while typing.
+// nothing typed wraps into another value (app::ReadTypedNumber). An empty edit is allowed
+// while typing.
 class NumberValidator : public QValidator {
 public:
     NumberValidator(qint64 maximum, QObject* parent) : QValidator(parent), maximum_(maximum) {}
@@ -24,11 +25,10 @@ private:
     qint64 maximum_;
 };
 
-// A name the game shows: printable ASCII, since the game keeps its names in its DOS character
-// set and the import folds that set's accented letters to plain ones. A character with no
-// plain letter is refused; an accented letter is taken, and FoldTypedName turns it into its
-// plain letter (é e, ñ n, ü u, ß s, Ł L ...) as it is typed. A name set by the program (from a
-// TrackSet file, say) is shown as it is stored.
+// A name the game shows, by the rule of app::PlainLetter: a character with no plain letter is
+// refused; an accented letter is taken, and FoldTypedName turns it into its plain letter
+// (é e, ñ n, ü u, ß s, Ł L ...) as it is typed. A name set by the program (from a TrackSet
+// file, say) is shown as it is stored.
 class GameNameValidator : public QValidator {
 public:
     using QValidator::QValidator;
@@ -45,12 +45,8 @@ public:
     State validate(QString& input, int& pos) const override;
 };
 
-// The plain letter a character folds to, or a null QChar when it has none. Printable ASCII
-// stays as it is.
+// The plain letter a character folds to (app::PlainLetter), or a null QChar when it has none.
+// Printable ASCII stays as it is.
 QChar PlainLetter(QChar c);
-
-// The largest length in metres whose feet fit the 16-bit length field (19970 m is 65532 ft;
-// 19971 m would round to 65536 ft, which the field cannot hold).
-constexpr int kMaxLengthMeters = 19970;
 
 } // namespace circuiteer::ui

@@ -18,6 +18,7 @@
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
+#include "app/SlotEdits.h"
 #include "app/TrackSelection.h"
 #include "ui/FormYear.h"
 #include "ui/Guard.h"
@@ -108,7 +109,7 @@ QWidget* TFormMain::BuildGeneralTab() {
     auto* setGrid = new QGridLayout(setGroup);
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
-        edit->setMaxLength(64);
+        edit->setMaxLength(static_cast<int>(app::kHeaderChars));
         edit->setValidator(new Latin1Validator(edit));
         setGrid->addWidget(MakeLabel(caption, edit), row, 0);
         setGrid->addWidget(edit, row, 1);
@@ -164,9 +165,10 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     QLineEdit* length = edit("LengthEdit", &TFormMain::LengthExitClick);
     QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
     QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
-    // Names hold 25 characters the game can show; numbers take what their field stores.
+    // Names hold the characters the game can show; numbers take what their field stores. The
+    // rules are those of app/SlotEdits, which the command line's edit goes by too.
     for (QLineEdit* name : {circuit, country, adjective}) {
-        name->setMaxLength(25);
+        name->setMaxLength(static_cast<int>(app::kSlotNameChars));
         name->setValidator(new GameNameValidator(name));
         connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
             const QString folded = FoldTypedName(text);
@@ -177,10 +179,11 @@ QWidget* TFormMain::BuildSlotTab(int n) {
             }
         });
     }
-    file->setMaxLength(255);
-    const std::pair<QLineEdit*, qint64> numbers[] = {{laps, 255}, {length, kMaxLengthMeters}, {tyre, 65535}};
-    for (const auto& [number, maximum] : numbers) {
-        number->setValidator(new NumberValidator(maximum, number));
+    file->setMaxLength(static_cast<int>(app::kSlotPathChars));
+    const std::pair<QLineEdit*, app::SlotField> numbers[] = {
+        {laps, app::SlotField::Laps}, {length, app::SlotField::LengthMeters}, {tyre, app::SlotField::TyreWear}};
+    for (const auto& [number, field] : numbers) {
+        number->setValidator(new NumberValidator(app::SlotNumberMaximum(field), number));
         number->setAlignment(Qt::AlignRight);
         number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 12);
         number->setMaximumWidth(number->minimumWidth() + 16);
@@ -230,7 +233,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
                                   imageGroup);
         box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
         QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));
-        e->setMaxLength(255);
+        e->setMaxLength(static_cast<int>(app::kSlotPathChars));
         e->setAccessibleName(QStringLiteral("Picture file of the %1 image").arg(kind));
         connect(e, &QLineEdit::textChanged, this,
                 framed ? &TFormMain::FramedImageChange : &TFormMain::BigImageChange);
@@ -301,46 +304,33 @@ void TFormMain::NumberEditLeft(QLineEdit* edit) {
     }
 }
 
-void TFormMain::CircuitEditExit() {
-    StoreSlotText("CircuitEdit", [](model::TTrackSlot& s, const std::string& t) { s.Circuit.Assign(t); });
+// What each edit stores is app::StoreSlotText / StoreSlotNumber; the edits take only what
+// their rules allow, so the numbers never wrap.
+namespace {
+template <app::SlotField Field> void StoreText(model::TTrackSlot& slot, const std::string& text) {
+    app::StoreSlotText(slot, Field, text);
 }
+template <app::SlotField Field> void StoreNumber(model::TTrackSlot& slot, qint64 value) {
+    app::StoreSlotNumber(slot, Field, value);
+}
+} // namespace
 
-void TFormMain::CountryEditExit() {
-    StoreSlotText("CountryEdit", [](model::TTrackSlot& s, const std::string& t) {
-        s.SetCountry(t);
-        s.SetCountryCopy(s.Country.Str());
-    });
-}
+void TFormMain::CircuitEditExit() { StoreSlotText("CircuitEdit", StoreText<app::SlotField::Circuit>); }
 
-void TFormMain::AdjExitClick() {
-    StoreSlotText("AdjEdit", [](model::TTrackSlot& s, const std::string& t) { s.Adjective.Assign(t); });
-}
+void TFormMain::CountryEditExit() { StoreSlotText("CountryEdit", StoreText<app::SlotField::Country>); }
 
-// The edits take only digits within their field's range, so these never wrap.
-void TFormMain::LapsEditExit() {
-    StoreSlotNumber("LapsEdit", [](model::TTrackSlot& s, qint64 v) { s.Laps = model::Low8(v); });
-}
+void TFormMain::AdjExitClick() { StoreSlotText("AdjEdit", StoreText<app::SlotField::Adjective>); }
 
-void TFormMain::LengthExitClick() {
-    StoreSlotNumber("LengthEdit", [](model::TTrackSlot& s, qint64 v) {
-        s.Length = model::MetersToLength(static_cast<std::int32_t>(v));
-    });
-}
+void TFormMain::LapsEditExit() { StoreSlotNumber("LapsEdit", StoreNumber<app::SlotField::Laps>); }
 
-void TFormMain::TyreEdit1Change() {
-    StoreSlotNumber("TyreEdit", [](model::TTrackSlot& s, qint64 v) { s.TyreWear = model::Low16(v); });
-}
+void TFormMain::LengthExitClick() { StoreSlotNumber("LengthEdit", StoreNumber<app::SlotField::LengthMeters>); }
 
-void TFormMain::FileEditExit() {
-    StoreSlotText("FileEdit", [](model::TTrackSlot& s, const std::string& t) { s.TrackFile.Assign(t); });
-}
+void TFormMain::TyreEdit1Change() { StoreSlotNumber("TyreEdit", StoreNumber<app::SlotField::TyreWear>); }
 
-void TFormMain::BigImageChange() {
-    StoreSlotText("BigImage", [](model::TTrackSlot& s, const std::string& t) { s.BigImage.Assign(t); });
-}
+void TFormMain::FileEditExit() { StoreSlotText("FileEdit", StoreText<app::SlotField::TrackFile>); }
 
-void TFormMain::FramedImageChange() {
-    StoreSlotText("FramedImage", [](model::TTrackSlot& s, const std::string& t) { s.FramedImage.Assign(t); });
-}
+void TFormMain::BigImageChange() { StoreSlotText("BigImage", StoreText<app::SlotField::BigImage>); }
+
+void TFormMain::FramedImageChange() { StoreSlotText("FramedImage", StoreText<app::SlotField::FramedImage>); }
 
 } // namespace circuiteer::ui

@@ -223,6 +223,23 @@ export-track-random  | head -c 30000 /dev/urandom >$IN/a4.dat | 1 | a4.dat does 
 export-track-climbs  | patch_short $IN/s.set $((896 * 5)) '..\x.dat' | 1 | Slot 6: '..\x.dat' climbs out of the game directory | "$CLI" --game $G export $IN/s
 export-track-folder  | rm $IN/a4.dat; mkdir $IN/a4.dat        | 1 | a4.dat is not a regular file | "$CLI" --game $G export $IN/s
 pit-refused-shows-file | true | 1 | OneStopPercent: 41 | "$CLI" --game $G pit $G/circuits/f1ct03.dat OneStopPercent=50 TwoStopPercent=30 ThreeStopPercent=30
+# edit
+edit-set-truncated   | size $IN/s.set 14000                 | 1 | $IN/s.set | "$CLI" edit $IN/s 3:Laps=5
+edit-snf-missing     | rm $IN/s.snf                         | 1 | $IN/s.snf | "$CLI" edit $IN/s 3:Laps=5
+edit-set-read-only   | readonly_file $IN/s.set              | 1 | $IN/s.set | "$CLI" edit $IN/s 3:Laps=5
+edit-read-only-folder | readonly_folder $IN                 | 1 | $IN | "$CLI" edit $IN/s 3:Laps=5
+edit-new-over-set    | true                                 | 1 | $IN/s.set exists | "$CLI" edit $IN/s --new
+edit-laps-over       | true                                 | 1 | Slot 3: Laps 999 is out of range 0 to 255 | "$CLI" edit $IN/s 3:Laps=999
+edit-length-over     | true                                 | 1 | Slot 3: LengthMeters 19971 is out of range 0 to 19970 | "$CLI" edit $IN/s 3:LengthMeters=19971
+edit-tyre-sign       | true                                 | 1 | Slot 3: TyreWear '+5' | "$CLI" edit $IN/s 3:TyreWear=+5
+edit-name-no-letter  | true                                 | 1 | Slot 4: Circuit 'Euro€land' | "$CLI" edit $IN/s 3:Laps=5 4:Circuit=Euro€land
+edit-name-long       | true                                 | 1 | Slot 4: Country | "$CLI" edit $IN/s 4:Country=$(printf '%026d' 0)
+edit-slot-17         | true                                 | 1 | Slot 17 | "$CLI" edit $IN/s 17:Laps=5
+edit-unknown-key     | true                                 | 1 | Slot 3: 'Fuel' is no field | "$CLI" edit $IN/s 3:Fuel=5
+edit-header-long     | true                                 | 1 | Description | "$CLI" edit $IN/s --description $(printf '%065d' 0)
+edit-track-folder    | mkdir $IN/d.dat                      | 1 | $IN/d.dat | "$CLI" edit $IN/s 3:TrackFile=$IN/d.dat
+edit-track-missing   | true                                 | 1 | Slot 3: TrackFile | "$CLI" edit $IN/s 3:TrackFile=$IN/gone.dat
+edit-malformed       | true                                 | 2 | 3Laps=5 | "$CLI" edit $IN/s 3Laps=5
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.
@@ -262,6 +279,7 @@ total=0; asExpected=0; changed=0; skipped=0; failed=0
 table="| row | breaks | command | exit (expected) | message | files unchanged | outcome |"$'\n'"|---|---|---|---|---|---|---|"
 while IFS='|' read -r id break code needle command; do
   id=$(echo $id); [ -n "$id" ] || continue
+  case $id in '#'*) continue ;; esac # a heading of the table's blocks
   break=$(echo "$break" | sed 's/^ *//; s/ *$//'); code=$(echo $code)
   needle=$(echo "$needle" | sed 's/^ *//; s/ *$//'); command=$(echo "$command" | sed 's/^ *//')
   total=$((total + 1))
