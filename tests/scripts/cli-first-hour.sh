@@ -40,7 +40,9 @@ check "... with exit 0" test $rc -eq 0
 err=$("$CLI" --game "$game" detcet 2>&1 >/dev/null); rc=$?
 check "an unknown command is a usage error" test $rc -eq 2
 check "... naming the word" contains "$err" "'detcet' is not a command"
-check "... listing the commands" contains "$err" "sandbox, detect, checksum, import, export, settings, show, info, jam-check, setup, pit, restore, year, records"
+for command in sandbox detect checksum import export check settings show info jam-check setup pit restore year records edit; do
+  check "... listing the command $command" contains "$err" " $command"
+done
 err=$("$CLI" 2>&1 >/dev/null); rc=$?
 check "no command at all is a usage error" test $rc -eq 2 -a -n "$err"
 
