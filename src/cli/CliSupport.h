@@ -110,6 +110,7 @@ void AddInfoCommand(CLI::App& app, TCliContext& context);
 void AddJamCheckCommand(CLI::App& app, TCliContext& context);
 void AddSetupCommand(CLI::App& app, TCliContext& context);
 void AddPitCommand(CLI::App& app, TCliContext& context);
+void AddFingerprintCommand(CLI::App& app, TCliContext& context);
 
 // The game settings as the settings and show commands print them.
 nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);
