@@ -78,6 +78,8 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
                 result["match"] = comparison.Match();
                 if (!comparison.ParseError.empty()) {
                     result["error"] = ShownMessage(comparison.ParseError);
+                    std::cerr << "The fingerprint text cannot be read: " << ShownMessage(comparison.ParseError)
+                              << '\n';
                 }
                 result["differences"] = comparison.Differences;
                 doc["compare"] = result;

@@ -377,7 +377,7 @@ std::string_view TableTitle(SeasonTable table) {
     case SeasonTable::TrackFiles:
         return "track file list";
     case SeasonTable::Settings:
-        return "settings";
+        return "settings table";
     }
     return "";
 }

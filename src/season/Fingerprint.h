@@ -80,7 +80,7 @@ enum class SeasonTable { Names, Laps, Lengths, TyreWear, TrackFiles, Settings };
 constexpr int kSeasonTables = 6;
 // "names", "laps", … : the table's key in the full text.
 std::string_view TableKey(SeasonTable table);
-// "names table", "laps table", "track file list", "settings": how messages name it.
+// "names table", "laps table", "track file list", "settings table": how messages name it.
 std::string_view TableTitle(SeasonTable table);
 
 // The version word that starts the full text.

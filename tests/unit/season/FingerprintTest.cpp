@@ -184,12 +184,12 @@ TEST(Fingerprint, EachChangeIsNamedExactlyAndWhatPlayersMayDifferInIsLeftOut) {
                             fixtures::BytesOf("circuits\\x1ct04.dat"));
          },
          {"slot 4", "track file list"}},
-        {"FuelQual", [&](const GameCopy& g) { Flip(exe(g), gamestate::SettingsOffset::FuelQual); }, {"settings"}},
-        {"FuelPrac", [&](const GameCopy& g) { Flip(exe(g), gamestate::SettingsOffset::FuelPrac); }, {"settings"}},
+        {"FuelQual", [&](const GameCopy& g) { Flip(exe(g), gamestate::SettingsOffset::FuelQual); }, {"settings table"}},
+        {"FuelPrac", [&](const GameCopy& g) { Flip(exe(g), gamestate::SettingsOffset::FuelPrac); }, {"settings table"}},
         {"QuickRaceLength",
-         [&](const GameCopy& g) { Flip(sav(g), gamestate::StateFile::QuickRaceLengthOffset); }, {"settings"}},
+         [&](const GameCopy& g) { Flip(sav(g), gamestate::StateFile::QuickRaceLengthOffset); }, {"settings table"}},
         {"MultiplayerTurns",
-         [&](const GameCopy& g) { Flip(sav(g), gamestate::StateFile::MultiplayerTurnsOffset); }, {"settings"}},
+         [&](const GameCopy& g) { Flip(sav(g), gamestate::StateFile::MultiplayerTurnsOffset); }, {"settings table"}},
         // Each player's own.
         {"an aid mask", [&](const GameCopy& g) { Flip(exe(g), gamestate::SettingsOffset::AidMasks + 2); }, {}},
         {"the fuel load display switch",
