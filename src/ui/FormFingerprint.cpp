@@ -14,6 +14,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -39,9 +40,27 @@ QTableWidget* ReadOnlyTable(QWidget* parent, const char* name, const QStringList
     table->setTextElideMode(Qt::ElideNone);
     table->verticalHeader()->setVisible(false);
     table->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    table->horizontalHeader()->setStretchLastSection(true);
+    table->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // every column stays in view
     table->setSizeAdjustPolicy(QAbstractScrollArea::AdjustToContents);
     return table;
+}
+
+// Wide enough for every column whole, with room for a vertical scroll bar, or with `allRows`
+// every row in view as well and no scroll bar.
+void FitColumns(QTableWidget* table, bool allRows) {
+    int width = 2 * table->frameWidth() + (allRows ? 0 : table->verticalScrollBar()->sizeHint().width());
+    for (int column = 0; column < table->columnCount(); ++column) {
+        width += std::max(table->horizontalHeader()->sectionSizeHint(column), static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(column));
+    }
+    table->setMinimumWidth(width);
+    if (allRows) {
+        table->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+        int height = 2 * table->frameWidth() + table->horizontalHeader()->sizeHint().height();
+        for (int row = 0; row < table->rowCount(); ++row) {
+            height += table->verticalHeader()->sectionSizeHint(row);
+        }
+        table->setMinimumHeight(height);
+    }
 }
 
 void SetCell(QTableWidget* table, int row, int column, const QString& text, bool code = false) {
@@ -177,12 +196,18 @@ void TFormFingerprint::ShowSeason() {
         SetCell(tables_, row, 1, QString::fromStdString(fingerprint_.TableCodes.at(t)), true);
     }
     result_->clear();
-    // Every code in view where the screen allows; beyond that the tables scroll.
-    adjustSize();
+    // Every column whole; every slot's row in view where the screen allows, beyond that the
+    // slots scroll.
+    FitColumns(slots_, false);
+    FitColumns(tables_, true);
+    QSize wanted = sizeHint();
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         const QRect available = screen->availableGeometry();
-        resize(std::min(width(), available.width() * 9 / 10), std::min(height(), available.height() * 9 / 10));
+        wanted = wanted.boundedTo(available.size() * 9 / 10).expandedTo(minimumSizeHint());
+        resize(wanted);
         move(available.center() - rect().center());
+    } else {
+        resize(wanted);
     }
 }
 

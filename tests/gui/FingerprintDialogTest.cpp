@@ -14,6 +14,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollBar>
+#include <QScreen>
 #include <QTableWidget>
 #include <QTest>
 #include <filesystem>
@@ -185,10 +187,13 @@ private slots:
         }
         QCOMPARE(reached, (QStringList{"EditOther", "ButtonCompare", "ButtonCopy", "TableSlots", "TableTables",
                                        "ButtonClose", "EditOther"}));
-        // Alt+C copies, Escape closes.
+        // Alt+C copies, Alt+O goes to the line, Escape closes.
         QGuiApplication::clipboard()->clear();
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_C, Qt::AltModifier);
-        QCOMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(Expected(f).Full));
+        // A button's mnemonic clicks it after a short animation.
+        QTRY_COMPARE(QGuiApplication::clipboard()->text(), QString::fromStdString(Expected(f).Full));
+        QTest::keyClick(form, Qt::Key_O, Qt::AltModifier);
+        QCOMPARE(QApplication::focusWidget(), edit);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
         QVERIFY(!form->isVisible());
     }
@@ -223,17 +228,24 @@ private slots:
             }
             QVERIFY2(form->rect().contains(QRect(w->mapTo(form, QPoint(0, 0)), w->size())), qPrintable(w->objectName()));
         }
-        // Each cell is as wide as its text (the tables scroll where the window cannot hold them).
+        // Every column whole in view and each cell as wide as its text; every table code in
+        // view, every slot where the screen allows (beyond that the slots scroll up and down).
         for (const char* name : {"TableSlots", "TableTables"}) {
             auto* table = Child<QTableWidget>(form, name);
-            for (int row = 0; row < table->rowCount(); ++row) {
-                for (int column = 0; column < table->columnCount(); ++column) {
+            QCOMPARE(table->horizontalScrollBar()->maximum(), 0);
+            for (int column = 0; column < table->columnCount(); ++column) {
+                QVERIFY2(table->columnViewportPosition(column) + table->columnWidth(column) <= table->viewport()->width(),
+                         qPrintable(QString(name) + " column " + QString::number(column)));
+                for (int row = 0; row < table->rowCount(); ++row) {
                     const QTableWidgetItem* item = table->item(row, column);
                     const int advance = QFontMetrics(item->font()).horizontalAdvance(item->text());
                     QVERIFY2(advance < table->columnWidth(column), qPrintable(item->text()));
                 }
             }
         }
+        QCOMPARE(Child<QTableWidget>(form, "TableTables")->verticalScrollBar()->maximum(), 0);
+        const bool roomForAll = form->screen()->availableGeometry().height() * 9 / 10 >= form->sizeHint().height();
+        QVERIFY(!roomForAll || Child<QTableWidget>(form, "TableSlots")->verticalScrollBar()->maximum() == 0);
         form->hide();
     }
 };
