@@ -113,6 +113,7 @@ void AddSetupCommand(CLI::App& app, TCliContext& context);
 void AddPitCommand(CLI::App& app, TCliContext& context);
 // edit SET: create or change a TrackSet by the window's edit rules (app/SlotEdits).
 void AddEditCommand(CLI::App& app, TCliContext& context);
+void AddFingerprintCommand(CLI::App& app, TCliContext& context);
 
 // The game settings as the settings and show commands print them.
 nlohmann::ordered_json SettingsJson(const model::TGameSettings& settings);

@@ -171,6 +171,8 @@ private:
     QString lastBrowsePath_;
     QProcess* pictureTool_ = nullptr;
     std::unique_ptr<app::TPictureExport> pictureExport_;
+    // The "Season Fingerprint" window, built the first time the GP2 menu opens it.
+    class TFormFingerprint* formFingerprint_ = nullptr;
 };
 
 } // namespace circuiteer::ui

@@ -14,6 +14,7 @@
 #include "ui/FormHelp.h"
 #include "ui/FormCCPitStrategy.h"
 #include "ui/FormCCSetup.h"
+#include "ui/FormFingerprint.h"
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
@@ -110,6 +111,15 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(gp2, "RestoreOriginal1", QStringLiteral("Restore Original Game Files"),
                         QStringLiteral("Put back the game files Circuiteer changed")),
             &QAction::triggered, this, &TFormMain::RestoreOriginal1Click);
+    gp2->addSeparator();
+    connect(AddMenuItem(gp2, "SeasonFingerprint1", QStringLiteral("Season &Fingerprint..."),
+                        QStringLiteral("The code that tells two players they run the same season")),
+            &QAction::triggered, this, [this] {
+                if (formFingerprint_ == nullptr) {
+                    formFingerprint_ = new TFormFingerprint(state_, messages_, this);
+                }
+                formFingerprint_->Open();
+            });
 
     QMenu* options = bar->addMenu(QStringLiteral("&Options"));
     options->setObjectName(QStringLiteral("Options1"));
