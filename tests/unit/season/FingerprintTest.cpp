@@ -66,10 +66,15 @@ app::AppState StateFor(const std::filesystem::path& game) {
     return state;
 }
 
+// Export All, going on past the season check's warnings (a flipped byte leaves a track's
+// check words wrong).
 void ExportAll(app::AppState& state) {
     RecordingMessages messages;
-    app::ExportAll(state, messages);
+    app::TWriteOptions options;
+    options.Warnings = app::TWarningAnswer::Accept;
+    const bool written = app::ExportAll(state, messages, {}, options).Written;
     ASSERT_TRUE(messages.Errors().empty()) << messages.Errors().front();
+    ASSERT_TRUE(written);
 }
 
 // One base game shared by the tests that copy it.
