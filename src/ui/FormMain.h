@@ -35,6 +35,7 @@ class TFormTrackSelection;
 class TFormJamCheck;
 class TFormCCSetup;
 class TFormCCPitStrategy;
+class TFormCheckSeason;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -171,6 +172,21 @@ private:
     QString lastBrowsePath_;
     QProcess* pictureTool_ = nullptr;
     std::unique_ptr<app::TPictureExport> pictureExport_;
+
+    // GP2 -> "Check Season...": its window is made when first opened, not at start; choosing a
+    // slot's finding there shows that slot's page here.
+    void CheckSeason1Click();
+    void ShowSlotPage(int n);
+    TFormCheckSeason* formCheckSeason_ = nullptr;
+
+    // File -> "Recent Sets": the TrackSets saved or loaded last, kept across runs
+    // (FormMainRecentSets.cpp). A load from the list is the same load as Load's.
+    void BuildRecentSetsMenu(QMenu* file);
+    void RefreshRecentSets();
+    void RememberSet(const std::string& path);
+    void OpenRecentSet(const QString& path);
+    bool LoadTrackSetFile(const std::string& path);
+    QMenu* recentSets_ = nullptr;
 };
 
 } // namespace circuiteer::ui
