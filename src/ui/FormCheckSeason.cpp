@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QScreen>
@@ -15,6 +16,7 @@
 #include <QStyle>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 
@@ -97,8 +99,8 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     findings_->header()->setStretchLastSection(true);
     findings_->setAccessibleName(QStringLiteral("Findings of the season check"));
     findings_->setStatusTip(QStringLiteral("Double-click a slot's finding, or press Enter on it, to show that slot"));
-    // Activated by a double-click or by Enter on the row.
-    connect(findings_, &QTreeWidget::itemActivated, this, [this](QTreeWidgetItem* item) { FindingActivated(item); });
+    // A double-click on the row, or Enter (see eventFilter).
+    connect(findings_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { FindingActivated(item); });
 
     checkAgain_ = new QPushButton(QStringLiteral("Check &Again"), this);
     checkAgain_->setObjectName(QStringLiteral("ButtonCheckAgain"));
@@ -106,10 +108,9 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("ButtonClose"));
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
-    // No default button: Enter on a finding shows its slot and must not also close the window.
-    // A button that has the focus still takes Enter.
-    checkAgain_->setAutoDefault(true);
-    close_->setAutoDefault(true);
+    // Enter on a finding shows its slot and nothing else: the list keeps the key from the
+    // window's default button. A button that has the focus still takes Enter.
+    findings_->installEventFilter(this);
 
     auto* top = new QHBoxLayout;
     top->addWidget(summaryIcon_, 0, Qt::AlignTop);
@@ -234,6 +235,27 @@ void TFormCheckSeason::FitToContents() {
         width = std::min(width, screen->availableGeometry().width() * 9 / 10);
     }
     resize(std::max(width, minimumWidth()), height());
+}
+
+bool TFormCheckSeason::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findings_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            FindingActivated(findings_->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormCheckSeason::showEvent(QShowEvent* event) {
+    // A window of its own, not one kept above the main window: choosing a finding brings the
+    // main window, and the slot's page, in front of it.
+    if (QWindow* window = windowHandle()) {
+        window->setTransientParent(nullptr);
+    }
+    QDialog::showEvent(event);
 }
 
 void TFormCheckSeason::FindingActivated(QTreeWidgetItem* item) {

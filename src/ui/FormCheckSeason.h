@@ -37,6 +37,10 @@ public:
 signals:
     void SlotChosen(int slot);
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
 private:
     void ShowFindings();
     void FindingActivated(QTreeWidgetItem* item);

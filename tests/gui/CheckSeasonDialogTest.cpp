@@ -19,6 +19,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
+#include <QWindow>
 #include <filesystem>
 
 using namespace circuiteer;
@@ -153,6 +154,9 @@ private slots:
         QTest::keyClick(list, Qt::Key_Return);
         QCOMPARE(CurrentPage(f), 12);
         QVERIFY(form.isVisible());
+        QCOMPARE(list->currentItem(), list->topLevelItem(note)); // Enter pressed no button as well
+        // The main window can come in front: the check window is not kept above it.
+        QVERIFY(form.windowHandle()->transientParent() == nullptr);
 
         // A finding about the season as a whole has no page to show.
         const int season = Rows(form).indexOf(Rows(form).filter(QStringLiteral("| Season |")).value(0));
