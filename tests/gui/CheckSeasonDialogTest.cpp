@@ -138,10 +138,11 @@ private slots:
         QCOMPARE(CurrentPage(f), 0);
 
         // A double-click on the error's row shows slot 3 and brings the main window forward.
-        const QRect row = list->visualItemRect(list->topLevelItem(0));
+        // On the row's severity, which is in view whatever the window's width.
+        const QPoint row(list->columnWidth(0) / 2, list->visualItemRect(list->topLevelItem(0)).center().y());
         // A double-click as the system delivers it: the first click, then the second.
-        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
-        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row.center());
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
+        QTest::mouseDClick(list->viewport(), Qt::LeftButton, Qt::NoModifier, row);
         QCOMPARE(CurrentPage(f), 3);
         QVERIFY(QTest::qWaitForWindowActive(&f.Window()));
 
