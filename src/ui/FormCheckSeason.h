@@ -28,9 +28,6 @@ public:
     // is checked and the summary says how to choose one.
     void RunCheck();
 
-    // What the last check found, as shown.
-    const season::TSeasonCheck& LastCheck() const { return check_; }
-
     // The summary line for a check's findings.
     static QString SummaryText(const season::TSeasonCheck& check);
 
