@@ -12,6 +12,7 @@
 #include "ui/FormHelp.h"
 #include "ui/FormCCPitStrategy.h"
 #include "ui/FormCCSetup.h"
+#include "ui/FormCheckSeason.h"
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
@@ -328,7 +329,8 @@ void TFormMain::OfferGameChoices() {
 }
 
 void TFormMain::Save1Click() {
-    Guard([this] {
+    std::string saved;
+    Guard([&] {
         const model::TFileDialogRequest request{"TrackSet Files|*.set", "Save TrackSet", ".set", ""};
         const std::optional<std::string> chosen = chooser_.ChooseSave(request);
         if (chosen) {
@@ -344,24 +346,40 @@ void TFormMain::Save1Click() {
             model::PrepareSlotsForSave(set);
             model::SaveTrackSetFiles(*chosen, set, state_.GameSettings, state_.HeaderReserved);
             state_.Set = set;
+            saved = *chosen;
         }
     });
+    if (!saved.empty()) {
+        RememberSet(saved);
+    }
     RefreshControls(); // in every case, as after any save
 }
 
 void TFormMain::Open1Click() {
-    Guard([this] {
+    std::optional<std::string> chosen;
+    Guard([&] {
         const model::TFileDialogRequest request{"TrackSet Files|*.set", "Open TrackSet", "", ""};
-        const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
-        if (!chosen) {
-            return;
-        }
+        chosen = chooser_.ChooseOpen(request);
+    });
+    if (chosen) {
+        LoadTrackSetFile(*chosen);
+    } else {
+        RefreshControls();
+    }
+}
+
+bool TFormMain::LoadTrackSetFile(const std::string& path) {
+    const bool loaded = Guard([&] {
         // Read whole and checked first: a load that fails changes nothing.
-        model::LoadTrackSetFiles(*chosen, state_.Set, state_.GameSettings, state_.HeaderReserved);
+        model::LoadTrackSetFiles(path, state_.Set, state_.GameSettings, state_.HeaderReserved);
         SetTrackSetActions(true);
         ShowSettingsDialogState();
     });
     RefreshControls();
+    if (loaded) {
+        RememberSet(path);
+    }
+    return loaded;
 }
 
 void TFormMain::Exit1Click() { close(); }
@@ -449,6 +467,33 @@ void TFormMain::ButtonJamCheck1Click() {
 void TFormMain::Setseasonyear1Click() {
     CreateDialogs();
     formYear_->exec();
+}
+
+void TFormMain::CheckSeason1Click() {
+    if (formCheckSeason_ == nullptr) {
+        formCheckSeason_ = new TFormCheckSeason(state_, messages_, this);
+        connect(formCheckSeason_, &TFormCheckSeason::SlotChosen, this, &TFormMain::ShowSlotPage);
+    }
+    formCheckSeason_->RunCheck();
+    formCheckSeason_->show();
+    formCheckSeason_->raise();
+    formCheckSeason_->activateWindow();
+}
+
+void TFormMain::ShowSlotPage(int n) {
+    if (n < 1 || n > model::kSlotCount) {
+        return;
+    }
+    pages_->setCurrentIndex(n); // page 0 is "General Settings"
+    if (isMinimized()) {
+        showNormal();
+    }
+    raise();
+    activateWindow();
+    // The keyboard starts at the slot's tab caption, from where Tab enters its page.
+    if (auto* tab = findChild<QToolButton*>(Name("TabSheet", n) + QStringLiteral("Tab"))) {
+        tab->setFocus(Qt::OtherFocusReason);
+    }
 }
 
 void TFormMain::ShowSettingsDialogState() {

@@ -35,6 +35,7 @@ class TFormTrackSelection;
 class TFormJamCheck;
 class TFormCCSetup;
 class TFormCCPitStrategy;
+class TFormCheckSeason;
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -173,6 +174,21 @@ private:
     std::unique_ptr<app::TPictureExport> pictureExport_;
     // The "Season Fingerprint" window, built the first time the GP2 menu opens it.
     class TFormFingerprint* formFingerprint_ = nullptr;
+
+    // GP2 -> "Check Season...": its window is made when first opened, not at start; choosing a
+    // slot's finding there shows that slot's page here.
+    void CheckSeason1Click();
+    void ShowSlotPage(int n);
+    TFormCheckSeason* formCheckSeason_ = nullptr;
+
+    // File -> "Recent Sets": the TrackSets saved or loaded last, kept across runs
+    // (FormMainRecentSets.cpp). A load from the list is the same load as Load's.
+    void BuildRecentSetsMenu(QMenu* file);
+    void RefreshRecentSets();
+    void RememberSet(const std::string& path);
+    void OpenRecentSet(const QString& path);
+    bool LoadTrackSetFile(const std::string& path);
+    QMenu* recentSets_ = nullptr;
 };
 
 } // namespace circuiteer::ui

@@ -87,6 +87,8 @@ void TFormMain::BuildMenu() {
                         QKeySequence(Qt::CTRL | Qt::Key_S)),
             &QAction::triggered, this, &TFormMain::Save1Click);
     file->addSeparator();
+    BuildRecentSetsMenu(file);
+    file->addSeparator();
     connect(AddMenuItem(file, "Exit1", QStringLiteral("Exit"), QStringLiteral("Exit Circuiteer")),
             &QAction::triggered, this, &TFormMain::Exit1Click);
 
@@ -97,6 +99,9 @@ void TFormMain::BuildMenu() {
             &TFormMain::ToolButtonExportClick);
     connect(AddMenuItem(gp2, "Import1", QStringLiteral("Import All")), &QAction::triggered, this,
             &TFormMain::ToolButtonImportClick);
+    connect(AddMenuItem(gp2, "CheckSeason1", QStringLiteral("Check Season..."),
+                        QStringLiteral("What the game would make of this season, before anything is written")),
+            &QAction::triggered, this, &TFormMain::CheckSeason1Click);
     gp2->addSeparator();
     connect(AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export Data")), &QAction::triggered,
             this, &TFormMain::ExportNames1Click);

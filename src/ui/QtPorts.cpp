@@ -37,8 +37,12 @@ std::size_t QtMessages::Choose(const std::string& text, const std::vector<std::s
     for (const std::string& caption : buttons) {
         made.push_back(box.addButton(QString::fromStdString(caption), QMessageBox::ActionRole));
     }
+    // Escape answers with the last button, the box's plain answer. Enter takes the first,
+    // unless the last is "Cancel": a box that asks before going on ("Export anyway") goes on
+    // only when that button itself is pressed.
     if (!made.empty()) {
-        box.setDefaultButton(qobject_cast<QPushButton*>(made.front()));
+        const bool cancellable = buttons.back() == "Cancel";
+        box.setDefaultButton(qobject_cast<QPushButton*>(cancellable ? made.back() : made.front()));
         box.setEscapeButton(made.back());
     }
     box.exec();

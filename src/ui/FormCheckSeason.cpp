@@ -1,0 +1,271 @@
+#include "ui/FormCheckSeason.h"
+
+#include "app/Config.h"
+#include "ui/Guard.h"
+
+#include <QApplication>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QStringDecoder>
+#include <QStyle>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+#include <QWindow>
+
+#include <algorithm>
+
+namespace circuiteer::ui {
+
+namespace {
+
+enum Column { kSeverityColumn, kSlotColumn, kFileColumn, kWhatColumn, kColumnCount };
+
+// The slot a row is about, kept on its first column.
+constexpr int kSlotRole = Qt::UserRole;
+
+// A finding mixes game text (file names from GP2.EXE or a track file, one byte a character)
+// with host paths (UTF-8): well-formed UTF-8 is shown as such, anything else byte by byte.
+QString FindingText(const std::string& text) {
+    const QByteArray bytes(text.data(), static_cast<qsizetype>(text.size()));
+    QStringDecoder decoder(QStringDecoder::Utf8);
+    const QString decoded = decoder(bytes);
+    return decoder.hasError() ? QString::fromLatin1(bytes) : decoded;
+}
+
+QStyle::StandardPixmap SeverityPixmap(season::Severity level) {
+    switch (level) {
+    case season::Severity::Error:
+        return QStyle::SP_MessageBoxCritical;
+    case season::Severity::Warning:
+        return QStyle::SP_MessageBoxWarning;
+    case season::Severity::Note:
+        break;
+    }
+    return QStyle::SP_MessageBoxInformation;
+}
+
+QString Capitalised(const char* word) {
+    QString text = QString::fromLatin1(word);
+    if (!text.isEmpty()) {
+        text[0] = text[0].toUpper();
+    }
+    return text;
+}
+
+// "1 error", "2 warnings".
+QString Counted(qsizetype count, const char* word) {
+    return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
+}
+
+} // namespace
+
+TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages) {
+    setObjectName(QStringLiteral("TFormCheckSeason"));
+    setWindowTitle(QStringLiteral("Check Season"));
+    setModal(false);
+    setSizeGripEnabled(true);
+
+    summaryIcon_ = new QLabel(this);
+    summaryIcon_->setObjectName(QStringLiteral("SummaryIcon"));
+    summary_ = new QLabel(this);
+    summary_->setObjectName(QStringLiteral("LabelSummary"));
+    summary_->setWordWrap(true);
+    summary_->setTextFormat(Qt::PlainText);
+    summary_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    summary_->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+
+    findings_ = new QTreeWidget(this);
+    findings_->setObjectName(QStringLiteral("ListFindings"));
+    findings_->setColumnCount(kColumnCount);
+    findings_->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Slot"), QStringLiteral("File"),
+                                QStringLiteral("What is wrong")});
+    findings_->setRootIsDecorated(false);
+    findings_->setUniformRowHeights(true);
+    findings_->setAlternatingRowColors(true);
+    findings_->setSelectionMode(QAbstractItemView::SingleSelection);
+    findings_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    findings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    findings_->setSortingEnabled(false); // worst first, as the check orders them
+    findings_->setTextElideMode(Qt::ElideNone); // a long line scrolls, it is never cut
+    findings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    findings_->header()->setStretchLastSection(true);
+    findings_->setAccessibleName(QStringLiteral("Findings of the season check"));
+    findings_->setStatusTip(QStringLiteral("Double-click a slot's finding, or press Enter on it, to show that slot"));
+    // A double-click on the row, or Enter (see eventFilter).
+    connect(findings_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { FindingActivated(item); });
+
+    checkAgain_ = new QPushButton(QStringLiteral("Check &Again"), this);
+    checkAgain_->setObjectName(QStringLiteral("ButtonCheckAgain"));
+    connect(checkAgain_, &QPushButton::clicked, this, &TFormCheckSeason::RunCheck);
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_->setObjectName(QStringLiteral("ButtonClose"));
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+    // Enter on a finding shows its slot and nothing else: the list keeps the key from the
+    // window's default button. A button that has the focus still takes Enter.
+    findings_->installEventFilter(this);
+
+    auto* top = new QHBoxLayout;
+    top->addWidget(summaryIcon_, 0, Qt::AlignTop);
+    top->addWidget(summary_, 1);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch(1);
+    buttons->addWidget(checkAgain_);
+    buttons->addWidget(close_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(top);
+    layout->addWidget(findings_, 1);
+    layout->addLayout(buttons);
+    setTabOrder(findings_, checkAgain_);
+    setTabOrder(checkAgain_, close_);
+
+    // Room for a few findings and the longest summary line without wrapping at any scale.
+    const QFontMetrics metrics = fontMetrics();
+    setMinimumSize(metrics.averageCharWidth() * 50, metrics.height() * 14);
+    resize(metrics.averageCharWidth() * 90, metrics.height() * 22);
+}
+
+QString TFormCheckSeason::SummaryText(const season::TSeasonCheck& check) {
+    const auto count = [&check](season::Severity level) {
+        return std::count_if(check.Findings.begin(), check.Findings.end(),
+                             [level](const season::TFinding& f) { return f.Level == level; });
+    };
+    const qsizetype errors = count(season::Severity::Error);
+    const qsizetype warnings = count(season::Severity::Warning);
+    const qsizetype notes = count(season::Severity::Note);
+    if (errors + warnings + notes == 0) {
+        return QStringLiteral("Nothing found: the game can run this season.");
+    }
+    QStringList parts;
+    if (errors > 0) {
+        parts << Counted(errors, "error");
+    }
+    if (warnings > 0) {
+        parts << Counted(warnings, "warning");
+    }
+    if (notes > 0) {
+        parts << Counted(notes, "note");
+    }
+    QString verdict;
+    if (errors > 0) {
+        verdict = QStringLiteral("the game would not run this season as shown.");
+    } else if (warnings > 0) {
+        verdict = QStringLiteral("the game can run this season, but look at the %1 before exporting.")
+                      .arg(QLatin1String(warnings == 1 ? "warning" : "warnings"));
+    } else {
+        verdict = QStringLiteral("the game can run this season.");
+    }
+    return parts.join(QStringLiteral(", ")) + QStringLiteral(": ") + verdict;
+}
+
+void TFormCheckSeason::RunCheck() {
+    check_ = {};
+    if (state_.GameDir().empty()) {
+        ShowFindings();
+        QString text = FindingText(app::kNoGameDirMessage);
+        text.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
+        summary_->setText(text);
+        summaryIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxWarning).pixmap(32, 32));
+        return;
+    }
+    const bool checked = Guarded(messages_, [this] {
+        check_ = season::CheckSeason(state_.GameDir(), state_.Gp2TrackFiles, state_.Set);
+    });
+    ShowFindings();
+    if (!checked) {
+        // An empty list here means nothing was checked, not that nothing was found.
+        summary_->setText(QStringLiteral("The season could not be checked; the message shown said why."));
+        summaryIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
+    }
+}
+
+void TFormCheckSeason::ShowFindings() {
+    findings_->clear();
+    QList<QTreeWidgetItem*> rows;
+    for (const season::TFinding& finding : check_.Findings) {
+        const std::string slotPrefix = "Slot " + std::to_string(finding.Slot) + ": ";
+        std::string what = finding.Text;
+        if (finding.Slot > 0 && what.rfind(slotPrefix, 0) == 0) {
+            what.erase(0, slotPrefix.size()); // the slot has a column of its own
+        }
+        auto* row = new QTreeWidgetItem;
+        row->setIcon(kSeverityColumn, style()->standardIcon(SeverityPixmap(finding.Level)));
+        row->setText(kSeverityColumn, Capitalised(season::SeverityWord(finding.Level)));
+        row->setData(kSeverityColumn, kSlotRole, finding.Slot);
+        row->setText(kSlotColumn, finding.Slot > 0 ? QStringLiteral("Slot %1").arg(finding.Slot)
+                                                   : QStringLiteral("Season"));
+        row->setText(kFileColumn, FindingText(finding.File));
+        row->setText(kWhatColumn, FindingText(what));
+        row->setToolTip(kWhatColumn, FindingText(finding.Text));
+        rows << row;
+    }
+    findings_->addTopLevelItems(rows);
+    for (int column = 0; column < kColumnCount; ++column) {
+        findings_->resizeColumnToContents(column);
+    }
+    if (!rows.isEmpty()) {
+        findings_->setCurrentItem(rows.front());
+    }
+
+    summary_->setText(SummaryText(check_));
+    const QStyle::StandardPixmap icon =
+        check_.Findings.empty() ? QStyle::SP_DialogApplyButton : SeverityPixmap(check_.Findings.front().Level);
+    summaryIcon_->setPixmap(style()->standardIcon(icon).pixmap(32, 32));
+    FitToContents();
+}
+
+void TFormCheckSeason::FitToContents() {
+    // Wide enough for every finding where the screen allows; beyond that the list scrolls.
+    int wanted = findings_->frameWidth() * 2 + findings_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < kColumnCount; ++column) {
+        wanted += findings_->header()->sectionSizeHint(column) > findings_->columnWidth(column)
+                      ? findings_->header()->sectionSizeHint(column)
+                      : findings_->columnWidth(column);
+    }
+    wanted += layout()->contentsMargins().left() + layout()->contentsMargins().right();
+    int width = std::max(this->width(), wanted);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        width = std::min(width, screen->availableGeometry().width() * 9 / 10);
+    }
+    resize(std::max(width, minimumWidth()), height());
+}
+
+bool TFormCheckSeason::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == findings_ && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
+            (key->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier) {
+            FindingActivated(findings_->currentItem());
+            return true;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+void TFormCheckSeason::showEvent(QShowEvent* event) {
+    // A window of its own, not one kept above the main window: choosing a finding brings the
+    // main window, and the slot's page, in front of it.
+    if (QWindow* window = windowHandle()) {
+        window->setTransientParent(nullptr);
+    }
+    QDialog::showEvent(event);
+}
+
+void TFormCheckSeason::FindingActivated(QTreeWidgetItem* item) {
+    if (item == nullptr) {
+        return;
+    }
+    const int slot = item->data(kSeverityColumn, kSlotRole).toInt();
+    if (slot >= 1 && slot <= model::kSlotCount) {
+        emit SlotChosen(slot);
+    }
+}
+
+} // namespace circuiteer::ui

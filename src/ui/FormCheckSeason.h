@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "model/Messages.h"
+#include "season/SeasonCheck.h"
+
+#include <QDialog>
+#include <QString>
+
+class QLabel;
+class QPushButton;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace circuiteer::ui {
+
+// The "Check Season" window: what the game would make of the current TrackSet, checked
+// against the configured game and listed worst first, one finding a line (severity, slot, file,
+// what is wrong) under a summary line. It does not block the main window, so the player can
+// mend a slot and press "Check Again". Activating a finding of a slot (double-click or Enter)
+// asks for that slot's tab through SlotChosen.
+class TFormCheckSeason : public QDialog {
+    Q_OBJECT
+public:
+    TFormCheckSeason(app::AppState& state, model::Messages& messages, QWidget* parent = nullptr);
+
+    // Checks the season as it is now and shows what was found. Without a game folder nothing
+    // is checked and the summary says how to choose one.
+    void RunCheck();
+
+    // The summary line for a check's findings.
+    static QString SummaryText(const season::TSeasonCheck& check);
+
+signals:
+    void SlotChosen(int slot);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+
+private:
+    void ShowFindings();
+    void FindingActivated(QTreeWidgetItem* item);
+    void FitToContents();
+
+    app::AppState& state_;
+    model::Messages& messages_;
+    season::TSeasonCheck check_;
+    QLabel* summaryIcon_;
+    QLabel* summary_;
+    QTreeWidget* findings_;
+    QPushButton* checkAgain_;
+    QPushButton* close_;
+};
+
+} // namespace circuiteer::ui
