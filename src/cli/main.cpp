@@ -66,6 +66,7 @@ int main(int argc, char** argv) {
     cli::AddRestoreCommand(app, context);
     cli::AddYearCommand(app, context);
     cli::AddRecordsCommand(app, context);
+    cli::AddSeasonCommand(app, context);
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
                "checks wanting; 2 wrong usage.\nRun 'circuiteer-cli COMMAND --help' for a command's "

@@ -223,6 +223,17 @@ export-track-random  | head -c 30000 /dev/urandom >$IN/a4.dat | 1 | a4.dat does 
 export-track-climbs  | patch_short $IN/s.set $((896 * 5)) '..\x.dat' | 1 | Slot 6: '..\x.dat' climbs out of the game directory | "$CLI" --game $G export $IN/s
 export-track-folder  | rm $IN/a4.dat; mkdir $IN/a4.dat        | 1 | a4.dat is not a regular file | "$CLI" --game $G export $IN/s
 pit-refused-shows-file | true | 1 | OneStopPercent: 41 | "$CLI" --game $G pit $G/circuits/f1ct03.dat OneStopPercent=50 TwoStopPercent=30 ThreeStopPercent=30
+# season packs
+season-pack-jam-missing | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'mine\gone.jam' | 1 | $IN/a4.dat names the JAM mine\gone.jam, which is missing | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-track-missing | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-no-game  | true | 1 | --game DIR | "$CLI" season pack $IN/s $IN/s.gp2season
+season-install-not-zip | printf 'season of 1997' >$IN/p.gp2season | 1 | $IN/p.gp2season: the file is not a zip archive | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-cut-short | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null && size $IN/p.gp2season 2000 | 1 | $IN/p.gp2season: the zip archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-missing | true | 1 | $IN/none.gp2season | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/none.gp2season
+season-install-no-game | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null | 1 | Slot 1 takes the game's own track | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-original-gone | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null && patch_bytes $G/circuits/f1ct07.dat 100 01 && fix_words $G/circuits/f1ct07.dat | 1 | Slot 7 takes the game's own track of slot 7 | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G season install $IN/p.gp2season
+season-no-command    | true | 2 | subcommand | "$CLI" season
+season-unknown-command | true | 2 | unpack | "$CLI" season unpack $IN/s
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.
@@ -262,6 +273,7 @@ total=0; asExpected=0; changed=0; skipped=0; failed=0
 table="| row | breaks | command | exit (expected) | message | files unchanged | outcome |"$'\n'"|---|---|---|---|---|---|---|"
 while IFS='|' read -r id break code needle command; do
   id=$(echo $id); [ -n "$id" ] || continue
+  [[ $id == \#* ]] && continue # a comment heading a block of rows
   break=$(echo "$break" | sed 's/^ *//; s/ *$//'); code=$(echo $code)
   needle=$(echo "$needle" | sed 's/^ *//; s/ *$//'); command=$(echo "$command" | sed 's/^ *//')
   total=$((total + 1))
