@@ -35,9 +35,9 @@ void AddPack(CLI::App& season, TCliContext& context) {
             packed += slot.TrackFile ? 1 : 0;
             originals += slot.Original ? 1 : 0;
         }
-        std::cout << "Season pack written: " << *out << " (" << built.Manifest.Files.size() << " files; "
-                  << packed << " slots with a track of the pack, " << originals
-                  << " with the game's own track)\n";
+        std::cout << "Season pack written: " << *out << " (" << built.Manifest.Files.size()
+                  << " files; of the 16 slots " << packed << " take a track of the pack, " << originals
+                  << " the game's own track)\n";
         context.ExitCode = 0;
     });
 }

@@ -316,9 +316,6 @@ std::vector<TInstalledSeason> ListSeasons() {
                 io::ReadBoundedFile(it->path() / kManifestName, kMaxManifestSize, (it->path() / kManifestName).string());
             const TManifest manifest =
                 ParseManifest(std::string(bytes.begin(), bytes.end()), (it->path() / kManifestName).string());
-            if (!manifest.Name.empty()) {
-                season.Name = manifest.Name;
-            }
             season.Description = manifest.Description;
             season.Creator = manifest.Creator;
             for (std::size_t i = 0; i < season.Circuits.size(); ++i) {

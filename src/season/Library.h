@@ -57,7 +57,9 @@ bool NeedsGame(const TPackContents& pack);
 void RecoverLibrary();
 
 struct TInstalledSeason {
-    std::string Name; // UTF-8: the manifest's name, or the folder's name when that is empty
+    // The season's name in the library: its folder's name (the set's Name made safe as a folder
+    // name, or the pack's file name when the Name was empty). The name commands take.
+    std::string Name;
     std::filesystem::path Folder;
     std::string Description; // UTF-8
     std::string Creator;     // UTF-8

@@ -193,3 +193,25 @@ TEST(SeasonLibrary, LibraryFolderComesFromTheEnvironment) {
         }
     }
 }
+
+TEST(SeasonLibrary, ListsSeasonsByFolderNameAndSaysWhichCannotBeRead) {
+    PackWorld w;
+    w.set.Name.Assign("");
+    w.Save();
+    const std::filesystem::path pack = w.work / "Winter cup.gp2season";
+    WritePackFile("", pack, w.Build("fp-winter").Archive);
+    RecordingMessages messages;
+    ASSERT_TRUE(w.Install(pack, messages).Installed);
+    // A folder whose manifest is damaged, and the library's own working folders, which are no seasons.
+    std::filesystem::create_directories(w.SeasonsDir() / "Broken");
+    fixtures::WriteBytes(w.SeasonsDir() / "Broken/season.json", fixtures::BytesOf("{\"format\": 7}"));
+
+    const auto seasons = ListSeasons();
+    ASSERT_EQ(seasons.size(), 2u);
+    EXPECT_EQ(seasons[0].Name, "Broken");
+    EXPECT_NE(seasons[0].Problem.find("season.json"), std::string::npos) << seasons[0].Problem;
+    EXPECT_EQ(seasons[1].Name, "Winter cup");
+    EXPECT_EQ(seasons[1].Folder.filename(), "Winter cup");
+    EXPECT_EQ(seasons[1].Fingerprint, "fp-winter");
+    EXPECT_EQ(seasons[1].Problem, "");
+}
