@@ -463,10 +463,6 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
             refuse(entryWhere + " is " + *problem);
         }
         names.push_back(folder && name.back() != '/' ? name + "/" : name);
-        if (const auto conflict = CaseConflict(names)) {
-            refuse("the entries '" + conflict->first + "' and '" + conflict->second +
-                   "' have the same name regardless of case");
-        }
         if (folder) {
             continue;
         }
@@ -511,6 +507,10 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
         }
     }
 
+    if (const auto conflict = CaseConflict(names)) {
+        refuse("the entries '" + conflict->first + "' and '" + conflict->second +
+               "' have the same name regardless of case");
+    }
     if (!manifestText) {
         refuse(std::string("it holds no ") + kManifestName + " (the manifest)");
     }
