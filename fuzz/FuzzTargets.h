@@ -19,6 +19,8 @@ int FuzzJamCheck(const std::uint8_t* data, std::size_t size);
 int FuzzNamesRegion(const std::uint8_t* data, std::size_t size);
 int FuzzPitStrategy(const std::uint8_t* data, std::size_t size);
 int FuzzRecords(const std::uint8_t* data, std::size_t size);
+int FuzzSeasonManifest(const std::uint8_t* data, std::size_t size);
+int FuzzSeasonPack(const std::uint8_t* data, std::size_t size);
 int FuzzStrToInt(const std::uint8_t* data, std::size_t size);
 int FuzzTrackSetFiles(const std::uint8_t* data, std::size_t size);
 
@@ -37,6 +39,8 @@ inline constexpr TFuzzTarget kFuzzTargets[] = {
     {"FuzzNamesRegion", FuzzNamesRegion},
     {"FuzzPitStrategy", FuzzPitStrategy},
     {"FuzzRecords", FuzzRecords},
+    {"FuzzSeasonManifest", FuzzSeasonManifest},
+    {"FuzzSeasonPack", FuzzSeasonPack},
     {"FuzzStrToInt", FuzzStrToInt},
     {"FuzzTrackSetFiles", FuzzTrackSetFiles},
 };

@@ -6,7 +6,13 @@
     circuiteer-cli --game /tmp/sb --yes pit /tmp/sb/circuits/f1ct03.dat Laps=50
     circuiteer-cli --game /tmp/sb import /tmp/sb-out/SEASON
     circuiteer-cli --game /tmp/sb records save /tmp/sb-out/LEAGUE.REC
+    circuiteer-cli --game /tmp/sb season pack /tmp/sb-out/SEASON /tmp/sb-out/SEASON.gp2season
     fuzz/make_seeds.py /tmp/sb /tmp/sb-out fuzz/seeds
+
+A second pack, /tmp/sb-out/OWN.gp2season, when present, is taken too: a set whose slot names
+a small track of the player's own (the 4096-byte head of a game track, then a JAM list naming
+gamejams\pitcrew.jam and a JAM of its own, myjams\special.jam, in the game folder), packed the
+same way.
 
 Track files are cut to what the readers look at (the head with the info block, the setup
 region and the pit strategy block, the JAM list at the tail), with fresh check words, so the
@@ -15,6 +21,7 @@ seeds stay small.
 import os
 import struct
 import sys
+import zipfile
 
 
 def check_words(covered):
@@ -72,6 +79,15 @@ def main(game, out, seeds):
     put("FuzzTrackSetFiles", "slot-file", slots)
     put("FuzzTrackSetFiles", "header-file", header)
     put("FuzzTrackSetFiles", "header-then-slots", header + slots[len(header) :])
+
+    # Season packs: the archive whole, and its manifest alone.
+    for name in ("SEASON", "OWN"):
+        path = os.path.join(out, name + ".gp2season")
+        if os.path.exists(path):
+            with open(path, "rb") as f:
+                put("FuzzSeasonPack", "pack-" + name.lower(), f.read())
+            with zipfile.ZipFile(path) as z:
+                put("FuzzSeasonManifest", "manifest-" + name.lower(), z.read("season.json"))
 
     with open(os.path.join(out, "LEAGUE.REC"), "rb") as f:
         put("FuzzRecords", "records-file", f.read())

@@ -133,6 +133,8 @@ void RecoverGamesOf(const TCliContext& context, const std::vector<std::filesyste
 std::filesystem::path SlotFileOf(const std::string& set);
 void AddRecordsCommand(CLI::App& app, TCliContext& context);
 void AddYearCommand(CLI::App& app, TCliContext& context);
+// season pack | install | list: a CLI11 command with commands of its own.
+void AddSeasonCommand(CLI::App& app, TCliContext& context);
 
 // The --dry-run flag of a command that writes into a game folder.
 inline void AddDryRunFlag(CLI::App* cmd, bool& dryRun) {

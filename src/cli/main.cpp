@@ -32,6 +32,23 @@ std::string FirstWord(int argc, char** argv) {
     return {};
 }
 
+// The first word after `command` that is neither an option nor the value of --game.
+std::string WordAfter(int argc, char** argv, const std::string& command) {
+    bool seen = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--game") {
+            ++i;
+        } else if (!arg.empty() && arg[0] != '-') {
+            if (seen) {
+                return arg;
+            }
+            seen = arg == command;
+        }
+    }
+    return {};
+}
+
 void PrintError(const std::string& text) {
     std::cerr << cli::ShownMessage(cli::ForCommandLine(text)) << '\n';
 }
@@ -69,6 +86,7 @@ int main(int argc, char** argv) {
     cli::AddRecordsCommand(app, context);
     cli::AddEditCommand(app, context);
     cli::AddFingerprintCommand(app, context);
+    cli::AddSeasonCommand(app, context);
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
                "checks wanting; 2 wrong usage.\nRun 'circuiteer-cli COMMAND --help' for a command's "
@@ -92,6 +110,23 @@ int main(int argc, char** argv) {
             }
             std::cerr << "Run with --help for more information.\n";
             return 2;
+        }
+        if (!app.get_subcommands().empty() && e.get_name() == "RequiredError") {
+            // A command made of commands of its own (season ...) met no command it knows.
+            const CLI::App* command = app.get_subcommands().front();
+            if (command->get_subcommands().empty() && !CommandNames(*command).empty()) {
+                const std::string name = command->get_name();
+                const std::string word = WordAfter(argc, argv, name);
+                if (word.empty()) {
+                    std::cerr << "No " << name << " command given; the " << name
+                              << " commands are: " << CommandNames(*command) << '\n';
+                } else {
+                    std::cerr << "'" << cli::ShownMessage(word) << "' is not a " << name << " command; the " << name
+                              << " commands are: " << CommandNames(*command) << '\n';
+                }
+                std::cerr << "Run 'circuiteer-cli " << name << " --help' for more information.\n";
+                return 2;
+            }
         }
         const int code = app.exit(e);
         // Usage errors are 2; --help is 0; a command's own refusal keeps its code.

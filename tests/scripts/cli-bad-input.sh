@@ -240,6 +240,17 @@ edit-header-long     | true                                 | 1 | Description | 
 edit-track-folder    | mkdir $IN/d.dat                      | 1 | $IN/d.dat | "$CLI" edit $IN/s 3:TrackFile=$IN/d.dat
 edit-track-missing   | true                                 | 1 | Slot 3: TrackFile | "$CLI" edit $IN/s 3:TrackFile=$IN/gone.dat
 edit-malformed       | true                                 | 2 | 3Laps=5 | "$CLI" edit $IN/s 3Laps=5
+# season packs
+season-pack-jam-missing | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'mine\gone.jam' | 1 | $IN/a4.dat names the JAM mine\gone.jam, which is missing | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-track-missing | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-no-game  | true | 1 | --game DIR | "$CLI" season pack $IN/s $IN/s.gp2season
+season-install-not-zip | printf 'season of 1997' >$IN/p.gp2season | 1 | $IN/p.gp2season: the file is not a zip archive | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-cut-short | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null && size $IN/p.gp2season 2000 | 1 | $IN/p.gp2season: the zip archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-missing | true | 1 | $IN/none.gp2season | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/none.gp2season
+season-install-no-game | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null | 1 | Slot 1 takes the game's own track | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
+season-install-original-gone | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null && patch_bytes $G/circuits/f1ct07.dat 100 01 && fix_words $G/circuits/f1ct07.dat | 1 | Slot 7 takes the game's own track of slot 7 | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G season install $IN/p.gp2season
+season-no-command    | true | 2 | No season command given; the season commands are: pack, install, list | "$CLI" season
+season-unknown-command | true | 2 | 'unpack' is not a season command | "$CLI" season unpack $IN/s
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.

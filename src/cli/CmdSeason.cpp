@@ -1,0 +1,124 @@
+#include "cli/CliSupport.h"
+#include "io/GameFolder.h"
+#include "season/Library.h"
+#include "season/Pack.h"
+
+#include <iostream>
+
+namespace circuiteer::cli {
+
+namespace {
+
+void AddPack(CLI::App& season, TCliContext& context) {
+    auto* cmd = season.add_subcommand("pack", "Write a season pack (a .gp2season zip) of a TrackSet: the set, "
+                                              "the tracks it names that are not the game's own, and their JAMs");
+    auto set = std::make_shared<std::string>();
+    auto out = std::make_shared<std::string>();
+    cmd->add_option("SET", *set, "The TrackSet: SET.set and SET.snf (a name ending in .set is taken as it is)")
+        ->required()
+        ->check(NonEmpty("the TrackSet name"));
+    cmd->add_option("OUT", *out, "The pack to write (OUT.gp2season)")->required()->check(NonEmpty("the pack name"));
+    cmd->callback([set, out, &context] {
+        PrintMessages messages(context.Yes);
+        const std::filesystem::path slotFile = SlotFileOf(*set);
+        RecoverGamesOf(context, {slotFile, *out});
+        // The game tells which tracks and JAMs are its own, so they need not travel.
+        const TGameContext opened = OpenGame(context, messages);
+        const io::GameFolder game(opened.GameDir);
+        const season::TGameTracks tracks = season::ReadGameTracks(game);
+        // fingerprint: the caller supplies the season's fingerprint here once it is computed.
+        const season::TBuiltPack built = season::BuildPack(tracks, slotFile, "");
+        season::WritePackFile(opened.GameDir, *out, built.Archive);
+        int packed = 0;
+        int originals = 0;
+        for (const season::TManifestSlot& slot : built.Manifest.Slots) {
+            packed += slot.TrackFile ? 1 : 0;
+            originals += slot.Original ? 1 : 0;
+        }
+        std::cout << "Season pack written: " << *out << " (" << built.Manifest.Files.size()
+                  << " files; of the 16 slots " << packed << " take a track of the pack, " << originals
+                  << " the game's own track)\n";
+        context.ExitCode = 0;
+    });
+}
+
+void AddInstall(CLI::App& season, TCliContext& context) {
+    auto* cmd = season.add_subcommand("install", "Check a season pack and install it into the season library");
+    auto pack = std::make_shared<std::string>();
+    auto yes = std::make_shared<bool>(false);
+    cmd->add_option("PACK", *pack, "The season pack (.gp2season)")->required()->check(NonEmpty("the pack name"));
+    cmd->add_flag("--yes", *yes, "Answer Yes when a season of that name is already installed (replace it)");
+    cmd->callback([pack, yes, &context] {
+        PrintMessages messages(context.Yes || *yes);
+        const season::TPackContents contents = season::ReadPackFile(*pack);
+        // Slots that take the game's own tracks are filled from the player's game.
+        std::optional<season::TGameTracks> tracks;
+        const std::string gameDir = ConfiguredGameDir(context);
+        if (season::NeedsGame(contents) && !gameDir.empty()) {
+            RecoverGamesOf(context, {});
+            tracks = season::ReadGameTracks(io::GameFolder(gameDir));
+        }
+        const season::TInstallResult result =
+            season::InstallPack(contents, *pack, tracks ? &*tracks : nullptr, messages);
+        if (!result.Installed) {
+            context.ExitCode = 1;
+            return;
+        }
+        std::cout << "Season \"" << result.Name << "\" " << (result.Replaced ? "replaced" : "installed") << " in "
+                  << result.Folder.string() << '\n';
+        context.ExitCode = 0;
+    });
+}
+
+void AddList(CLI::App& season, TCliContext& context) {
+    auto* cmd = season.add_subcommand("list", "List the seasons installed in the season library");
+    auto json = std::make_shared<bool>(false);
+    cmd->add_flag("--json", *json, "Print one JSON document on stdout: a list of seasons");
+    cmd->callback([json, &context] {
+        const std::vector<season::TInstalledSeason> seasons = season::ListSeasons();
+        if (*json) {
+            nlohmann::ordered_json doc = nlohmann::ordered_json::array();
+            for (const season::TInstalledSeason& s : seasons) {
+                nlohmann::ordered_json entry;
+                entry["name"] = s.Name;
+                entry["folder"] = s.Folder.string();
+                entry["description"] = s.Description;
+                entry["creator"] = s.Creator;
+                entry["circuits"] = s.Circuits;
+                entry["fingerprint"] = s.Fingerprint;
+                if (!s.Problem.empty()) {
+                    entry["problem"] = s.Problem;
+                }
+                doc.push_back(std::move(entry));
+            }
+            std::cout << doc.dump(2) << '\n';
+        } else if (seasons.empty()) {
+            std::cout << "No season is installed in " << season::SeasonsDir().string() << '\n';
+        } else {
+            for (const season::TInstalledSeason& s : seasons) {
+                std::cout << s.Name << (s.Creator.empty() ? "" : " (by " + s.Creator + ")") << "  "
+                          << s.Folder.string() << '\n';
+                if (!s.Description.empty()) {
+                    std::cout << "    " << s.Description << '\n';
+                }
+                if (!s.Problem.empty()) {
+                    std::cout << "    " << ShownMessage(s.Problem) << '\n';
+                }
+            }
+        }
+        context.ExitCode = 0;
+    });
+}
+
+} // namespace
+
+void AddSeasonCommand(CLI::App& app, TCliContext& context) {
+    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list");
+    // One of the season commands (more may join them).
+    season->require_subcommand(1);
+    AddPack(*season, context);
+    AddInstall(*season, context);
+    AddList(*season, context);
+}
+
+} // namespace circuiteer::cli

@@ -1,0 +1,588 @@
+#include "season/Pack.h"
+
+#include "season/Digest.h"
+#include "gp2exe/Recognition.h"
+#include "io/AtomicFile.h"
+#include "io/Errors.h"
+#include "io/GameChanges.h"
+#include "io/GamePath.h"
+#include "model/TrackSetFiles.h"
+#include "trackfile/InfoBlock.h"
+#include "trackfile/JamCheck.h"
+
+#include <archive.h>
+#include <archive_entry.h>
+
+#include <algorithm>
+#include <set>
+
+namespace circuiteer::season {
+
+namespace {
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        if (c >= 'A' && c <= 'Z') {
+            c = static_cast<char>(c - 'A' + 'a');
+        }
+    }
+    return text;
+}
+
+// A JAM name as the game means it: case and the kind of separator do not count.
+std::string JamKey(std::string name) {
+    std::replace(name.begin(), name.end(), '\\', '/');
+    return Lower(std::move(name));
+}
+
+std::string Joined(const std::vector<std::string>& lines) {
+    std::string text;
+    for (const std::string& line : lines) {
+        text += model::kLineBreak + std::string("  ") + line;
+    }
+    return text;
+}
+
+std::optional<io::TCheckWords> IntactWords(std::span<const std::uint8_t> content) {
+    if (content.size() < io::kMinimumCheckedSize) {
+        return std::nullopt;
+    }
+    const io::TCheckWords stored = io::StoredCheckWords(content);
+    if (stored != io::ComputedCheckWords(content)) {
+        return std::nullopt;
+    }
+    return stored;
+}
+
+// A candidate for an original: a regular file that reads as a track file with intact words.
+std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
+    std::error_code ec;
+    const auto status = std::filesystem::symlink_status(path, ec);
+    if (ec || !std::filesystem::is_regular_file(status)) {
+        return std::nullopt;
+    }
+    try {
+        io::Bytes content = io::ReadBoundedFile(path, trackfile::kMaxPatchedTrackFileSize, path.string());
+        if (trackfile::PatchedTrackFileSizeProblem(static_cast<std::int64_t>(content.size()))) {
+            return std::nullopt;
+        }
+        const auto words = IntactWords(content);
+        if (!words) {
+            return std::nullopt;
+        }
+        return TOriginalTrack{path, std::move(content), *words};
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+}
+
+// --- libarchive -------------------------------------------------------------------------------
+
+struct ArchiveWriter {
+    archive* a = archive_write_new();
+    io::Bytes out;
+    ~ArchiveWriter() { archive_write_free(a); }
+};
+
+la_ssize_t AppendToBytes(archive*, void* client, const void* buffer, size_t length) {
+    auto* out = static_cast<io::Bytes*>(client);
+    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
+    out->insert(out->end(), bytes, bytes + length);
+    return static_cast<la_ssize_t>(length);
+}
+
+void Check(archive* a, int status, const std::string& what) {
+    if (status != ARCHIVE_OK) {
+        const char* why = archive_error_string(a);
+        throw io::IoError("The season pack could not be made (" + what + "): " + (why ? why : "unknown error"));
+    }
+}
+
+io::Bytes WriteZip(const std::vector<std::pair<std::string, const io::Bytes*>>& entries) {
+    ArchiveWriter w;
+    if (w.a == nullptr) {
+        throw std::bad_alloc();
+    }
+    Check(w.a, archive_write_set_format_zip(w.a), "zip format");
+    Check(w.a, archive_write_zip_set_compression_deflate(w.a), "deflate");
+    Check(w.a, archive_write_set_bytes_per_block(w.a, 0), "unblocked");
+    Check(w.a, archive_write_open2(w.a, &w.out, nullptr, AppendToBytes, nullptr, nullptr), "open");
+    for (const auto& [name, content] : entries) {
+        archive_entry* entry = archive_entry_new();
+        archive_entry_set_pathname(entry, name.c_str());
+        archive_entry_set_filetype(entry, AE_IFREG);
+        archive_entry_set_perm(entry, 0644);
+        archive_entry_set_size(entry, static_cast<la_int64_t>(content->size()));
+        archive_entry_set_mtime(entry, 315532800, 0); // 1980-01-01, the same bytes every time
+        const int status = archive_write_header(w.a, entry);
+        archive_entry_free(entry);
+        Check(w.a, status, name);
+        if (!content->empty() &&
+            archive_write_data(w.a, content->data(), content->size()) != static_cast<la_ssize_t>(content->size())) {
+            Check(w.a, ARCHIVE_FATAL, name);
+        }
+    }
+    Check(w.a, archive_write_close(w.a), "close");
+    return std::move(w.out);
+}
+
+struct ArchiveReader {
+    archive* a = archive_read_new();
+    ~ArchiveReader() { archive_read_free(a); }
+};
+
+std::string PackTrackName(const std::string& trackFile) {
+    // The file's own name without its folders (either separator) and extension.
+    std::string base = trackFile.substr(trackFile.find_last_of("/\\:") == std::string::npos
+                                            ? 0
+                                            : trackFile.find_last_of("/\\:") + 1);
+    if (const std::size_t dot = base.rfind('.'); dot != std::string::npos && dot > 0) {
+        base.resize(dot);
+    }
+    std::string safe;
+    for (const char c : base) {
+        const bool plain = (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_' ||
+                           c == '-';
+        safe += plain ? c : '_';
+    }
+    if (safe.size() > 60) {
+        safe.resize(60);
+    }
+    return safe.empty() ? "TRACK" : safe;
+}
+
+} // namespace
+
+std::string AddTrackFile(std::map<std::string, io::Bytes>& files, const std::string& trackFile, const io::Bytes& content) {
+    const std::string stem = PackTrackName(trackFile);
+    for (int copy = 1;; ++copy) {
+        const std::string name =
+            std::string(kTracksFolder) + "/" + stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".DAT";
+        const auto same = std::find_if(files.begin(), files.end(),
+                                       [&](const auto& f) { return Lower(f.first) == Lower(name); });
+        if (same == files.end()) {
+            files[name] = content;
+            return name;
+        }
+        if (same->second == content) {
+            return name;
+        }
+    }
+}
+
+const TOriginalTrack* TGameTracks::Original(int slot) const {
+    const auto& list = Candidates.at(static_cast<std::size_t>(slot - 1));
+    return list.empty() ? nullptr : &list.front();
+}
+
+TGameTracks ReadGameTracks(const io::GameFolder& game) {
+    struct Quiet : model::Messages {
+        std::string last;
+        void Error(const std::string& text) override { last = text; }
+        void Information(const std::string&) override {}
+        bool Confirm(const std::string&) override { return false; }
+    } quiet;
+    gp2exe::TGp2Offsets offsets;
+    const gp2exe::TDetectResult detect = gp2exe::DetectGp2Version(game.Dir(), offsets, quiet);
+    if (!detect.Opened) {
+        throw io::IoError(gp2exe::kGp2NotFound + " (" + game.Dir() + ")");
+    }
+    if (!detect.Recognised) {
+        throw io::IoError("GP2.EXE (" + std::to_string(detect.Size) + " bytes) in " + game.Dir() +
+                          " is not a version Circuiteer knows, so its track file list cannot be read");
+    }
+    gp2exe::Gp2TrackFileList names;
+    gp2exe::ReadGp2TrackFiles(game.Dir(), offsets, names);
+    if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); })) {
+        throw io::IoError("The track file list of GP2.EXE in " + game.Dir() + " could not be read");
+    }
+    return ReadGameTracks(game, names);
+}
+
+TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names) {
+    TGameTracks tracks;
+    tracks.GameDir = game.Dir();
+    tracks.Names = names;
+    for (std::size_t i = 0; i < names.size(); ++i) {
+        if (names[i].empty() || !io::IsSafeGameRelativeName(names[i])) {
+            continue;
+        }
+        std::filesystem::path file;
+        try {
+            file = game.Resolve(names[i]);
+        } catch (const io::IoError&) {
+            continue;
+        }
+        std::error_code ec;
+        const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+        if (!ec && !io::RelativeInside(real, game.Root()).empty()) {
+            if (auto backup = ReadCandidate(game.BackupPathOf(real))) {
+                tracks.Candidates[i].push_back(std::move(*backup));
+            }
+        }
+        if (auto present = ReadCandidate(file)) {
+            tracks.Candidates[i].push_back(std::move(*present));
+        }
+    }
+    return tracks;
+}
+
+TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint) {
+    model::TrackSet set;
+    model::TGameSettings settings;
+    std::uint8_t reserved = 0;
+    model::LoadTrackSetFiles(slotFile, set, settings, reserved);
+    // The header file goes in byte for byte as it is (its first 210 bytes, all a set has).
+    io::Bytes header =
+        io::ReadBoundedFile(model::CompanionName(slotFile), std::int64_t{1} << 20, model::CompanionName(slotFile).string());
+    header.resize(model::kHeaderFileSize);
+
+    // The JAMs every copy of the game has: those its own tracks name.
+    std::set<std::string> gameJams;
+    for (int k = 1; k <= model::kSlotCount; ++k) {
+        if (const TOriginalTrack* original = game.Original(k)) {
+            if (const auto names = trackfile::FindJamNames(original->Content)) {
+                for (const std::string& name : *names) {
+                    gameJams.insert(JamKey(name));
+                }
+            }
+        }
+    }
+
+    TBuiltPack built;
+    TManifest& manifest = built.Manifest;
+    manifest.Name = Latin1ToUtf8(set.Name.Str());
+    manifest.Description = Latin1ToUtf8(set.Description.Str());
+    manifest.Creator = Latin1ToUtf8(set.Creator.Str());
+    manifest.Fingerprint = fingerprint;
+
+    std::vector<std::string> problems;
+    std::map<std::string, io::Bytes> tracks; // pack name -> content
+    std::map<std::string, io::Bytes> jams;   // pack name -> content
+    std::set<std::string> jamKeys;
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        model::TTrackSlot& slot = set.Slot(n);
+        TManifestSlot& entry = manifest.Slots[static_cast<std::size_t>(n - 1)];
+        entry.Slot = n;
+        entry.Circuit = Latin1ToUtf8(slot.Circuit.Str());
+        entry.Country = Latin1ToUtf8(slot.Country.Str());
+        entry.Laps = slot.Laps;
+        const std::string trackFile = slot.TrackFile.Str();
+        // Nothing of the packer's own paths goes into the pack: the field is cleared whole.
+        slot.TrackFile = {};
+        if (trackFile.empty()) {
+            continue;
+        }
+        const std::string where = "Slot " + std::to_string(n) + ": ";
+        std::filesystem::path path;
+        io::Bytes content;
+        try {
+            path = io::ResolveTrackFilePath(game.GameDir, trackFile);
+            std::error_code ec;
+            const auto status = std::filesystem::status(path, ec);
+            if (!std::filesystem::exists(status)) {
+                problems.push_back(where + path.string() + " not found");
+                continue;
+            }
+            if (!std::filesystem::is_regular_file(status)) {
+                problems.push_back(where + path.string() + " is not a regular file");
+                continue;
+            }
+            const auto size = static_cast<std::int64_t>(std::filesystem::file_size(path, ec));
+            if (const auto problem = trackfile::PatchedTrackFileSizeProblem(size)) {
+                problems.push_back(where + path.string() + ": " + *problem);
+                continue;
+            }
+            content = io::ReadBoundedFile(path, trackfile::kMaxPatchedTrackFileSize, path.string());
+        } catch (const io::IoError& e) {
+            problems.push_back(where + e.what());
+            continue;
+        }
+
+        // One of the game's own tracks: every player has it.
+        if (const auto words = IntactWords(content)) {
+            std::optional<int> original;
+            for (int k = 1; k <= model::kSlotCount && !original; ++k) {
+                const int candidate = k == 1 ? n : (k <= n ? k - 1 : k); // this slot's own first
+                if (const TOriginalTrack* o = game.Original(candidate); o && o->Words == *words) {
+                    original = candidate;
+                }
+            }
+            if (original) {
+                entry.Original = original;
+                entry.OriginalWords = words;
+                continue;
+            }
+        }
+
+        const auto jamNames = trackfile::FindJamNames(content);
+        if (!jamNames) {
+            problems.push_back(where + path.string() + " has no JAM list; it does not read as a track file");
+            continue;
+        }
+        bool jamsOk = true;
+        for (const std::string& jam : *jamNames) {
+            if (jam.empty() || gameJams.contains(JamKey(jam))) {
+                continue;
+            }
+            const std::string named = where + path.string() + " names the JAM " + jam;
+            const trackfile::JamLookup lookup = trackfile::LookUpJam(game.GameDir, jam);
+            if (lookup != trackfile::JamLookup::Found) {
+                problems.push_back(named + (lookup == trackfile::JamLookup::Missing
+                                                ? ", which is missing in the game folder " + game.GameDir
+                                                : ", which leads outside the game folder " + game.GameDir));
+                jamsOk = false;
+                continue;
+            }
+            try {
+                const std::filesystem::path jamPath = io::ResolveGamePath(game.GameDir, jam);
+                const std::string packName =
+                    io::RelativeInside(jamPath, io::GameDirPath(game.GameDir)).generic_string();
+                if (const auto problem = EntryNameProblem(packName)) {
+                    problems.push_back(named + ", which cannot go into a pack: " + *problem);
+                    jamsOk = false;
+                    continue;
+                }
+                if (jamKeys.insert(JamKey(packName)).second) {
+                    jams[packName] = io::ReadBoundedFile(jamPath, kMaxPackEntrySize, jamPath.string());
+                }
+            } catch (const io::IoError& e) {
+                problems.push_back(named + ": " + e.what());
+                jamsOk = false;
+            }
+        }
+        if (!jamsOk) {
+            continue;
+        }
+
+        const std::string packName = AddTrackFile(tracks, trackFile, content);
+        entry.TrackFile = packName;
+        std::string gameStyle = packName;
+        std::replace(gameStyle.begin(), gameStyle.end(), '/', '\\');
+        slot.TrackFile.Assign(gameStyle);
+    }
+    if (!problems.empty()) {
+        throw io::IoError("The season pack of " + slotFile.string() + " was not written:" + Joined(problems));
+    }
+
+    const io::Bytes slots = model::EncodeSlotFile(set);
+    std::vector<std::pair<std::string, const io::Bytes*>> files{{kSlotFileName, &slots}, {kHeaderFileName, &header}};
+    for (const auto& [name, content] : tracks) {
+        files.emplace_back(name, &content);
+    }
+    for (const auto& [name, content] : jams) {
+        files.emplace_back(name, &content);
+    }
+    for (const auto& [name, content] : files) {
+        manifest.Files.push_back({name, static_cast<std::int64_t>(content->size()), HexOf(Sha256Of(*content))});
+    }
+    const std::string json = ManifestJson(manifest);
+    const io::Bytes manifestBytes(json.begin(), json.end());
+    files.insert(files.begin(), {kManifestName, &manifestBytes});
+    built.Archive = WriteZip(files);
+    // What we hand out must pass what we accept.
+    ReadPack(built.Archive, slotFile.string());
+    return built;
+}
+
+void WritePackFile(const std::string& configuredGameDir, const std::filesystem::path& out, const io::Bytes& archive) {
+    const io::TWriteTarget target = io::LocateWriteTarget(configuredGameDir, out);
+    if (target.GameDir.empty()) {
+        io::ReplaceFileContent(out, archive);
+        return;
+    }
+    const io::GameFolder game(target.GameDir);
+    const io::FolderLock lock = game.Lock();
+    io::GameChanges changes(game);
+    changes.Replace(game.Confine(target.Real, out.string()), archive);
+    changes.Commit(lock);
+}
+
+TPackContents ReadPackFile(const std::filesystem::path& pack) {
+    const io::Bytes bytes = io::ReadBoundedFile(pack, kMaxPackFileSize, "The season pack " + pack.string());
+    return ReadPack(bytes, pack.string());
+}
+
+TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::string& packName) {
+    const std::string where = "Season pack " + packName;
+    const auto refuse = [&](const std::string& what) -> void { throw io::IoError(where + ": " + what); };
+    if (archiveBytes.size() > static_cast<std::size_t>(kMaxPackFileSize)) {
+        refuse("the file is larger than " + std::to_string(kMaxPackFileSize) + " bytes");
+    }
+    const bool looksZip = archiveBytes.size() >= 2 && archiveBytes[0] == 'P' && archiveBytes[1] == 'K';
+    const auto damaged = [&](archive* a) {
+        const char* why = archive_error_string(a);
+        refuse(std::string(looksZip ? "the zip archive is damaged or cut short" : "the file is not a zip archive") +
+               (why ? std::string(" (") + why + ")" : ""));
+    };
+
+    ArchiveReader r;
+    if (r.a == nullptr) {
+        throw std::bad_alloc();
+    }
+    archive_read_support_format_zip_seekable(r.a);
+    if (archive_read_open_memory(r.a, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK) {
+        damaged(r.a);
+    }
+
+    TPackContents contents;
+    contents.PackName = packName;
+    std::optional<std::string> manifestText;
+    std::vector<std::string> names;
+    std::int64_t total = 0;
+    const std::int64_t expansionBound =
+        kMaxExpansionRatio * static_cast<std::int64_t>(archiveBytes.size()) + (std::int64_t{1} << 20);
+    std::vector<std::uint8_t> buffer(64 * 1024);
+    for (;;) {
+        archive_entry* entry = nullptr;
+        const int status = archive_read_next_header(r.a, &entry);
+        if (status == ARCHIVE_EOF) {
+            break;
+        }
+        if (status != ARCHIVE_OK) {
+            damaged(r.a);
+        }
+        if (names.size() >= kMaxPackEntries) {
+            refuse("it holds more than " + std::to_string(kMaxPackEntries) + " entries");
+        }
+        const char* rawName = archive_entry_pathname(entry);
+        const std::string name = rawName ? rawName : "";
+        const std::string entryWhere = "the entry '" + name + "'";
+        const mode_t type = archive_entry_filetype(entry);
+        if (archive_entry_hardlink(entry) != nullptr) {
+            refuse(entryWhere + " is a hard link; a pack holds only files and folders");
+        }
+        if (type == AE_IFLNK || archive_entry_symlink(entry) != nullptr) {
+            refuse(entryWhere + " is a link; a pack holds only files and folders");
+        }
+        if (type != AE_IFREG && type != AE_IFDIR) {
+            refuse(entryWhere + " is a special file; a pack holds only files and folders");
+        }
+        const bool folder = type == AE_IFDIR;
+        if (const auto problem = EntryNameProblem(name, folder)) {
+            refuse(entryWhere + " is " + *problem);
+        }
+        names.push_back(folder && name.back() != '/' ? name + "/" : name);
+        if (folder) {
+            continue;
+        }
+        const bool track = Lower(name).starts_with(std::string(kTracksFolder) + "/");
+        const std::int64_t limit = track ? trackfile::kMaxPatchedTrackFileSize
+                                   : name == kManifestName ? static_cast<std::int64_t>(kMaxManifestSize)
+                                                           : kMaxPackEntrySize;
+        const std::string bound = std::to_string(limit) + " bytes, the most " +
+                                  (track ? std::string("a track file the game loads") : std::string("such an entry may")) +
+                                  " hold";
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit) {
+            refuse(entryWhere + " is " + std::to_string(archive_entry_size(entry)) + " bytes long, more than " + bound);
+        }
+        io::Bytes content;
+        for (;;) {
+            const la_ssize_t got = archive_read_data(r.a, buffer.data(), buffer.size());
+            if (got == 0) {
+                break;
+            }
+            if (got < 0) {
+                const char* why = archive_error_string(r.a);
+                refuse(entryWhere + " cannot be read: " + (why ? why : "damaged data"));
+            }
+            content.insert(content.end(), buffer.begin(), buffer.begin() + got);
+            total += got;
+            if (static_cast<std::int64_t>(content.size()) > limit) {
+                refuse(entryWhere + " is longer than " + bound);
+            }
+            if (total > kMaxPackTotalSize) {
+                refuse(entryWhere + " takes the pack over " + std::to_string(kMaxPackTotalSize) +
+                       " bytes, the most a season pack may hold");
+            }
+            if (total > expansionBound) {
+                refuse(entryWhere + " expands the pack more than " + std::to_string(kMaxExpansionRatio) +
+                       " times its size; it is no season pack");
+            }
+        }
+        if (name == kManifestName) {
+            manifestText = std::string(content.begin(), content.end());
+        } else {
+            contents.Files.emplace(name, std::move(content));
+        }
+    }
+
+    if (const auto conflict = CaseConflict(names)) {
+        refuse("the entries '" + conflict->first + "' and '" + conflict->second +
+               "' have the same name regardless of case");
+    }
+    if (!manifestText) {
+        refuse(std::string("it holds no ") + kManifestName + " (the manifest)");
+    }
+    contents.Manifest = ParseManifest(*manifestText, where + ": " + kManifestName);
+    contents.ManifestText = std::move(*manifestText);
+    const TManifest& manifest = contents.Manifest;
+
+    std::set<std::string> listed;
+    for (const TManifestFile& file : manifest.Files) {
+        listed.insert(file.Path);
+        const auto it = contents.Files.find(file.Path);
+        if (it == contents.Files.end()) {
+            refuse("the entry '" + file.Path + "' that the manifest lists is missing");
+        }
+        if (static_cast<std::int64_t>(it->second.size()) != file.Size) {
+            refuse("the entry '" + file.Path + "' is " + std::to_string(it->second.size()) +
+                   " bytes long; the manifest says " + std::to_string(file.Size));
+        }
+        if (HexOf(Sha256Of(it->second)) != file.Sha256) {
+            refuse("the entry '" + file.Path + "' does not have the SHA-256 the manifest gives");
+        }
+    }
+    for (const auto& [name, content] : contents.Files) {
+        if (!listed.contains(name)) {
+            refuse("the entry '" + name + "' is not listed in the manifest");
+        }
+    }
+
+    const auto slotFile = contents.Files.find(kSlotFileName);
+    const auto headerFile = contents.Files.find(kHeaderFileName);
+    if (slotFile == contents.Files.end()) {
+        refuse(std::string("it holds no ") + kSlotFileName);
+    }
+    if (headerFile == contents.Files.end()) {
+        refuse(std::string("it holds no ") + kHeaderFileName);
+    }
+    if (slotFile->second.size() != model::kSlotFileSize) {
+        refuse(std::string("the entry '") + kSlotFileName + "' is " + std::to_string(slotFile->second.size()) +
+               " bytes long, not " + std::to_string(model::kSlotFileSize));
+    }
+    if (headerFile->second.size() != model::kHeaderFileSize) {
+        refuse(std::string("the entry '") + kHeaderFileName + "' is " + std::to_string(headerFile->second.size()) +
+               " bytes long, not " + std::to_string(model::kHeaderFileSize));
+    }
+    model::DecodeSlotFile(slotFile->second, contents.Set);
+    model::TGameSettings settings;
+    std::uint8_t reserved = 0;
+    model::DecodeHeaderFile(headerFile->second, contents.Set, settings, reserved);
+
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const TManifestSlot& slot = manifest.Slots[static_cast<std::size_t>(n - 1)];
+        const std::string inSet = contents.Set.Slot(n).TrackFile.Str();
+        const std::string slotWhere = "slot " + std::to_string(n) + ": ";
+        if (!slot.TrackFile) {
+            if (!inSet.empty()) {
+                refuse(slotWhere + "season.set names the track file '" + inSet + "', the manifest none");
+            }
+            continue;
+        }
+        if (slot.Original) {
+            refuse(slotWhere + "the manifest gives both a track file of the pack and the game's own track");
+        }
+        std::string expected = *slot.TrackFile;
+        std::replace(expected.begin(), expected.end(), '/', '\\');
+        if (inSet != expected) {
+            refuse(slotWhere + "season.set names the track file '" + inSet + "', the manifest '" + *slot.TrackFile + "'");
+        }
+        if (!contents.Files.contains(*slot.TrackFile)) {
+            refuse(slotWhere + "the track file '" + *slot.TrackFile + "' is not in the pack");
+        }
+    }
+    return contents;
+}
+
+} // namespace circuiteer::season

@@ -1,0 +1,110 @@
+#pragma once
+
+#include "season/Manifest.h"
+#include "gp2exe/Offsets.h"
+#include "io/ByteFile.h"
+#include "io/CheckWords.h"
+#include "io/GameFolder.h"
+#include "model/TrackSet.h"
+
+#include <array>
+#include <cstdint>
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace circuiteer::season {
+
+// A season pack is a zip archive (written and read by libarchive) that carries a TrackSet to
+// another player: season.json (the manifest, see Manifest.h), season.set and season.snf (the
+// set, each slot's TrackFile pointing at the pack's copy, "tracks\NAME.DAT", or empty for a
+// slot that takes the game's own track), tracks/NAME.DAT (every track the set names that is no
+// original of the game) and the JAM files those tracks name under their game-relative names
+// ("gamejams/x.jam"), except the JAMs the game's own tracks name: every copy of the game has
+// those.
+constexpr const char* kPackExtension = ".gp2season";
+
+// What a pack may hold. A track file is at most what the game loads; any other entry a few
+// megabytes; the whole a bounded size, expanded at most a bounded ratio from the archive. The
+// reader counts what it takes, so an entry that claims to be small but is not is refused
+// after reading at most its bound.
+constexpr std::int64_t kMaxPackEntrySize = 4LL << 20;
+constexpr std::int64_t kMaxPackTotalSize = 64LL << 20;
+constexpr std::int64_t kMaxPackFileSize = 64LL << 20;
+constexpr std::int64_t kMaxExpansionRatio = 100;
+constexpr std::size_t kMaxPackEntries = 4096;
+
+// One file that may be the game's own track of a slot: the backup Circuiteer keeps of the file
+// the game's track file list names for the slot, or that file in the game folder.
+struct TOriginalTrack {
+    std::filesystem::path Path;
+    io::Bytes Content;
+    io::TCheckWords Words; // stored in the file and computed over it alike
+};
+
+// The game's own tracks, slot 1 first: for each slot, the backup (when Circuiteer keeps one)
+// then the file in the game folder, each only when it reads as a track file whose stored check
+// words are the ones its content computes to. `Names` are the game's track file list.
+struct TGameTracks {
+    std::string GameDir;
+    gp2exe::Gp2TrackFileList Names;
+    std::array<std::vector<TOriginalTrack>, 16> Candidates;
+
+    // The game's own track of a slot: its backup, else the file in the game folder.
+    const TOriginalTrack* Original(int slot) const;
+};
+
+// Reads the game's track file list from its GP2.EXE (refusing an executable of no known build
+// or without a list) and the candidates of each slot.
+TGameTracks ReadGameTracks(const io::GameFolder& game);
+TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names);
+
+// Builds the pack of the TrackSet `slotFile` (+ its *.snf) against the game: a slot whose track
+// file has the check words of a game original k is recorded as "original": k and not packed; an
+// empty slot stays empty; every other track file is read (where io::ResolveTrackFilePath says,
+// 4,100 to 62,000 bytes, with a JAM list) and packed with the JAMs it names that no original
+// names. Everything is checked before the archive is made: a track file missing or not one, a
+// JAM missing in the game folder or leading outside it (naming track and JAM) refuse the pack,
+// every problem named in one io::IoError. The archive made is read back with the checks of
+// ReadPack. `fingerprint` goes into the manifest as given.
+struct TBuiltPack {
+    io::Bytes Archive;
+    TManifest Manifest;
+};
+TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint);
+
+// Writes a pack the player named: into a game folder (when `out` lies in one) as a change of
+// that game under its lock, anywhere else in place of the file, atomically either way.
+void WritePackFile(const std::string& configuredGameDir, const std::filesystem::path& out, const io::Bytes& archive);
+
+// What a pack holds, every check passed.
+struct TPackContents {
+    std::string PackName; // for messages
+    TManifest Manifest;
+    std::string ManifestText;
+    model::TrackSet Set;
+    std::map<std::string, io::Bytes> Files; // every entry but the manifest, by its name in the pack
+};
+
+// Adds a track file under tracks/ to `files` (names in a pack or season folder): the file's own
+// name without folders and extension, made plain (letters, digits, "_" and "-"), with ".DAT";
+// a different file of that name regardless of case gets "-2", "-3" ... Returns the name used
+// (an equal file of the same name is used again).
+std::string AddTrackFile(std::map<std::string, io::Bytes>& files, const std::string& trackFile, const io::Bytes& content);
+
+// Reads a pack from memory and checks everything before returning: a zip archive, each entry
+// a regular file or folder with a name EntryNameProblem allows and no two names equal
+// regardless of case, each entry and the whole within their sizes, read with a count so
+// nothing past a bound is taken; the manifest present and valid, every file it lists present
+// with that size and SHA-256, no entry it does not list; season.set and season.snf of their
+// sizes; no slot taking both a track file of the pack and an original; each slot's TrackFile the manifest's (with "\" for "/"), naming a track file the pack
+// holds, or empty where the slot takes an original. Anything else raises io::IoError:
+// "Season pack <packName>: <entry or slot>: <why>".
+TPackContents ReadPack(std::span<const std::uint8_t> archive, const std::string& packName);
+// The same for a file (at most kMaxPackFileSize bytes).
+TPackContents ReadPackFile(const std::filesystem::path& pack);
+
+} // namespace circuiteer::season
