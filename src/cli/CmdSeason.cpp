@@ -1,5 +1,11 @@
+#include "app/AppState.h"
+#include "app/MainOperations.h"
+#include "app/SeasonOperations.h"
 #include "cli/CliSupport.h"
+#include "gp2exe/Recognition.h"
 #include "io/GameFolder.h"
+#include "model/TrackSetFiles.h"
+#include "season/Fingerprint.h"
 #include "season/Library.h"
 #include "season/Pack.h"
 
@@ -26,8 +32,16 @@ void AddPack(CLI::App& season, TCliContext& context) {
         const TGameContext opened = OpenGame(context, messages);
         const io::GameFolder game(opened.GameDir);
         const season::TGameTracks tracks = season::ReadGameTracks(game);
-        // fingerprint: the caller supplies the season's fingerprint here once it is computed.
-        const season::TBuiltPack built = season::BuildPack(tracks, slotFile, "");
+        // The fingerprint the game will show once the season is switched to.
+        std::string fingerprint;
+        {
+            model::TrackSet set;
+            model::TGameSettings settings;
+            std::uint8_t reserved = 0;
+            model::LoadTrackSetFiles(slotFile, set, settings, reserved);
+            fingerprint = season::Fingerprint(season::SeasonOfSet(opened.GameDir, set, settings)).Code;
+        }
+        const season::TBuiltPack built = season::BuildPack(tracks, slotFile, fingerprint);
         season::WritePackFile(opened.GameDir, *out, built.Archive);
         int packed = 0;
         int originals = 0;
@@ -36,7 +50,7 @@ void AddPack(CLI::App& season, TCliContext& context) {
             originals += slot.Original ? 1 : 0;
         }
         std::cout << "Season pack written: " << *out << " (" << built.Manifest.Files.size()
-                  << " files; of the 16 slots " << packed << " take a track of the pack, " << originals
+                  << " files; of the 16 slots " << packed << (packed == 1 ? " takes" : " take") << " a track of the pack, " << originals
                   << " the game's own track)\n";
         context.ExitCode = 0;
     });
@@ -110,15 +124,69 @@ void AddList(CLI::App& season, TCliContext& context) {
     });
 }
 
+void AddSwitch(CLI::App& season, TCliContext& context) {
+    auto* cmd = season.add_subcommand("switch", "Switch the game to an installed season: the season check, then "
+                                                "Export All with the JAM files the season brings, as one change");
+    auto name = std::make_shared<std::string>();
+    auto force = std::make_shared<bool>(false);
+    auto dryRun = std::make_shared<bool>(false);
+    cmd->add_option("NAME", *name, "The season's name, as 'season list' shows it")
+        ->required()
+        ->check(NonEmpty("the season's name"));
+    cmd->add_flag("--force", *force,
+                  "Go on when the season check warns or a JAM of the game is replaced (never past an error)");
+    AddDryRunFlag(cmd, *dryRun);
+    cmd->callback([name, force, dryRun, &context] {
+        PrintMessages messages(context.Yes);
+        const std::vector<season::TInstalledSeason> seasons = season::ListSeasons();
+        const season::TInstalledSeason* chosen = nullptr;
+        for (const season::TInstalledSeason& s : seasons) {
+            if (s.Name == *name) {
+                chosen = &s;
+            }
+        }
+        if (chosen == nullptr) {
+            std::string known;
+            for (const season::TInstalledSeason& s : seasons) {
+                known += (known.empty() ? "" : ", ") + ("\"" + s.Name + "\"");
+            }
+            throw CommandRefused("No season \"" + *name + "\" is installed in " + season::SeasonsDir().string() +
+                                 (known.empty() ? std::string("; install one with 'season install PACK'.")
+                                                : "; the installed seasons are: " + known + "."));
+        }
+        if (!chosen->Problem.empty()) {
+            throw CommandRefused("The season \"" + chosen->Name + "\" cannot be switched to: " + chosen->Problem);
+        }
+        app::AppState state;
+        const TGameContext game = OpenGame(context, messages);
+        state.Config.GameDir = game.GameDir;
+        state.Gp2Offsets = game.Offsets;
+        gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
+        app::NewTrackSet(state);
+        app::TWriteOptions options;
+        options.DryRun = *dryRun;
+        options.Warnings = *force ? app::TWarningAnswer::Accept : app::TWarningAnswer::Refuse;
+        const app::TExportResult result = app::SwitchToSeason(state, chosen->Folder, messages, {}, options);
+        if (result.RefusedForWarnings) {
+            std::cerr << "Run with --force to switch anyway.\n";
+        }
+        if (result.Written) {
+            std::cout << "The game in " << state.GameDir() << " now runs the season \"" << chosen->Name << "\"\n";
+        }
+        context.ExitCode = messages.Errors() == 0 && (result.Written || *dryRun) ? 0 : 1;
+    });
+}
+
 } // namespace
 
 void AddSeasonCommand(CLI::App& app, TCliContext& context) {
-    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list");
+    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list, switch");
     // One of the season commands (more may join them).
     season->require_subcommand(1);
     AddPack(*season, context);
     AddInstall(*season, context);
     AddList(*season, context);
+    AddSwitch(*season, context);
 }
 
 } // namespace circuiteer::cli

@@ -21,10 +21,16 @@ attempts=${KILL_ATTEMPTS:-10}
 work=$(mktemp -d); trap 'rm -rf "$work"' EXIT
 export CIRCUITEER_CONFIG_DIR=$work/no-config   # no config.ini: each command names its game
 mkdir -p "$CIRCUITEER_CONFIG_DIR"
+# The season library of every command: it starts each run as the writer's library of the
+# table's fourth column (empty when there is none) and is compared with the game.
+export CIRCUITEER_DATA_DIR=$work/data
 
-# writer NAME | the game it starts from | its command ($game is the game's folder)
+# writer NAME | the game it starts from | its command ($game is the game's folder) [| the
+# season library it starts from]
 writers=$(cat <<'EOF_WRITERS'
 export           | fresh    | export "$work/b"
+season install   | fresh    | season install "$work/L98.gp2season" | none
+season switch    | fresh    | season switch "League 98" --force | library
 settings set     | fresh    | settings set QuickRaceLength=55 FuelQual=7 AidMasks=1,2,3,4,5
 year             | fresh    | year 1996
 records load     | fresh    | records load "$work/league.REC"
@@ -70,6 +76,19 @@ prepare() { # prepare WHAT
       cp -r --sparse=always "$work/fresh" "$work/damaged"
       patch_bytes "$work/damaged/circuits/f1ct02.dat" 100 01          # wrong check words now
       ;;
+    L98.gp2season)                       # a season of the player's own track in slot 5
+      prepare fresh
+      cp -r --sparse=always "$work/fresh" "$work/scratch-pack"
+      "$CLI" --game "$work/scratch-pack" import "$work/L98" >/dev/null
+      cp "$work/fresh/circuits/f1ct05.dat" "$work/mine.dat"
+      patch_bytes "$work/mine.dat" 3000 41
+      "$CLI" checksum "$work/mine.dat" --fix >/dev/null
+      "$CLI" --game "$work/scratch-pack" edit "$work/L98" --name "League 98" 5:TrackFile="$work/mine.dat" >/dev/null
+      "$CLI" --game "$work/scratch-pack" season pack "$work/L98" "$work/L98.gp2season" >/dev/null ;;
+    data-none) mkdir -p "$work/data-none" ;;
+    data-library)                                              # League 98 installed
+      prepare L98.gp2season
+      CIRCUITEER_DATA_DIR=$work/data-library "$CLI" --game "$work/fresh" season install "$work/L98.gp2season" >/dev/null ;;
     exported)                                                            # backups to restore
       prepare b
       cp -r --sparse=always "$work/fresh" "$work/exported"
@@ -100,24 +119,41 @@ random_below() { # random_below N: 0 ... N-1 into $delay (no subshell: the kill 
 
 report="| writer | trials | kills | as before | as after | mixed | killed mid-transaction | temporaries left |"$'\n'"|---|---|---|---|---|---|---|---|"
 bad=0; ran=0; kills=0
-while IFS='|' read -r name from command; do
+# fresh_copy: the game (and the season library) as the writer starts from them.
+fresh_copy() {
+  rm -rf "$game" "$CIRCUITEER_DATA_DIR"; cp -r --sparse=always "$work/$from" "$game"
+  cp -r "$work/data-$data" "$CIRCUITEER_DATA_DIR"
+}
+# state_digest: the game, its backups included, and the season library.
+state_digest() { digest_all "$game"; echo library; digest_all "$CIRCUITEER_DATA_DIR"; }
+# leftovers: our transaction files in the game and the library, and the library's own working
+# folders of a season being replaced.
+leftovers() {
+  echo $(( $(temporaries "$game") + $(temporaries "$CIRCUITEER_DATA_DIR") +
+           $(find "$CIRCUITEER_DATA_DIR" -mindepth 2 -maxdepth 2 \( -name '.new-*' -o -name '.old-*' \) | wc -l) ))
+}
+
+while IFS='|' read -r name from command data; do
   name=$(echo $name); from=$(echo $from); command=$(echo "$command" | sed 's/^ *//; s/ *$//')
+  data=$(echo $data); data=${data:-none}
   chosen "$name" || continue
   ran=$((ran + 1))
   game="$work/game"
   prepare "$from"
+  prepare "data-$data"
+  [[ "$command" != *L98.gp2season* ]] || prepare L98.gp2season
   [[ "$command" != *'$work/b'* ]] || prepare b
   [[ "$command" != *league.REC* ]] || prepare league.REC
   eval "args=($command)"   # the words of the command, $game and $work filled in
   gameopt=(--game "$game"); [[ "$name" == *"without --game"* ]] && gameopt=()
 
   # The game before and after one whole run, and how long a run takes.
-  rm -rf "$game"; cp -r --sparse=always "$work/$from" "$game"
-  digest_all "$game" >"$work/before.digest"
+  fresh_copy
+  state_digest >"$work/before.digest"
   start=$(date +%s%N)
   "$CLI" "${gameopt[@]}" "${args[@]}" >/dev/null 2>&1
   took=$(( ($(date +%s%N) - start) / 1000 ))     # microseconds
-  digest_all "$game" >"$work/after.digest"
+  state_digest >"$work/after.digest"
   if cmp -s "$work/before.digest" "$work/after.digest"; then
     echo "$name: the command changed nothing, so a kill cannot show anything"; exit 1
   fi
@@ -134,16 +170,16 @@ while IFS='|' read -r name from command; do
         random_below $(( hi - lo )); delay=$(( lo + delay ))   # between before and after
       fi
       printf -v pause '%d.%06d' $((delay / 1000000)) $((delay % 1000000))
-      rm -rf "$game"; cp -r --sparse=always "$work/$from" "$game"
+      fresh_copy
       "$CLI" "${gameopt[@]}" "${args[@]}" >/dev/null 2>&1 & pid=$!
       sleep "$pause"
       kill -9 "$pid" 2>/dev/null || true
       wait "$pid" 2>/dev/null || true
       inside=0
-      if [ "$(temporaries "$game")" -ne 0 ]; then
+      if [ "$(leftovers)" -ne 0 ]; then
         inside=1; midway=$((midway + 1))
       else
-        digest_all "$game" >"$work/now"
+        state_digest >"$work/now"
         if cmp -s "$work/now" "$work/before.digest"; then
           (( delay < hi )) && lo=$delay
         elif cmp -s "$work/now" "$work/after.digest"; then
@@ -155,11 +191,12 @@ while IFS='|' read -r name from command; do
         fi
       fi
       next_command $n                                        # the next start
-      digest_all "$game" >"$work/now"
+      "$CLI" season list >/dev/null 2>&1 || true             # ... and of the library
+      state_digest >"$work/now"
       if cmp -s "$work/now" "$work/before.digest"; then asBefore=$((asBefore + 1));
       elif cmp -s "$work/now" "$work/after.digest"; then asAfter=$((asAfter + 1));
       else mixed=$((mixed + 1)); fi
-      [ "$(temporaries "$game")" -eq 0 ] || left=$((left + 1))
+      [ "$(leftovers)" -eq 0 ] || left=$((left + 1))
       [ "$inside" -eq 0 ] || break
     done
   done

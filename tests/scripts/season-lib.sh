@@ -47,7 +47,7 @@ digest() {
 # digest_all GAME: one line per file of the game, the backups included, so a game compares
 # with itself before and after a change.
 digest_all() {
-  (cd "$1" && find . -type f -print | LC_ALL=C sort | xargs md5sum)
+  (cd "$1" && find . -type f -print0 | LC_ALL=C sort -z | xargs -0r md5sum)
 }
 
 # temporaries GAME: how many transaction files of ours lie in the game.
