@@ -249,6 +249,10 @@ season-install-cut-short | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/
 season-install-missing | true | 1 | $IN/none.gp2season | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/none.gp2season
 season-install-no-game | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null | 1 | Slot 1 takes the game's own track | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season
 season-install-original-gone | "$CLI" --game $G season pack $IN/s $IN/p.gp2season >/dev/null && patch_bytes $G/circuits/f1ct07.dat 100 01 && fix_words $G/circuits/f1ct07.dat | 1 | Slot 7 takes the game's own track of slot 7 | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G season install $IN/p.gp2season
+check-track-missing  | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G check $IN/s
+check-json-track-missing | rm $IN/a4.dat | 1 | not found | "$CLI" --game $G check $IN/s --json
+export-warning-needs-force | rm $G/gamejams/brabgnd.jam | 1 | Run with --force | "$CLI" --game $G export $IN/s
+season-switch-unknown | true | 1 | is installed in $IN/lib/seasons | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G season switch Nope
 season-no-command    | true | 2 | No season command given; the season commands are: pack, install, list, switch | "$CLI" season
 season-unknown-command | true | 2 | 'unpack' is not a season command | "$CLI" season unpack $IN/s
 EOF
