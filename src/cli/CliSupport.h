@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/AppState.h"
 #include "model/Messages.h"
 #include "gp2exe/Offsets.h"
 #include "gp2exe/Recognition.h"
@@ -76,6 +77,10 @@ public:
 // build is recognised. Raises CommandRefused, saying to pass --game DIR, when there is no
 // game directory at all.
 TGameContext OpenGame(const TCliContext& context, model::Messages& messages);
+
+// The program's state as at its start on the game of OpenGame: the game's track file list,
+// then a new TrackSet.
+app::AppState GameState(const TCliContext& context, PrintMessages& messages);
 
 // The folder of this executable (config.ini may live beside it).
 std::filesystem::path ProgramDir();

@@ -12,11 +12,7 @@ namespace circuiteer::cli {
 
 namespace {
 
-std::string Words(const io::TCheckWords& w) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "%04X %04X", w.Sum, w.Rotating);
-    return buf;
-}
+std::string Words(const io::TCheckWords& w) { return io::CheckWordsText(w); }
 
 // Passes on the errors of a step and nothing else.
 class ErrorsOnly : public model::Messages {

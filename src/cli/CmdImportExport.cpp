@@ -10,8 +10,6 @@
 
 namespace circuiteer::cli {
 
-namespace {
-
 app::AppState GameState(const TCliContext& context, PrintMessages& messages) {
     app::AppState state;
     const TGameContext game = OpenGame(context, messages);
@@ -22,8 +20,6 @@ app::AppState GameState(const TCliContext& context, PrintMessages& messages) {
     app::NewTrackSet(state);
     return state;
 }
-
-} // namespace
 
 void AddImportCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "

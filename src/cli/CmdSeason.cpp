@@ -157,12 +157,7 @@ void AddSwitch(CLI::App& season, TCliContext& context) {
         if (!chosen->Problem.empty()) {
             throw CommandRefused("The season \"" + chosen->Name + "\" cannot be switched to: " + chosen->Problem);
         }
-        app::AppState state;
-        const TGameContext game = OpenGame(context, messages);
-        state.Config.GameDir = game.GameDir;
-        state.Gp2Offsets = game.Offsets;
-        gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
-        app::NewTrackSet(state);
+        app::AppState state = GameState(context, messages);
         app::TWriteOptions options;
         options.DryRun = *dryRun;
         options.Warnings = *force ? app::TWarningAnswer::Accept : app::TWarningAnswer::Refuse;

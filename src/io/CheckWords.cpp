@@ -1,5 +1,7 @@
 #include "io/CheckWords.h"
 
+#include <cstdio>
+
 #include "io/Bytes.h"
 #include "io/Errors.h"
 
@@ -77,6 +79,12 @@ TFileCheckWords ReadFileCheckWords(const std::filesystem::path& path) {
     const Bytes tail = file.Read(covered, 4);
     words.Stored = {GetU16(tail, 0), GetU16(tail, 2)};
     return words;
+}
+
+std::string CheckWordsText(const TCheckWords& words) {
+    char text[16];
+    std::snprintf(text, sizeof text, "%04X %04X", words.Sum, words.Rotating);
+    return text;
 }
 
 } // namespace circuiteer::io

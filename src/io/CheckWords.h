@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <span>
+#include <string>
 
 namespace circuiteer::io {
 
@@ -40,6 +41,10 @@ TCheckWords ComputeCheckWords(std::span<const std::uint8_t> covered);
 // bytes. Both raise IoError for content shorter than five bytes.
 TCheckWords ComputedCheckWords(std::span<const std::uint8_t> file);
 TCheckWords StoredCheckWords(std::span<const std::uint8_t> file);
+
+// "SSSS RRRR": the two words as four upper-case hex digits each, sum word first, as the
+// program shows them.
+std::string CheckWordsText(const TCheckWords& words);
 
 // Recomputes and stores the words in a file's content held in memory.
 void SetCheckWords(Bytes& file);

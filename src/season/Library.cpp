@@ -177,7 +177,7 @@ TInstallResult InstallPack(const TPackContents& pack, const std::filesystem::pat
         }
         const std::string taken = "Slot " + std::to_string(slot.Slot) + " takes the game's own track of slot " +
                                   std::to_string(*slot.Original) + " (check words " +
-                                  CheckWordsText(*slot.OriginalWords) + ")";
+                                  io::CheckWordsText(*slot.OriginalWords) + ")";
         if (game == nullptr) {
             problems.push_back(taken + "; name the game to take it from (--game DIR)");
             continue;

@@ -114,12 +114,6 @@ std::optional<std::string> Utf8ToLatin1(std::string_view text) {
     return out;
 }
 
-std::string CheckWordsText(const io::TCheckWords& words) {
-    char text[10];
-    std::snprintf(text, sizeof text, "%04X %04X", words.Sum, words.Rotating);
-    return text;
-}
-
 std::optional<io::TCheckWords> ParseCheckWordsText(std::string_view text) {
     if (text.size() != 9 || text[4] != ' ') {
         return std::nullopt;
@@ -245,7 +239,7 @@ std::string ManifestJson(const TManifest& manifest) {
         s["trackFile"] = slot.TrackFile ? Json(*slot.TrackFile) : Json(nullptr);
         s["original"] = slot.Original ? Json(*slot.Original) : Json(nullptr);
         if (slot.OriginalWords) {
-            s["originalCheckWords"] = CheckWordsText(*slot.OriginalWords);
+            s["originalCheckWords"] = io::CheckWordsText(*slot.OriginalWords);
         }
         slots.push_back(std::move(s));
     }

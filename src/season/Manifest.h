@@ -92,8 +92,7 @@ std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder
 // "jams/b.jam"): on a file system that ignores case they would be one. nullopt when none.
 std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vector<std::string>& names);
 
-// "SSSS RRRR", four upper-case hex digits each, sum word first; and back.
-std::string CheckWordsText(const io::TCheckWords& words);
+// "SSSS RRRR" (io::CheckWordsText) read back.
 std::optional<io::TCheckWords> ParseCheckWordsText(std::string_view text);
 
 } // namespace circuiteer::season

@@ -9,18 +9,11 @@
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
-#include <cstdio>
 #include <optional>
 
 namespace circuiteer::season {
 
 namespace {
-
-std::string WordsText(const io::TCheckWords& words) {
-    char text[16];
-    std::snprintf(text, sizeof text, "%04X %04X", words.Sum, words.Rotating);
-    return text;
-}
 
 bool IsDosNameCharacter(unsigned char c) {
     if (c >= 128) {
@@ -66,8 +59,8 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     const io::TCheckWords computed = io::ComputedCheckWords(source.Content);
     if (stored != computed) {
         found.Add(Severity::Warning, n, shownName,
-                  slot + file + " stores the check words " + WordsText(stored) + " but its content gives " +
-                      WordsText(computed) + "; the game may refuse the track.");
+                  slot + file + " stores the check words " + io::CheckWordsText(stored) + " but its content gives " +
+                      io::CheckWordsText(computed) + "; the game may refuse the track.");
     }
     const std::size_t tail = std::min<std::size_t>(source.Content.size(), trackfile::kJamTailWindow);
     const std::optional<std::vector<std::string>> jams =
@@ -178,8 +171,8 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
             const io::TCheckWords computed = io::ComputedCheckWords(sav->Content);
             if (stored != computed) {
                 found.Add(Severity::Warning, 0, sav->Path.string(),
-                          sav->Path.string() + " stores the check words " + WordsText(stored) +
-                              " but its content gives " + WordsText(computed) +
+                          sav->Path.string() + " stores the check words " + io::CheckWordsText(stored) +
+                              " but its content gives " + io::CheckWordsText(computed) +
                               "; Export All writes them afresh with the settings.");
             }
         }

@@ -45,15 +45,6 @@ const SandboxGame& Template() {
     return game;
 }
 
-app::AppState StateFor(const std::string& gameDir) {
-    app::AppState state;
-    state.Config.GameDir = gameDir;
-    RecordingMessages quiet;
-    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
-    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
-    app::ImportAll(state, quiet);
-    return state;
-}
 
 // A season that differs from the game's in names, tables, a track file and the settings.
 void ChangeSeason(app::AppState& state) {
@@ -145,29 +136,29 @@ void PrintTo(const Writer& writer, std::ostream* os) { *os << writer.name; }
 const std::vector<Writer>& Writers() {
     static const std::vector<Writer> writers = {
         {"ExportAll", "Export All", {}, [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportAll(state, m).Written;
          }},
         {"ExportData", "Export Data", {}, [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportData(state, m).Written;
          }},
         {"ExportTracks", "Export Tracks", {}, [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              state.Set.Slot(9).TrackFile.Assign("circuits\\f1ct01.dat");
              return app::ExportTracks(state, m).Written;
          }},
         {"GameSettingsExport", "game settings export", {}, [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportGameSettings(s.GameDir(), state.GameSettings, m);
          }},
         {"Restore", "restore",
          [](Scene& s) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              RecordingMessages quiet;
              app::ExportAll(state, quiet);
@@ -177,7 +168,7 @@ const std::vector<Writer>& Writers() {
              return app::ExportSeasonYear(s.GameDir(), "1997", m);
          }},
         {"RecordsExport", "records export into f1gstate.sav", {}, [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              if (!app::ReadGameRecords(state, m)) {
                  return false;
              }
@@ -187,14 +178,14 @@ const std::vector<Writer>& Writers() {
          }},
         {"RecordsFileSave", "records file save (*.REC, replacing one)",
          [](Scene& s) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              RecordingMessages quiet;
              app::ReadGameRecords(state, quiet);
              NameChooser chooser(s.Own("LEAGUE").string());
              app::SaveRecordsFile(state, quiet, chooser);
          },
          [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              if (!app::ReadGameRecords(state, m)) {
                  return false;
              }
@@ -205,9 +196,9 @@ const std::vector<Writer>& Writers() {
          {},
          true},
         {"TrackSetSaveOwnFolder", "TrackSet save (*.set + *.snf in the player's folder)",
-         [](Scene& s) { SaveSeason(s.Own("season.set"), StateFor(s.GameDir())); },
+         [](Scene& s) { SaveSeason(s.Own("season.set"), fixtures::ImportedState(s.GameDir())); },
          [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return Shown(m, [&] { SaveSeason(s.Own("season.set"), state); });
          },
@@ -215,10 +206,10 @@ const std::vector<Writer>& Writers() {
         {"TrackSetSaveInsideGame", "TrackSet save (*.set + *.snf in a folder inside the game)",
          [](Scene& s) {
              std::filesystem::create_directory(s.Game("SEASONS"));
-             SaveSeason(s.Game("SEASONS/season.set"), StateFor(s.GameDir()));
+             SaveSeason(s.Game("SEASONS/season.set"), fixtures::ImportedState(s.GameDir()));
          },
          [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return Shown(m, [&] { SaveSeason(s.Game("SEASONS/season.set"), state); });
          },
@@ -227,7 +218,7 @@ const std::vector<Writer>& Writers() {
         // gives, with the setup and fresh check words.
         {"CcSetupPatchGameTrack", "CC setup patch + new info block (game track file)", {},
          [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              app::TCcSetupCache cache;
              if (!app::ReadCcSetup(state, cache, 1, m)) {
                  return false;
@@ -255,7 +246,7 @@ const std::vector<Writer>& Writers() {
         {"PitStrategyPatchGameTrack", "pit strategy patch + info block written back (game track file)",
          [](Scene& s) { PutInfoBlock(s.Game("circuits/f1ct02.dat")); },
          [](Scene& s, RecordingMessages& m) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              app::TPitStrategyCaches caches;
              if (!app::ReadPitStrategy(state, caches, 2, m)) {
                  return false;
@@ -306,7 +297,7 @@ const std::vector<Writer>& Writers() {
         {"ConfigIniSave", "config.ini save",
          [](Scene& s) { app::WriteConfig(s.Own("config.ini"), {"/old/game/", 1, 2, 3}, {}); },
          [](Scene& s, RecordingMessages& m) {
-             const app::AppState state = StateFor(s.GameDir());
+             const app::AppState state = fixtures::ImportedState(s.GameDir());
              return Shown(m, [&] { app::WriteConfig(s.Own("config.ini"), {"/games/gp2/"}, state.Gp2Offsets); });
          },
          {},
@@ -518,7 +509,7 @@ INSTANTIATE_TEST_SUITE_P(EveryWriter, FailurePoints, ::testing::ValuesIn(Writers
 TEST(WriteSafety, BackupsAreMadeOnceAndRestorePutsTheGameBack) {
     GameCopy game(Template().Path());
     const Snapshot original = fixtures::RelativeSnapshot(game.Path());
-    app::AppState state = StateFor(game.GameDir());
+    app::AppState state = fixtures::ImportedState(game.GameDir());
     ChangeSeason(state);
     RecordingMessages messages;
     ASSERT_TRUE(app::ExportAll(state, messages).Written);
@@ -628,7 +619,7 @@ TEST(WriteSafety, ExportAllChecksEverythingFirstAndRefusesWithEveryProblem) {
     };
     for (const Case& c : cases) {
         GameCopy game(Template().Path());
-        app::AppState state = StateFor(game.GameDir());
+        app::AppState state = fixtures::ImportedState(game.GameDir());
         ChangeSeason(state);
         c.arrange(game, state);
         const Snapshot before = fixtures::RelativeSnapshot(game.Path());
@@ -652,7 +643,7 @@ TEST(WriteSafety, ARecognisedBuildIsWrittenAtItsOwnOffsetsWhateverTheKeptOnesSay
     sandbox::TSandboxOptions options;
     options.ExeSize = 5702937;
     const SandboxGame game(options);
-    app::AppState state = StateFor(game.GameDir());
+    app::AppState state = fixtures::ImportedState(game.GameDir());
     state.Gp2Offsets = *gp2exe::OffsetsForSize(5707881); // stale: another build's
     state.Set.Slot(2).Laps = 9;
     RecordingMessages messages;
@@ -678,7 +669,7 @@ const std::vector<DryRunCase>& DryRunCases() {
     static const std::vector<DryRunCase> cases = {
         {"ExportAll", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportAll(state, m, {}, o).Written;
          },
@@ -688,7 +679,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"Names patched"}}, // nothing was patched
         {"ExportData", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportData(state, m, o).Written;
          },
@@ -696,7 +687,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"  f1gstate.sav", "  circuits/", "Names patched"}},
         {"ExportTracks", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportTracks(state, m, o).Written;
          },
@@ -704,7 +695,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"  GP2.EXE", "  f1gstate.sav"}},
         {"GameSettingsExport", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportGameSettings(s.GameDir(), state.GameSettings, m, {}, o);
          },
@@ -712,7 +703,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"  circuits/"}},
         {"RecordsExport", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              if (!app::ImportRecords(state, m)) {
                  return false;
              }
@@ -736,7 +727,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {}},
         {"CcSetupSlot", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              app::TCcSetupCache cache;
              if (!app::ReadCcSetup(state, cache, 1, m)) {
                  return false;
@@ -749,7 +740,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"  GP2.EXE"}},
         {"PitStrategySlot", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              app::TPitStrategyCaches caches;
              if (!app::ReadPitStrategy(state, caches, 2, m)) {
                  return false;
@@ -770,7 +761,7 @@ const std::vector<DryRunCase>& DryRunCases() {
          {"  GP2.EXE"}},
         {"Restore",
          [](Scene& s) {
-             app::AppState state = StateFor(s.GameDir());
+             app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              RecordingMessages quiet;
              app::ExportAll(state, quiet);

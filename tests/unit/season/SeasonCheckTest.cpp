@@ -20,15 +20,6 @@ const SandboxGame& Template() {
     return game;
 }
 
-app::AppState StateFor(const std::string& gameDir) {
-    app::AppState state;
-    state.Config.GameDir = gameDir;
-    RecordingMessages quiet;
-    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
-    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
-    app::ImportAll(state, quiet);
-    return state;
-}
 
 std::string Joined(const TSeasonCheck& check) {
     std::string text;
@@ -42,7 +33,7 @@ std::string Joined(const TSeasonCheck& check) {
 
 TEST(SeasonCheck, TheSandboxSeasonAsInstalledIsClean) {
     GameCopy game(Template().Path());
-    const app::AppState state = StateFor(game.GameDir());
+    const app::AppState state = fixtures::ImportedState(game.GameDir());
     const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
     EXPECT_TRUE(check.Findings.empty()) << Joined(check);
     EXPECT_EQ(check.ExitCode(), 0);
@@ -134,7 +125,7 @@ TEST(SeasonCheck, EachFindingNamesItsSlotAndFile) {
     };
     for (const Case& c : cases) {
         GameCopy game(Template().Path());
-        app::AppState state = StateFor(game.GameDir());
+        app::AppState state = fixtures::ImportedState(game.GameDir());
         c.arrange(game, state);
         const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());
         const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
@@ -155,7 +146,7 @@ TEST(SeasonCheck, EachFindingNamesItsSlotAndFile) {
 
 TEST(SeasonCheck, FindingsComeWorstFirst) {
     GameCopy game(Template().Path());
-    app::AppState state = StateFor(game.GameDir());
+    app::AppState state = fixtures::ImportedState(game.GameDir());
     state.Set.Slot(2).Laps = 0;
     state.Set.Slot(9).TrackFile.Assign("");
     state.Set.Slot(14).TrackFile.Assign("gone.dat");
@@ -194,7 +185,7 @@ TEST(SeasonCheck, ExportAllAnswersTheChecksWarnings) {
     };
     for (const Case& c : cases) {
         GameCopy game(Template().Path());
-        app::AppState state = StateFor(game.GameDir());
+        app::AppState state = fixtures::ImportedState(game.GameDir());
         state.Set.Slot(11).Laps = 0;
         const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());
         RecordingMessages messages;
@@ -224,7 +215,7 @@ TEST(SeasonCheck, ExportAllAnswersTheChecksWarnings) {
 
 TEST(SeasonCheck, ExportAllRefusesACheckErrorAndWritesNothing) {
     GameCopy game(Template().Path());
-    app::AppState state = StateFor(game.GameDir());
+    app::AppState state = fixtures::ImportedState(game.GameDir());
     state.Gp2TrackFiles[2] = "circuits\\a name too long.dat";
     state.Set.Slot(5).TrackFile.Assign("gone.dat");
     const std::map<std::string, std::string> before = fixtures::DigestSnapshot(game.Path());

@@ -23,15 +23,6 @@ const SandboxGame& Template() {
     return game;
 }
 
-AppState StateFor(const std::string& gameDir) {
-    AppState state;
-    state.Config.GameDir = gameDir;
-    RecordingMessages quiet;
-    gp2exe::DetectGp2Version(state.GameDir(), state.Gp2Offsets, quiet);
-    gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
-    ImportAll(state, quiet);
-    return state;
-}
 
 std::map<std::string, std::string> GameFiles(const std::filesystem::path& dir) {
     std::map<std::string, std::string> files = fixtures::DigestSnapshot(dir);
@@ -48,7 +39,7 @@ void ReplaceAll(io::Bytes& bytes, const std::string& from, const std::string& to
 // A season folder as the library keeps one: the game's season with slot 3 raced on a track of
 // its own, which needs a JAM the game lacks and one the game has with other content.
 void MakeSeason(const std::filesystem::path& folder, const std::string& gameDir) {
-    AppState state = StateFor(gameDir);
+    AppState state = fixtures::ImportedState(gameDir);
     io::Bytes track = sandbox::BuildTrackFile(3);
     ReplaceAll(track, "smrtrk1.jam", "newtrk1.jam");
     std::filesystem::create_directories(folder / "tracks");
@@ -76,7 +67,7 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
     MakeSeason(library / "League 98", game.GameDir());
     const auto before = GameFiles(game.Path());
 
-    AppState state = StateFor(game.GameDir());
+    AppState state = fixtures::ImportedState(game.GameDir());
     RecordingMessages messages;
     messages.choices = {0}; // "Export anyway"
     const TExportResult result = SwitchToSeason(state, library / "League 98", messages);
@@ -105,7 +96,7 @@ TEST(SwitchToSeason, NothingChangesWithoutTheYesOrWithASeasonThatCannotBeRead) {
     std::filesystem::create_directories(library / "Broken");
     std::filesystem::copy(library / "League 98", library / "Broken", std::filesystem::copy_options::recursive);
     {
-        AppState state = StateFor(game.GameDir());
+        AppState state = fixtures::ImportedState(game.GameDir());
         model::TGameSettings settings;
         model::TrackSet set;
         std::uint8_t reserved = 0;
@@ -115,7 +106,7 @@ TEST(SwitchToSeason, NothingChangesWithoutTheYesOrWithASeasonThatCannotBeRead) {
     }
     const auto before = fixtures::DigestSnapshot(game.Path());
     for (const char* season : {"League 98", "Broken"}) {
-        AppState state = StateFor(game.GameDir());
+        AppState state = fixtures::ImportedState(game.GameDir());
         const model::TrackSet shown = state.Set;
         RecordingMessages messages; // no choices: the box's last button, Cancel
         const TExportResult result = SwitchToSeason(state, library / season, messages);
