@@ -225,7 +225,13 @@ private slots:
         QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
         // A track of one season gone from its folder; another season's manifest damaged.
         const std::filesystem::path seasons = season::SeasonsDir();
-        QVERIFY(std::filesystem::remove(seasons / "Lost 97" / "tracks" / "OWN.DAT"));
+        int removed = 0;
+        for (const auto& entry : std::filesystem::directory_iterator(seasons / "Lost 97" / "tracks")) {
+            if (QString::fromStdString(entry.path().stem().string()).compare(QStringLiteral("own"), Qt::CaseInsensitive) == 0) {
+                removed += std::filesystem::remove(entry.path()) ? 1 : 0;
+            }
+        }
+        QCOMPARE(removed, 1);
         std::filesystem::create_directories(seasons / "Broken");
         fixtures::WriteBytes(seasons / "Broken" / "season.json", fixtures::BytesOf("{ not json"));
 
@@ -379,7 +385,7 @@ private slots:
             QVERIFY2(circuits->viewport()->rect().contains(shown), qPrintable(circuits->item(i)->text()));
         }
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-        QVERIFY(form.width() <= screen.width());
+        QVERIFY2(form.width() <= screen.width(), qPrintable(QStringLiteral("%1 > %2, list %3").arg(form.width()).arg(screen.width()).arg(list->minimumWidth())));
         form.hide();
     }
 };
