@@ -87,6 +87,8 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     circuits_->setWrapping(true); // two columns of eight where the window is wide enough
     circuits_->setResizeMode(QListView::Adjust);
     circuits_->setTextElideMode(Qt::ElideNone);
+    circuits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    circuits_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // columns flow sideways
     circuitsLabel->setBuddy(circuits_);
 
     switch_ = new QPushButton(QStringLiteral("S&witch to this season"), this);
@@ -117,10 +119,10 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(listLabel);
     layout->addWidget(empty_);
-    layout->addWidget(list_, 2);
+    layout->addWidget(list_, 1);
     layout->addWidget(description_);
     layout->addWidget(circuitsLabel);
-    layout->addWidget(circuits_, 1);
+    layout->addWidget(circuits_);
     layout->addLayout(buttons);
 
     setTabOrder(list_, circuits_);
@@ -309,7 +311,10 @@ void TFormSeasons::FitToContents() {
     list_->setMinimumHeight(std::max(height, 3 * list_->horizontalHeader()->sizeHint().height()));
     // The sixteen circuits in two columns of eight.
     const int rowHeight = std::max(circuits_->sizeHintForRow(0), circuits_->fontMetrics().height());
-    circuits_->setMinimumHeight(8 * rowHeight + 2 * circuits_->frameWidth() + 4);
+    const int circuitsHeight = 8 * (rowHeight + 2 * circuits_->spacing()) + 2 * circuits_->frameWidth() +
+                               circuits_->horizontalScrollBar()->sizeHint().height() + rowHeight / 2;
+    circuits_->setMinimumHeight(circuitsHeight);
+    circuits_->setMaximumHeight(circuitsHeight);
     QSize wanted = sizeHint().expandedTo(QSize(width + 40, 0));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10).expandedTo(minimumSizeHint());
