@@ -4,6 +4,10 @@
 #include "app/GameOperations.h"
 #include "app/ImageExport.h"
 #include "app/MainOperations.h"
+#include "io/GameFolder.h"
+#include "season/Fingerprint.h"
+#include "season/Library.h"
+#include "season/Pack.h"
 #include "model/TrackSetFiles.h"
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
@@ -13,6 +17,7 @@
 #include "ui/FormCCPitStrategy.h"
 #include "ui/FormCCSetup.h"
 #include "ui/FormCheckSeason.h"
+#include "ui/FormSeasons.h"
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
@@ -247,6 +252,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 void TFormMain::ToolButtonNewClick() {
     Guard([this] {
         app::NewTrackSet(state_);
+        setFile_.clear();
         RefreshControls();
         SetTrackSetActions(false);
     });
@@ -322,6 +328,7 @@ void TFormMain::OfferGameChoices() {
             }
             UseGameChoice((dir / gp2exe::kGp2ExeName).string());
             app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+            setFile_.clear();
             RefreshControls();
             SetTrackSetActions(true);
         });
@@ -347,6 +354,7 @@ void TFormMain::Save1Click() {
             model::SaveTrackSetFiles(*chosen, set, state_.GameSettings, state_.HeaderReserved);
             state_.Set = set;
             saved = *chosen;
+            setFile_ = saved;
         }
     });
     if (!saved.empty()) {
@@ -372,6 +380,7 @@ bool TFormMain::LoadTrackSetFile(const std::string& path) {
     const bool loaded = Guard([&] {
         // Read whole and checked first: a load that fails changes nothing.
         model::LoadTrackSetFiles(path, state_.Set, state_.GameSettings, state_.HeaderReserved);
+        setFile_ = path;
         SetTrackSetActions(true);
         ShowSettingsDialogState();
     });
@@ -480,6 +489,114 @@ void TFormMain::CheckSeason1Click() {
     formCheckSeason_->activateWindow();
 }
 
+void TFormMain::Seasons1Click() {
+    if (formSeasons_ == nullptr) {
+        formSeasons_ = new TFormSeasons(state_, messages_, this);
+        connect(formSeasons_, &TFormSeasons::SeasonSwitched, this, &TFormMain::SeasonSwitched);
+        connect(formSeasons_, &TFormSeasons::InstallRequested, this, &TFormMain::InstallSeasonPack1Click);
+    }
+    formSeasons_->Open();
+}
+
+void TFormMain::SeasonSwitched() {
+    // As after Load and Export All: the season's TrackSet is the window's now. It came from
+    // the library, not from a file of the player's, so a season pack needs a Save As first.
+    setFile_.clear();
+    SetTrackSetActions(true);
+    ShowSettingsDialogState();
+    RefreshControls();
+}
+
+void TFormMain::ExportSeasonPack1Click() {
+    Guard([this] {
+        const std::string gameDir = state_.GameDir();
+        if (gameDir.empty()) {
+            messages_.Error(app::kNoGameDirMessage + model::kLineBreak +
+                            "A season pack needs the game: it tells which tracks and JAM files are the game's own.");
+            return;
+        }
+        if (setFile_.empty()) {
+            messages_.Information("A season pack is made of a saved TrackSet, and this one has not been saved. "
+                                  "Save it with \"Save As ..\" first, then export the season pack.");
+            return;
+        }
+        // The pack carries the TrackSet as its file holds it; the fingerprint is that of the
+        // season its export would install, or none when the export would refuse.
+        model::TrackSet set;
+        model::TGameSettings settings;
+        std::uint8_t reserved = 0;
+        model::LoadTrackSetFiles(setFile_, set, settings, reserved);
+        std::string fingerprint;
+        try {
+            fingerprint = season::Fingerprint(season::SeasonOfSet(gameDir, set, settings)).Code;
+        } catch (const io::IoError&) {
+            fingerprint.clear();
+        }
+        const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(gameDir));
+        const season::TBuiltPack built = season::BuildPack(tracks, setFile_, fingerprint);
+
+        // Named after the set's Name as the library will name the season (the dialog takes
+        // the name as game text; a name from the set's file is the host's).
+        std::string initialName = season::SeasonFolderName(set.Name.Str(), setFile_);
+        if (set.Name.Str().empty()) {
+            initialName = FromQ(QString::fromStdString(initialName));
+        }
+        const model::TFileDialogRequest request{"Season Packs|*" + std::string(season::kPackExtension),
+                                                "Export Season Pack", season::kPackExtension,
+                                                initialName + season::kPackExtension};
+        const std::optional<std::string> out = chooser_.ChooseSave(request);
+        if (!out) {
+            return;
+        }
+        season::WritePackFile(gameDir, *out, built.Archive);
+        int packed = 0;
+        int originals = 0;
+        for (const season::TManifestSlot& slot : built.Manifest.Slots) {
+            packed += slot.TrackFile ? 1 : 0;
+            originals += slot.Original ? 1 : 0;
+        }
+        messages_.Information("Season pack written: " + *out + " (the TrackSet " + setFile_ + " as saved; " +
+                              std::to_string(built.Manifest.Files.size()) + " files; of the 16 slots " +
+                              std::to_string(packed) + " take a track of the pack, " + std::to_string(originals) +
+                              " the game's own track)");
+    });
+}
+
+void TFormMain::InstallSeasonPack1Click() {
+    const model::TFileDialogRequest request{"Season Packs|*" + std::string(season::kPackExtension),
+                                            "Install Season Pack", "", ""};
+    std::optional<std::string> pack;
+    Guard([&] { pack = chooser_.ChooseOpen(request); });
+    if (!pack) {
+        return;
+    }
+    Guard([&] {
+        try {
+            const season::TPackContents contents = season::ReadPackFile(*pack);
+            // Slots that take the game's own tracks are filled from the player's game.
+            std::optional<season::TGameTracks> tracks;
+            if (season::NeedsGame(contents) && !state_.GameDir().empty()) {
+                tracks = season::ReadGameTracks(io::GameFolder(state_.GameDir()));
+            }
+            const season::TInstallResult result =
+                season::InstallPack(contents, *pack, tracks ? &*tracks : nullptr, messages_);
+            if (result.Installed) {
+                messages_.Information("Season \"" + result.Name + "\" " +
+                                      (result.Replaced ? "replaced" : "installed") + " in " + result.Folder.string());
+            }
+        } catch (const io::IoError& e) {
+            const std::string what = e.what();
+            const std::string name = std::filesystem::path(*pack).filename().string();
+            throw io::IoError(what.find(name) != std::string::npos
+                                  ? what
+                                  : "The season pack " + *pack + " was not installed: " + what);
+        }
+    });
+    if (formSeasons_ != nullptr && formSeasons_->isVisible()) {
+        formSeasons_->Refresh();
+    }
+}
+
 void TFormMain::ShowSlotPage(int n) {
     if (n < 1 || n > model::kSlotCount) {
         return;
@@ -505,6 +622,7 @@ void TFormMain::ShowSettingsDialogState() {
 void TFormMain::ToolButtonImportClick() {
     Guard([this] {
         app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+        setFile_.clear();
         RefreshControls();
         SetTrackSetActions(true);
     });

@@ -189,6 +189,18 @@ private:
     void OpenRecentSet(const QString& path);
     bool LoadTrackSetFile(const std::string& path);
     QMenu* recentSets_ = nullptr;
+
+    // Season packs and the season library: File -> "Export Season
+    // Pack..." packs the TrackSet file last saved or loaded, so `setFile_` keeps that file (empty
+    // after New, Import All or a switch of season: the window's set then has no file of its
+    // own); File -> "Install Season Pack..."; GP2 -> "Seasons..." opens the library's window,
+    // made when first opened.
+    void ExportSeasonPack1Click();
+    void InstallSeasonPack1Click();
+    void Seasons1Click();
+    void SeasonSwitched();
+    std::string setFile_;
+    class TFormSeasons* formSeasons_ = nullptr;
 };
 
 } // namespace circuiteer::ui

@@ -46,6 +46,7 @@
 #include <QScreen>
 #include <QStatusBar>
 #include <QStatusTipEvent>
+#include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
 #include <QToolBar>
@@ -87,6 +88,14 @@ void TFormMain::BuildMenu() {
                         QKeySequence(Qt::CTRL | Qt::Key_S)),
             &QAction::triggered, this, &TFormMain::Save1Click);
     file->addSeparator();
+    connect(AddMenuItem(file, "ExportSeasonPack1", QStringLiteral("E&xport Season Pack..."),
+                        QStringLiteral("Pack the saved TrackSet, its own tracks and JAM files into one file for "
+                                       "other players")),
+            &QAction::triggered, this, &TFormMain::ExportSeasonPack1Click);
+    connect(AddMenuItem(file, "InstallSeasonPack1", QStringLiteral("&Install Season Pack..."),
+                        QStringLiteral("Check a season pack and add its season to your seasons")),
+            &QAction::triggered, this, &TFormMain::InstallSeasonPack1Click);
+    file->addSeparator();
     BuildRecentSetsMenu(file);
     file->addSeparator();
     connect(AddMenuItem(file, "Exit1", QStringLiteral("Exit"), QStringLiteral("Exit Circuiteer")),
@@ -102,6 +111,9 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(gp2, "CheckSeason1", QStringLiteral("Check Season..."),
                         QStringLiteral("What the game would make of this season, before anything is written")),
             &QAction::triggered, this, &TFormMain::CheckSeason1Click);
+    connect(AddMenuItem(gp2, "Seasons1", QStringLiteral("&Seasons..."),
+                        QStringLiteral("The seasons you installed: switch the game to one, or back to the original")),
+            &QAction::triggered, this, &TFormMain::Seasons1Click);
     gp2->addSeparator();
     connect(AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export Data")), &QAction::triggered,
             this, &TFormMain::ExportNames1Click);
@@ -183,6 +195,14 @@ void TFormMain::BuildToolBar() {
     bar->addSeparator();
     connect(button("ToolButtonExport", ToolPicture::Export, QStringLiteral("Export all to GP2")),
             &QToolButton::clicked, this, &TFormMain::ToolButtonExportClick);
+    // The seasons window, with a tool tip as well: its picture is the style's, not one of
+    // the program's own the player learnt.
+    QToolButton* seasons = button("ToolButtonSeasons", ToolPicture::Export, QStringLiteral("Seasons: switch the game "
+                                                                                          "to an installed season"));
+    seasons->setIcon(style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    seasons->setToolTip(QStringLiteral("Seasons"));
+    seasons->setAccessibleName(QStringLiteral("Seasons"));
+    connect(seasons, &QToolButton::clicked, this, &TFormMain::Seasons1Click);
     bar->addSeparator();
     connect(button("ToolButtonExit", ToolPicture::Exit, QStringLiteral("Exit Circuiteer")),
             &QToolButton::clicked, this, &TFormMain::Exit1Click);

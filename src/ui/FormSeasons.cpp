@@ -1,0 +1,327 @@
+#include "ui/FormSeasons.h"
+
+#include "app/GameOperations.h"
+#include "app/SeasonOperations.h"
+#include "io/Errors.h"
+#include "season/SeasonCheck.h"
+#include "ui/Guard.h"
+
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTableWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cctype>
+
+namespace circuiteer::ui {
+
+namespace {
+
+enum Column { ColumnName, ColumnCreator, ColumnCheck, ColumnFingerprint, ColumnCount };
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+
+// A game-relative name as DOS compares it: either slash, any case.
+std::string NameKey(const std::string& name) {
+    std::string key = name;
+    for (char& c : key) {
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
+}
+
+} // namespace
+
+TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
+      state_(state), messages_(messages) {
+    setObjectName(QStringLiteral("TFormSeasons"));
+    setWindowTitle(QStringLiteral("Seasons"));
+    setModal(false);
+
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("LabelEmpty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setWordWrap(true);
+
+    auto* listLabel = new QLabel(QStringLiteral("Installed &seasons:"), this);
+    listLabel->setObjectName(QStringLiteral("LabelSeasons"));
+    list_ = new QTableWidget(0, ColumnCount, this);
+    list_->setObjectName(QStringLiteral("ListSeasons"));
+    list_->setAccessibleName(QStringLiteral("Installed seasons"));
+    list_->setHorizontalHeaderLabels({QStringLiteral("Season"), QStringLiteral("Creator"),
+                                      QStringLiteral("Check against this game"), QStringLiteral("Fingerprint")});
+    list_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    list_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    list_->setSelectionMode(QAbstractItemView::SingleSelection);
+    list_->setTabKeyNavigation(false); // Tab leaves the list; the arrows move inside it
+    list_->setWordWrap(false);
+    list_->setTextElideMode(Qt::ElideNone);
+    list_->verticalHeader()->setVisible(false);
+    list_->horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    list_->horizontalHeader()->setStretchLastSection(true);
+    list_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // every column stays in view
+    listLabel->setBuddy(list_);
+    connect(list_, &QTableWidget::itemSelectionChanged, this, &TFormSeasons::ShowSelected);
+
+    description_ = new QLabel(this);
+    description_->setObjectName(QStringLiteral("LabelDescription"));
+    description_->setTextFormat(Qt::PlainText);
+    description_->setWordWrap(true);
+    description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    auto* circuitsLabel = new QLabel(QStringLiteral("C&ircuits:"), this);
+    circuitsLabel->setObjectName(QStringLiteral("LabelCircuits"));
+    circuits_ = new QListWidget(this);
+    circuits_->setObjectName(QStringLiteral("ListCircuits"));
+    circuits_->setAccessibleName(QStringLiteral("The selected season's circuits"));
+    circuits_->setSelectionMode(QAbstractItemView::NoSelection);
+    circuits_->setFlow(QListView::TopToBottom);
+    circuits_->setWrapping(true); // two columns of eight where the window is wide enough
+    circuits_->setResizeMode(QListView::Adjust);
+    circuits_->setTextElideMode(Qt::ElideNone);
+    circuits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    circuits_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // columns flow sideways
+    circuitsLabel->setBuddy(circuits_);
+
+    switch_ = new QPushButton(QStringLiteral("S&witch to this season"), this);
+    switch_->setObjectName(QStringLiteral("ButtonSwitch"));
+    switch_->setToolTip(QStringLiteral("Makes the selected season the game's: its TrackSet is exported to the game "
+                                       "with the JAM files it brings"));
+    restore_ = new QPushButton(QStringLiteral("&Back to the original game"), this);
+    restore_->setObjectName(QStringLiteral("ButtonRestore"));
+    restore_->setToolTip(QStringLiteral("Puts back the game files Circuiteer changed and removes those it added"));
+    install_ = new QPushButton(QStringLiteral("I&nstall Season Pack..."), this);
+    install_->setObjectName(QStringLiteral("ButtonInstall"));
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_->setObjectName(QStringLiteral("ButtonClose"));
+    for (QPushButton* button : {switch_, restore_, install_, close_}) {
+        button->setAutoDefault(false);
+    }
+    connect(switch_, &QPushButton::clicked, this, &TFormSeasons::SwitchClick);
+    connect(restore_, &QPushButton::clicked, this, &TFormSeasons::RestoreClick);
+    connect(install_, &QPushButton::clicked, this, &TFormSeasons::InstallRequested);
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addWidget(switch_);
+    buttons->addWidget(restore_);
+    buttons->addWidget(install_);
+    buttons->addStretch(1);
+    buttons->addWidget(close_);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(listLabel);
+    layout->addWidget(empty_);
+    layout->addWidget(list_, 1);
+    layout->addWidget(description_);
+    layout->addWidget(circuitsLabel);
+    layout->addWidget(circuits_);
+    layout->addLayout(buttons);
+
+    setTabOrder(list_, circuits_);
+    setTabOrder(circuits_, switch_);
+    setTabOrder(switch_, restore_);
+    setTabOrder(restore_, install_);
+    setTabOrder(install_, close_);
+}
+
+QString TFormSeasons::VerdictText(int errors, int warnings) {
+    QStringList parts;
+    if (errors > 0) {
+        parts << QString::number(errors) + (errors == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
+    }
+    if (warnings > 0) {
+        parts << QString::number(warnings) + (warnings == 1 ? QStringLiteral(" warning") : QStringLiteral(" warnings"));
+    }
+    return parts.isEmpty() ? QStringLiteral("OK") : parts.join(QStringLiteral(", "));
+}
+
+TFormSeasons::TVerdict TFormSeasons::Check(const season::TInstalledSeason& installed) const {
+    if (!installed.Problem.empty()) {
+        return {FromUtf8(installed.Problem), FromUtf8(installed.Problem), false};
+    }
+    if (state_.GameDir().empty()) {
+        return {QStringLiteral("not checked: no game folder"),
+                QStringLiteral("Choose GP2.EXE with Browse on the \"General Settings\" tab to check the seasons "
+                               "against the game."),
+                true};
+    }
+    try {
+        const app::TSeasonFolderSet folder = app::LoadSeasonFolder(installed.Folder);
+        // The JAMs the season brings along count as present, as when switching to it.
+        const std::vector<app::TBroughtFile> brought = app::SeasonJams(state_.GameDir(), installed.Folder, folder.Set);
+        season::TCheckOptions options;
+        options.JamProvided = [&brought](const std::string& name) {
+            return std::any_of(brought.begin(), brought.end(), [&name](const app::TBroughtFile& file) {
+                return NameKey(file.GameName) == NameKey(name);
+            });
+        };
+        const season::TSeasonCheck check =
+            season::CheckSeason(state_.GameDir(), state_.Gp2TrackFiles, folder.Set, options);
+        const std::vector<std::string> errors = check.Texts(season::Severity::Error);
+        const std::vector<std::string> warnings = check.Texts(season::Severity::Warning);
+        QStringList detail;
+        for (const std::vector<std::string>* texts : {&errors, &warnings}) {
+            for (const std::string& text : *texts) {
+                detail << FromUtf8(text);
+            }
+        }
+        return {VerdictText(static_cast<int>(errors.size()), static_cast<int>(warnings.size())),
+                detail.join(QLatin1Char('\n')), true};
+    } catch (const io::IoError& e) {
+        return {QStringLiteral("cannot be read: ") + FromUtf8(e.what()), FromUtf8(e.what()), false};
+    }
+}
+
+void TFormSeasons::Open() {
+    Refresh();
+    show();
+    raise();
+    activateWindow();
+    list_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormSeasons::Refresh() {
+    const season::TInstalledSeason* before = Selected();
+    const std::string selectedName = before != nullptr ? before->Name : std::string();
+    seasons_.clear();
+    usable_.clear();
+    const bool read = Guarded(messages_, [this] { seasons_ = season::ListSeasons(); });
+
+    const QSignalBlocker blocker(list_);
+    list_->setRowCount(static_cast<int>(seasons_.size()));
+    int selectRow = seasons_.empty() ? -1 : 0;
+    for (std::size_t i = 0; i < seasons_.size(); ++i) {
+        const season::TInstalledSeason& installed = seasons_[i];
+        const int row = static_cast<int>(i);
+        const TVerdict verdict = Check(installed);
+        usable_.push_back(verdict.Usable);
+        const auto cell = [this, row](int column, const QString& text, const QString& tip = QString()) {
+            auto* item = new QTableWidgetItem(text);
+            item->setToolTip(tip);
+            list_->setItem(row, column, item);
+            return item;
+        };
+        cell(ColumnName, FromUtf8(installed.Name), QString::fromStdString(installed.Folder.string()));
+        cell(ColumnCreator, FromUtf8(installed.Creator));
+        cell(ColumnCheck, verdict.Text, verdict.Detail);
+        cell(ColumnFingerprint, QString::fromStdString(installed.Fingerprint))
+            ->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+        if (installed.Name == selectedName) {
+            selectRow = row;
+        }
+    }
+    if (read && seasons_.empty()) {
+        QString where;
+        try {
+            where = QStringLiteral(" (") + QString::fromStdString(season::SeasonsDir().string()) + QLatin1Char(')');
+        } catch (const io::IoError&) {
+        }
+        empty_->setText(QStringLiteral("No season is installed yet") + where +
+                        QStringLiteral(". To install one, choose \"Install Season Pack...\" here or in the File menu "
+                                       "and pick a season pack (*.gp2season)."));
+    }
+    empty_->setVisible(seasons_.empty());
+    list_->setVisible(!seasons_.empty());
+    if (selectRow >= 0) {
+        list_->selectRow(selectRow);
+        list_->setCurrentCell(selectRow, ColumnName);
+    } else {
+        list_->clearSelection();
+    }
+    ShowSelected();
+    FitToContents();
+}
+
+const season::TInstalledSeason* TFormSeasons::Selected() const {
+    const QList<QTableWidgetSelectionRange> ranges = list_->selectedRanges();
+    if (ranges.isEmpty()) {
+        return nullptr;
+    }
+    const auto row = static_cast<std::size_t>(ranges.first().topRow());
+    return row < seasons_.size() ? &seasons_[row] : nullptr;
+}
+
+void TFormSeasons::ShowSelected() {
+    const season::TInstalledSeason* selected = Selected();
+    circuits_->clear();
+    if (selected == nullptr) {
+        description_->clear();
+        switch_->setEnabled(false);
+        return;
+    }
+    const auto index = static_cast<std::size_t>(selected - seasons_.data());
+    switch_->setEnabled(usable_.at(index));
+    if (!selected->Problem.empty()) {
+        description_->setText(QStringLiteral("This season cannot be used: ") + FromUtf8(selected->Problem));
+        return;
+    }
+    description_->setText(selected->Description.empty() ? QStringLiteral("(no description)")
+                                                        : FromUtf8(selected->Description));
+    for (std::size_t n = 0; n < selected->Circuits.size(); ++n) {
+        circuits_->addItem(QString::number(n + 1) + QStringLiteral(". ") + FromUtf8(selected->Circuits[n]));
+    }
+}
+
+void TFormSeasons::SwitchClick() {
+    const season::TInstalledSeason* selected = Selected();
+    if (selected == nullptr || !switch_->isEnabled()) {
+        return;
+    }
+    const std::filesystem::path folder = selected->Folder;
+    Guarded(messages_, [&] {
+        if (state_.GameDir().empty()) {
+            messages_.Error("No game folder is set, so there is no game to switch to the season " + selected->Name +
+                            ": pick GP2.EXE with Browse on the \"General Settings\" tab first.");
+            return;
+        }
+        const model::TrackSet before = state_.Set;
+        app::SwitchToSeason(state_, folder, messages_);
+        if (!(state_.Set == before)) {
+            emit SeasonSwitched();
+        }
+    });
+    Refresh();
+}
+
+void TFormSeasons::RestoreClick() {
+    Guarded(messages_, [this] { app::RestoreGameFiles(state_.GameDir(), messages_); });
+    Refresh();
+}
+
+void TFormSeasons::FitToContents() {
+    // Every column whole, with room for a vertical scroll bar.
+    int width = 2 * list_->frameWidth() + list_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < list_->columnCount(); ++column) {
+        width += std::max(list_->horizontalHeader()->sectionSizeHint(column),
+                          static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column));
+    }
+    list_->setMinimumWidth(width);
+    int height = 2 * list_->frameWidth() + list_->horizontalHeader()->sizeHint().height();
+    for (int row = 0; row < std::min(list_->rowCount(), 6); ++row) {
+        height += list_->verticalHeader()->sectionSizeHint(row);
+    }
+    list_->setMinimumHeight(std::max(height, 3 * list_->horizontalHeader()->sizeHint().height()));
+    // The sixteen circuits in two columns of eight.
+    const int rowHeight = std::max(circuits_->sizeHintForRow(0), circuits_->fontMetrics().height());
+    const int circuitsHeight = 8 * (rowHeight + 2 * circuits_->spacing()) + 2 * circuits_->frameWidth() +
+                               circuits_->horizontalScrollBar()->sizeHint().height() + rowHeight / 2;
+    circuits_->setMinimumHeight(circuitsHeight);
+    circuits_->setMaximumHeight(circuitsHeight);
+    QSize wanted = sizeHint().expandedTo(QSize(width + 40, 0));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10).expandedTo(minimumSizeHint());
+    }
+    if (!isVisible() || width > list_->width()) {
+        resize(wanted.expandedTo(size()));
+    }
+}
+
+} // namespace circuiteer::ui

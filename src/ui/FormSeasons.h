@@ -1,0 +1,74 @@
+#pragma once
+
+#include "app/AppState.h"
+#include "model/Messages.h"
+#include "season/Library.h"
+
+#include <QDialog>
+#include <QString>
+
+#include <vector>
+
+class QLabel;
+class QListWidget;
+class QPushButton;
+class QTableWidget;
+
+namespace circuiteer::ui {
+
+// The "Seasons" window: the seasons installed in the season library, each with its creator,
+// what the season check makes of it against the configured game, and its fingerprint; the
+// selected season's description and circuits below. "Switch to this season" makes it the
+// game's season (the season's TrackSet becomes the main window's and is exported with the
+// JAMs it brings), "Back to the original game" restores the game's own files. It does not
+// block the main window.
+class TFormSeasons : public QDialog {
+    Q_OBJECT
+public:
+    TFormSeasons(app::AppState& state, model::Messages& messages, QWidget* parent = nullptr);
+
+    // Reads the library afresh and shows the window.
+    void Open();
+    // Reads the library and checks every season against the game again, keeping the selection
+    // where the season is still there.
+    void Refresh();
+
+    // The verdict column's text for a season check: "OK", "2 warnings", "1 error, 1 warning".
+    static QString VerdictText(int errors, int warnings);
+
+signals:
+    // The window's TrackSet was replaced by a season's (whether or not the export then ran).
+    void SeasonSwitched();
+    // The player asked to install a season pack; the main window does it as its File menu does.
+    void InstallRequested();
+
+private:
+    void ShowSelected();
+    void SwitchClick();
+    void RestoreClick();
+    const season::TInstalledSeason* Selected() const;
+    // What the season check says of an installed season against the game, and the
+    // explanation shown as the cell's tool tip.
+    struct TVerdict {
+        QString Text;
+        QString Detail;
+        bool Usable = false; // it can be switched to
+    };
+    TVerdict Check(const season::TInstalledSeason& installed) const;
+    void FitToContents();
+
+    app::AppState& state_;
+    model::Messages& messages_;
+    std::vector<season::TInstalledSeason> seasons_;
+    std::vector<bool> usable_;
+    QLabel* empty_;
+    QTableWidget* list_;
+    QLabel* description_;
+    QListWidget* circuits_;
+    QPushButton* switch_;
+    QPushButton* restore_;
+    QPushButton* install_;
+    QPushButton* close_;
+};
+
+} // namespace circuiteer::ui
