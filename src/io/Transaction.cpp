@@ -277,6 +277,14 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
 
 } // namespace
 
+void RenameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    RenameOver(from, to);
+    SyncFolder(FolderOf(to));
+    if (FolderOf(from) != FolderOf(to)) {
+        SyncFolder(FolderOf(from));
+    }
+}
+
 bool IsOurTemporaryName(const std::string& name) {
     const std::string marker = kTempMarker;
     if (name.size() < 1 + marker.size() + 6 || name[0] != '.') {

@@ -81,6 +81,11 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<TFileCha
 constexpr int kEveryLevel = std::numeric_limits<int>::max();
 int RecoverFolder(const std::filesystem::path& home, int sweepDepth = kEveryLevel);
 
+// Renames a whole folder (a season library swaps a season's folder for a new one so) and
+// flushes the folders that hold both names, so the rename outlasts a power loss. A step of
+// the test hooks below. Raises IoError naming the folder.
+void RenameFolder(const std::filesystem::path& from, const std::filesystem::path& to);
+
 // Whether `name` is the name of one of our temporary files.
 bool IsOurTemporaryName(const std::string& name);
 

@@ -67,7 +67,7 @@ void RecoverLocked(const std::filesystem::path& seasons) {
         if (std::filesystem::exists(std::filesystem::symlink_status(season, ec))) {
             std::filesystem::remove_all(old, ec); // the new season is in place
         } else {
-            std::filesystem::rename(old, season); // the new one never was: the old one goes back
+            io::RenameFolder(old, season); // the new one never was: the old one goes back
         }
     }
     for (const std::filesystem::path& unfinished : news) {
@@ -259,13 +259,17 @@ TInstallResult InstallPack(const TPackContents& pack, const std::filesystem::pat
         }
         io::CommitChanges(seasons, changes);
         if (replacing) {
-            std::filesystem::rename(target, old);
+            io::RenameFolder(target, old);
         }
         try {
-            std::filesystem::rename(stage, target);
-        } catch (...) {
+            io::RenameFolder(stage, target);
+        } catch (const io::IoError&) {
             if (replacing) {
-                std::filesystem::rename(old, target, ec);
+                try {
+                    io::RenameFolder(old, target);
+                } catch (const io::IoError&) {
+                    // The next recovery puts the old season back.
+                }
             }
             throw;
         }
