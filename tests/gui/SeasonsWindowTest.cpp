@@ -31,36 +31,8 @@ using circuiteer::gui::MainWindowFixture;
 
 namespace {
 
-// CIRCUITEER_DATA_DIR pointed at a folder of the test for as long as it lives, so the season
-// library is the test's own.
-class LibraryAt {
-public:
-    explicit LibraryAt(const std::filesystem::path& dir) {
-        if (const char* old = std::getenv("CIRCUITEER_DATA_DIR")) {
-            old_ = old;
-        }
-        ::setenv("CIRCUITEER_DATA_DIR", dir.c_str(), 1);
-    }
-    ~LibraryAt() {
-        if (old_) {
-            ::setenv("CIRCUITEER_DATA_DIR", old_->c_str(), 1);
-        } else {
-            ::unsetenv("CIRCUITEER_DATA_DIR");
-        }
-    }
-    LibraryAt(const LibraryAt&) = delete;
-    LibraryAt& operator=(const LibraryAt&) = delete;
+using fixtures::LibraryAt;
 
-private:
-    std::optional<std::string> old_;
-};
-
-// The game's files, CIRCBACK (Circuiteer's backups) left out.
-std::map<std::string, std::string> GameFiles(const std::filesystem::path& dir) {
-    std::map<std::string, std::string> files = fixtures::DigestSnapshot(dir);
-    std::erase_if(files, [](const auto& entry) { return entry.first.rfind(io::kBackupFolderName, 0) == 0; });
-    return files;
-}
 
 void Trigger(MainWindowFixture& f, const char* action) {
     f.Find<QAction>(QLatin1String(action))->trigger();
@@ -148,7 +120,7 @@ private slots:
         MainWindowFixture f;
         LibraryAt library(f.Scratch() / "library");
         const std::filesystem::path own = ImportWithOwnTrack(f);
-        const auto original = GameFiles(f.Game().Path());
+        const auto original = fixtures::GameFilesWithoutBackups(f.Game().Path());
         f.Messages().log.clear();
 
         SaveExportInstall(f, QStringLiteral("League 97"));
@@ -162,7 +134,7 @@ private slots:
         QVERIFY2(texts[0].find("1 take a track of the pack, 15 the game's own track") != std::string::npos,
                  texts[0].c_str());
         QVERIFY2(texts[1].starts_with("Season \"League 97\" installed in "), texts[1].c_str());
-        QCOMPARE(GameFiles(f.Game().Path()), original); // packing and installing leave the game alone
+        QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original); // packing and installing leave the game alone
 
         QVERIFY(f.Window().findChild<ui::TFormSeasons*>() == nullptr); // made when first opened
         ui::TFormSeasons& form = OpenSeasons(f);
@@ -207,7 +179,7 @@ private slots:
         QTest::mouseClick(Button(form, "ButtonRestore"), Qt::LeftButton);
         QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
         QCOMPARE(f.Messages().log.at(0).kind, fixtures::RecordingMessages::Kind::Confirmation); // it asks first
-        QCOMPARE(GameFiles(f.Game().Path()), original);
+        QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original);
         form.hide();
     }
 

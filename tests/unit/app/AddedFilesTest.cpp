@@ -18,12 +18,6 @@ const SandboxGame& Template() {
     return game;
 }
 
-// Every file of the game but the backup folder, by size and digest.
-std::map<std::string, std::string> GameFiles(const std::filesystem::path& dir) {
-    std::map<std::string, std::string> files = fixtures::DigestSnapshot(dir);
-    std::erase_if(files, [](const auto& entry) { return entry.first.rfind(io::kBackupFolderName, 0) == 0; });
-    return files;
-}
 
 // One change of the game, as an operation plans it: `content` for each name.
 void Change(const std::filesystem::path& root, const std::map<std::string, io::Bytes>& files) {
@@ -43,7 +37,7 @@ void Change(const std::filesystem::path& root, const std::map<std::string, io::B
 // back from its backup.
 TEST(AddedFiles, RestoreRemovesWhatWasAddedAndPutsBackWhatWasReplaced) {
     GameCopy game(Template().Path());
-    const auto before = GameFiles(game.Path());
+    const auto before = fixtures::GameFilesWithoutBackups(game.Path());
     Change(game.Path(), {{"gamejams\\newtrk1.jam", BytesOf("a JAM the game lacked")},
                          {"gamejams\\brabgnd.jam", BytesOf("another JAM of the same name")}});
     // A second change of the added file keeps it an added file: no backup of it appears.
@@ -57,7 +51,7 @@ TEST(AddedFiles, RestoreRemovesWhatWasAddedAndPutsBackWhatWasReplaced) {
 
     RecordingMessages messages;
     EXPECT_EQ(app::RestoreGameFiles(game.GameDir(), messages), 3);
-    EXPECT_EQ(GameFiles(game.Path()), before);
+    EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
     EXPECT_FALSE(std::filesystem::exists(game / "CIRCBACK" / io::kAddedListName));
     ASSERT_EQ(messages.log.size(), 2u);
     EXPECT_NE(messages.log[0].text.find("remove these files that Circuiteer added?\n\r  gamejams/newtrk1.jam\n\r  circuits/newer.dat"),

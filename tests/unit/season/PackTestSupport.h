@@ -23,28 +23,7 @@
 
 namespace circuiteer::season::testing {
 
-// CIRCUITEER_DATA_DIR pointed at a folder of the test for as long as it lives.
-class LibraryAt {
-public:
-    explicit LibraryAt(const std::filesystem::path& dir) {
-        if (const char* old = std::getenv("CIRCUITEER_DATA_DIR")) {
-            old_ = old;
-        }
-        ::setenv("CIRCUITEER_DATA_DIR", dir.c_str(), 1);
-    }
-    ~LibraryAt() {
-        if (old_) {
-            ::setenv("CIRCUITEER_DATA_DIR", old_->c_str(), 1);
-        } else {
-            ::unsetenv("CIRCUITEER_DATA_DIR");
-        }
-    }
-    LibraryAt(const LibraryAt&) = delete;
-    LibraryAt& operator=(const LibraryAt&) = delete;
-
-private:
-    std::optional<std::string> old_;
-};
+using fixtures::LibraryAt;
 
 // A track file of the sandbox's slot `slot` changed so it is none of the game's own, its JAM
 // list replaced by `jams`, with valid check words.

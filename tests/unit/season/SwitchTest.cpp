@@ -24,11 +24,6 @@ const SandboxGame& Template() {
 }
 
 
-std::map<std::string, std::string> GameFiles(const std::filesystem::path& dir) {
-    std::map<std::string, std::string> files = fixtures::DigestSnapshot(dir);
-    std::erase_if(files, [](const auto& entry) { return entry.first.rfind(io::kBackupFolderName, 0) == 0; });
-    return files;
-}
 
 void ReplaceAll(io::Bytes& bytes, const std::string& from, const std::string& to) {
     for (auto it = bytes.begin(); (it = std::search(it, bytes.end(), from.begin(), from.end())) != bytes.end();) {
@@ -65,7 +60,7 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
     GameCopy game(Template().Path());
     TempDir library;
     MakeSeason(library / "League 98", game.GameDir());
-    const auto before = GameFiles(game.Path());
+    const auto before = fixtures::GameFilesWithoutBackups(game.Path());
 
     AppState state = fixtures::ImportedState(game.GameDir());
     RecordingMessages messages;
@@ -84,7 +79,7 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
 
     RecordingMessages restoring;
     EXPECT_GT(RestoreGameFiles(game.GameDir(), restoring), 0);
-    EXPECT_EQ(GameFiles(game.Path()), before);
+    EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
 }
 
 // A season whose JAM replaces one of the game's is not switched to without the player's Yes,
