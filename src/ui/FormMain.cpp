@@ -316,23 +316,27 @@ void TFormMain::OfferGameChoices() {
     if (choice == 0) {
         ButtonBrowseClick();
     } else if (choice == 1) {
-        Guard([this] {
-            const std::filesystem::path dir = state_.SandboxDir;
-            std::error_code ec;
-            if (!std::filesystem::exists(dir / gp2exe::kGp2ExeName, ec)) {
-                if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
-                    throw io::IoError("The sandbox folder " + dir.string() +
-                                      " holds other files; Circuiteer makes its sandbox game only in an empty folder.");
-                }
-                sandbox::CreateSandbox(dir);
-            }
-            UseGameChoice((dir / gp2exe::kGp2ExeName).string());
-            app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
-            setFile_.clear();
-            RefreshControls();
-            SetTrackSetActions(true);
-        });
+        OpenSandboxGame();
     }
+}
+
+void TFormMain::OpenSandboxGame() {
+    Guard([this] {
+        const std::filesystem::path dir = state_.SandboxDir;
+        std::error_code ec;
+        if (!std::filesystem::exists(dir / gp2exe::kGp2ExeName, ec)) {
+            if (std::filesystem::exists(dir, ec) && !std::filesystem::is_empty(dir, ec)) {
+                throw io::IoError("The sandbox folder " + dir.string() +
+                                  " holds other files; Circuiteer makes its sandbox game only in an empty folder.");
+            }
+            sandbox::CreateSandbox(dir);
+        }
+        UseGameChoice((dir / gp2exe::kGp2ExeName).string());
+        app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+        setFile_.clear();
+        RefreshControls();
+        SetTrackSetActions(true);
+    });
 }
 
 void TFormMain::Save1Click() {

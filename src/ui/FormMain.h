@@ -105,6 +105,9 @@ public slots:
     void PitStrategy1Click();
     void ButtonJamCheck1Click();
     void Setseasonyear1Click();
+    // Makes the sandbox game (when its folder is still empty), takes it as the game and
+    // imports its season.
+    void OpenSandboxGame();
 
     void CircuitEditExit();
     void CountryEditExit();
