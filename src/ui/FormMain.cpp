@@ -340,31 +340,47 @@ void TFormMain::OpenSandboxGame() {
 }
 
 void TFormMain::Save1Click() {
-    std::string saved;
+    std::optional<std::string> chosen;
     Guard([&] {
         const model::TFileDialogRequest request{"TrackSet Files|*.set", "Save TrackSet", ".set", ""};
-        const std::optional<std::string> chosen = chooser_.ChooseSave(request);
-        if (chosen) {
-            // The save takes the controls over into the slots: the check boxes, the country
-            // copy ("GB" for "Great Britain"), the length the metres shown stand for. Nothing is
-            // written until all of it is ready, so a failed save leaves any old file whole.
-            model::TrackSet set = state_.Set;
-            for (int n = 1; n <= model::kSlotCount; ++n) {
-                model::TTrackSlot& slot = set.Slot(n);
-                slot.BigImageChecked = findChild<QCheckBox*>(Name("BigCheckBox", n))->isChecked() ? 1 : 0;
-                slot.FramedImageChecked = findChild<QCheckBox*>(Name("FramedCheckBox", n))->isChecked() ? 1 : 0;
-            }
-            model::PrepareSlotsForSave(set);
-            model::SaveTrackSetFiles(*chosen, set, state_.GameSettings, state_.HeaderReserved);
-            state_.Set = set;
-            saved = *chosen;
-            setFile_ = saved;
-        }
+        chosen = chooser_.ChooseSave(request);
     });
-    if (!saved.empty()) {
-        RememberSet(saved);
+    if (chosen) {
+        SaveTrackSetFile(*chosen);
+    } else {
+        RefreshControls(); // in every case, as after any save
+    }
+}
+
+void TFormMain::SaveClick() {
+    if (setFile_.empty()) {
+        Save1Click();
+    } else {
+        SaveTrackSetFile(setFile_);
+    }
+}
+
+bool TFormMain::SaveTrackSetFile(const std::string& path) {
+    const bool saved = Guard([&] {
+        // The save takes the controls over into the slots: the check boxes, the country
+        // copy ("GB" for "Great Britain"), the length the metres shown stand for. Nothing is
+        // written until all of it is ready, so a failed save leaves any old file whole.
+        model::TrackSet set = state_.Set;
+        for (int n = 1; n <= model::kSlotCount; ++n) {
+            model::TTrackSlot& slot = set.Slot(n);
+            slot.BigImageChecked = findChild<QCheckBox*>(Name("BigCheckBox", n))->isChecked() ? 1 : 0;
+            slot.FramedImageChecked = findChild<QCheckBox*>(Name("FramedCheckBox", n))->isChecked() ? 1 : 0;
+        }
+        model::PrepareSlotsForSave(set);
+        model::SaveTrackSetFiles(path, set, state_.GameSettings, state_.HeaderReserved);
+        state_.Set = set;
+        setFile_ = path;
+    });
+    if (saved) {
+        RememberSet(path);
     }
     RefreshControls(); // in every case, as after any save
+    return saved;
 }
 
 void TFormMain::Open1Click() {

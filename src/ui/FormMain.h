@@ -86,7 +86,10 @@ public:
 public slots:
     void ToolButtonNewClick();
     void ButtonBrowseClick();
+    // Save As: asks for a TrackSet file.
     void Save1Click();
+    // Save: into the TrackSet file last saved or loaded; Save As when there is none.
+    void SaveClick();
     void Open1Click();
     void Exit1Click();
     void About1Click();
@@ -191,6 +194,7 @@ private:
     void RememberSet(const std::string& path);
     void OpenRecentSet(const QString& path);
     bool LoadTrackSetFile(const std::string& path);
+    bool SaveTrackSetFile(const std::string& path);
     QMenu* recentSets_ = nullptr;
 
     // Season packs and the season library: File -> "Export Season
