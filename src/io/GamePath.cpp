@@ -34,16 +34,39 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
            });
 }
 
+thread_local TFolderListings* g_listings = nullptr;
+
+// The names in `folder`, or nullopt when it cannot be listed (a missing folder, a file).
+std::optional<std::vector<std::string>> ListFolder(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    std::error_code ec;
+    std::filesystem::directory_iterator it(folder, ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    for (const std::filesystem::directory_iterator end; !ec && it != end; it.increment(ec)) {
+        names.push_back(it->path().filename().string());
+    }
+    return names;
+}
+
 // The entries of `folder` whose names equal `component` regardless of case, sorted.
 std::vector<std::string> CaseVariants(const std::filesystem::path& folder, const std::string& component) {
     std::vector<std::string> found;
-    std::error_code ec;
     const std::filesystem::path listed = folder.empty() ? std::filesystem::path(".") : folder;
-    for (std::filesystem::directory_iterator it(listed, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::string name = it->path().filename().string();
-        if (EqualsIgnoringCase(name, component)) {
-            found.push_back(name);
+    const auto collect = [&](const std::vector<std::string>& names) {
+        for (const std::string& name : names) {
+            if (EqualsIgnoringCase(name, component)) {
+                found.push_back(name);
+            }
         }
+    };
+    if (TFolderListings* listings = TFolderListings::Current()) {
+        if (const std::vector<std::string>* names = listings->Names(listed)) {
+            collect(*names);
+        }
+    } else if (const std::optional<std::vector<std::string>> names = ListFolder(listed)) {
+        collect(*names);
     }
     std::sort(found.begin(), found.end());
     return found;
@@ -76,6 +99,27 @@ TResolved ResolveComponents(std::filesystem::path base, std::string_view name) {
 }
 
 } // namespace
+
+TFolderListings::TFolderListings() : outer_(g_listings) { g_listings = this; }
+
+TFolderListings::~TFolderListings() { g_listings = outer_; }
+
+const std::vector<std::string>* TFolderListings::Names(const std::filesystem::path& folder) {
+    auto found = folders_.find(folder);
+    if (found == folders_.end()) {
+        found = folders_.emplace(folder, ListFolder(folder)).first;
+        ++listed_;
+    }
+    return found->second ? &*found->second : nullptr;
+}
+
+TFolderListings* TFolderListings::Current() { return g_listings; }
+
+void TFolderListings::ForgetAll() {
+    for (TFolderListings* listings = g_listings; listings != nullptr; listings = listings->outer_) {
+        listings->folders_.clear();
+    }
+}
 
 namespace {
 

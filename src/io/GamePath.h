@@ -1,12 +1,42 @@
 #pragma once
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 namespace circuiteer::io {
+
+// The folder listings of one operation. An operation that resolves many names (an export,
+// the season check, a folder of track previews) makes one on its stack; while it lives, the
+// resolver on this thread lists each folder once and answers from that listing. A listing
+// never outlives the operation that made it, and every commit of the game's transaction
+// forgets the listings (a commit can add or remove names), so no stale name is ever used.
+class TFolderListings {
+public:
+    TFolderListings();
+    ~TFolderListings();
+    TFolderListings(const TFolderListings&) = delete;
+    TFolderListings& operator=(const TFolderListings&) = delete;
+
+    // The names in `folder`, listed once; nullptr when it cannot be listed.
+    const std::vector<std::string>* Names(const std::filesystem::path& folder);
+    // How many folders were listed (for tests and measurements).
+    int Listed() const { return listed_; }
+
+    // The listings in force on this thread, or nullptr.
+    static TFolderListings* Current();
+    // Forgets every listing on this thread (after a write).
+    static void ForgetAll();
+
+private:
+    TFolderListings* outer_;
+    std::map<std::filesystem::path, std::optional<std::vector<std::string>>> folders_;
+    int listed_ = 0;
+};
 
 // `path` relative to `folder` when it lies strictly inside it (the folder itself does not),
 // else empty. Both are taken as text: "." and ".." components and trailing separators are

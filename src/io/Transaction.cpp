@@ -277,7 +277,17 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
 
 } // namespace
 
+// Names come and go while files are written: the resolver's listings of this operation are
+// forgotten before and after.
+struct ForgetListings {
+    ForgetListings() { TFolderListings::ForgetAll(); }
+    ~ForgetListings() { TFolderListings::ForgetAll(); }
+    ForgetListings(const ForgetListings&) = delete;
+    ForgetListings& operator=(const ForgetListings&) = delete;
+};
+
 void RenameFolder(const std::filesystem::path& from, const std::filesystem::path& to) {
+    const ForgetListings forget;
     RenameOver(from, to);
     SyncFolder(FolderOf(to));
     if (FolderOf(from) != FolderOf(to)) {
@@ -368,6 +378,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
     if (changes.empty()) {
         return;
     }
+    const ForgetListings forget;
     // (temporary, target) per change; a removal has no temporary file.
     std::vector<std::pair<std::filesystem::path, std::filesystem::path>> staged;
     std::filesystem::path journalTemp;
@@ -441,6 +452,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
 }
 
 int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
+    const ForgetListings forget;
     const std::filesystem::path realHome = RealFolder(home);
     const std::filesystem::path journal = realHome / kJournalName;
     int completed = 0;

@@ -2,6 +2,7 @@
 
 #include "model/Messages.h"
 #include "io/Errors.h"
+#include "io/GamePath.h"
 
 #include <exception>
 #include <new>
@@ -12,7 +13,10 @@ namespace circuiteer::ui {
 // Every handler runs inside this guard: a standard I/O or conversion error raised anywhere
 // in it is shown in an error box and stops the handler there; so is anything else thrown,
 // since nothing may leave a Qt event handler. Returns false when it stopped.
+// A handler is one operation: the resolver lists each folder once inside it (a box or file
+// dialog that waits for the player forgets those listings, see QtPorts).
 template <typename Handler> bool Guarded(model::Messages& messages, Handler&& handler) {
+    const io::TFolderListings listings;
     try {
         std::forward<Handler>(handler)();
         return true;

@@ -1,5 +1,6 @@
 #include "ui/QtPorts.h"
 
+#include "io/GamePath.h"
 #include "ui/Latin1.h"
 
 #include <QFileDialog>
@@ -10,6 +11,19 @@
 
 namespace circuiteer::ui {
 
+namespace {
+
+// While a box or a file dialog waits, the player may change files: the folder listings of the
+// operation that asked are forgotten when it returns.
+struct ForgetListingsOnReturn {
+    ForgetListingsOnReturn() = default;
+    ~ForgetListingsOnReturn() { io::TFolderListings::ForgetAll(); }
+    ForgetListingsOnReturn(const ForgetListingsOnReturn&) = delete;
+    ForgetListingsOnReturn& operator=(const ForgetListingsOnReturn&) = delete;
+};
+
+} // namespace
+
 QString QtMessages::ShownText(const std::string& text) {
     QString shown = ToQ(text);
     shown.replace(QStringLiteral("\n\r"), QStringLiteral("\n"));
@@ -17,19 +31,23 @@ QString QtMessages::ShownText(const std::string& text) {
 }
 
 void QtMessages::Error(const std::string& text) {
+    const ForgetListingsOnReturn forget;
     QMessageBox::critical(parent_, QStringLiteral("Circuiteer"), ShownText(text));
 }
 
 void QtMessages::Information(const std::string& text) {
+    const ForgetListingsOnReturn forget;
     QMessageBox::information(parent_, QStringLiteral("Circuiteer"), ShownText(text));
 }
 
 bool QtMessages::Confirm(const std::string& text) {
+    const ForgetListingsOnReturn forget;
     return QMessageBox::question(parent_, QStringLiteral("Circuiteer"), ShownText(text),
                                  QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes;
 }
 
 std::size_t QtMessages::Choose(const std::string& text, const std::vector<std::string>& buttons) {
+    const ForgetListingsOnReturn forget;
     QMessageBox box(QMessageBox::Information, QStringLiteral("Circuiteer"), ShownText(text),
                     QMessageBox::NoButton, parent_);
     std::vector<QAbstractButton*> made;
@@ -76,6 +94,7 @@ QString QtFileChooser::QtFilter(const std::string& filter) {
 }
 
 std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogRequest& request) {
+    const ForgetListingsOnReturn forget;
     QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFile);
@@ -93,6 +112,7 @@ std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogReq
 }
 
 std::optional<std::string> QtFileChooser::ChooseSave(const model::TFileDialogRequest& request) {
+    const ForgetListingsOnReturn forget;
     QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

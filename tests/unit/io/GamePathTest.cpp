@@ -1,6 +1,7 @@
 #include "fixtures/Fixtures.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/Transaction.h"
 
 #include <gtest/gtest.h>
 
@@ -68,4 +69,28 @@ TEST(RelativeInside, TakesPathsAsTextStrictlyInsideTheFolder) {
     for (const Case& c : cases) {
         EXPECT_EQ(io::RelativeInside(c.path, c.folder), std::filesystem::path(c.inside)) << c.path << " in " << c.folder;
     }
+}
+
+TEST(FolderListings, AnOperationListsEachFolderOnceAndACommitForgetsTheListings) {
+    TempDir dir;
+    WriteBytes(dir / "CIRCUITS/F1CT01.DAT", BytesOf("x"));
+    WriteBytes(dir / "GP2.EXE", BytesOf("x"));
+    {
+        io::TFolderListings listings;
+        for (int i = 0; i < 20; ++i) {
+            EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "circuits\\f1ct01.dat"), dir / "CIRCUITS/F1CT01.DAT");
+            EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "gp2.exe"), dir / "GP2.EXE");
+        }
+        EXPECT_EQ(listings.Listed(), 2); // the game folder and CIRCUITS
+        // A name the transaction adds in another case is seen at once, not the listing's.
+        io::TFileChange change;
+        change.Target = dir / "CIRCUITS/f1ct02.dat";
+        change.Content = BytesOf("y");
+        io::CommitChanges(dir / "CIRCUITS", std::vector<io::TFileChange>{change});
+        EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "CIRCUITS\\F1CT02.DAT"), dir / "CIRCUITS/f1ct02.dat");
+    }
+    // Without listings in force every resolve looks again.
+    std::filesystem::remove(dir / "GP2.EXE");
+    WriteBytes(dir / "gp2.exe", BytesOf("x"));
+    EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "GP2.EXE"), dir / "gp2.exe");
 }
