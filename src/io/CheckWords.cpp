@@ -6,6 +6,12 @@
 #include "io/Errors.h"
 
 #include <algorithm>
+#include <bit>
+#include <condition_variable>
+#include <deque>
+#include <exception>
+#include <mutex>
+#include <thread>
 
 namespace circuiteer::io {
 
@@ -18,14 +24,74 @@ void RequireCheckedSize(std::size_t size) {
     }
 }
 
+// The words over the first `covered` bytes of `file`, read a block at a time. The rotating
+// word is a chain one byte long that no processor can run in parallel; so that reading costs
+// no time of its own, a second thread reads the next blocks while the chain runs over this one.
+TCheckWords SumFileRegion(const ByteFile& file, std::int64_t covered) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    constexpr std::size_t kAhead = 3;
+    CheckWordsSum sum;
+    if (covered <= static_cast<std::int64_t>(2 * kBlock)) {
+        for (std::int64_t at = 0; at < covered; at += static_cast<std::int64_t>(kBlock)) {
+            sum.Add(file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(covered - at, kBlock))));
+        }
+        return sum.Words();
+    }
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<Bytes> ready;
+    bool readerDone = false;
+    std::exception_ptr readError;
+    std::thread reader([&] {
+        try {
+            for (std::int64_t at = 0; at < covered; at += static_cast<std::int64_t>(kBlock)) {
+                Bytes block = file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(covered - at, kBlock)));
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [&] { return ready.size() < kAhead; });
+                ready.push_back(std::move(block));
+                changed.notify_all();
+            }
+        } catch (...) {
+            const std::lock_guard lock(mutex);
+            readError = std::current_exception();
+        }
+        const std::lock_guard lock(mutex);
+        readerDone = true;
+        changed.notify_all();
+    });
+    for (;;) {
+        Bytes block;
+        {
+            std::unique_lock lock(mutex);
+            changed.wait(lock, [&] { return !ready.empty() || readerDone; });
+            if (ready.empty()) {
+                break;
+            }
+            block = std::move(ready.front());
+            ready.pop_front();
+            changed.notify_all();
+        }
+        sum.Add(block);
+    }
+    reader.join();
+    if (readError) {
+        std::rethrow_exception(readError);
+    }
+    return sum.Words();
+}
+
 } // namespace
 
 void CheckWordsSum::Add(std::span<const std::uint8_t> bytes) {
+    std::uint32_t sum = sum_; // only its low word counts, so it may wrap
+    std::uint16_t rotating = rotating_;
     for (const std::uint8_t b : bytes) {
-        sum_ += b;
+        sum += b;
         // The first byte starts the rotating word: rotating 0 changes nothing.
-        rotating_ = static_cast<std::uint16_t>(((rotating_ << 3) | (rotating_ >> 13)) + b);
+        rotating = static_cast<std::uint16_t>(std::rotl(rotating, 3) + b);
     }
+    sum_ = sum;
+    rotating_ = rotating;
 }
 
 TCheckWords ComputeCheckWords(std::span<const std::uint8_t> covered) {
@@ -67,15 +133,7 @@ TFileCheckWords ReadFileCheckWords(const std::filesystem::path& path) {
     TFileCheckWords words;
     words.Size = file.Size();
     const std::int64_t covered = file.Size() - 4;
-    CheckWordsSum sum;
-    constexpr std::size_t kBlock = 1 << 16;
-    Bytes block;
-    for (std::int64_t at = 0; at < covered; at += static_cast<std::int64_t>(kBlock)) {
-        const auto count = static_cast<std::size_t>(std::min<std::int64_t>(covered - at, kBlock));
-        block = file.Read(at, count);
-        sum.Add(block);
-    }
-    words.Computed = sum.Words();
+    words.Computed = SumFileRegion(file, covered);
     const Bytes tail = file.Read(covered, 4);
     words.Stored = {GetU16(tail, 0), GetU16(tail, 2)};
     return words;

@@ -94,3 +94,24 @@ TEST(WriteGp2Checksum, AReadOnlyOrMissingFileRaisesTheStandardError) {
     EXPECT_THROW(fixtures::WriteGp2Checksum(dir / "ro.sav"), io::IoError);
     EXPECT_EQ(io::ReadWholeFile(dir / "ro.sav"), io::Bytes(10, 1));
 }
+
+// A file is read a block at a time, large ones by a thread reading ahead: whatever the
+// size around the block edges, the words are those over the bytes in memory.
+TEST(ReadFileCheckWords, AgreeWithTheWordsOverTheBytesAtEverySize) {
+    constexpr std::size_t kBlock = std::size_t{1} << 20;
+    std::uint32_t seed = 12345;
+    for (const std::size_t size : {std::size_t{5}, kBlock + 3, 2 * kBlock + 4, 2 * kBlock + 5, 7 * kBlock + 1001}) {
+        io::Bytes content(size);
+        for (std::uint8_t& b : content) {
+            seed = seed * 1103515245u + 12345u;
+            b = static_cast<std::uint8_t>(seed >> 16);
+        }
+        TempDir dir;
+        WriteBytes(dir / "big.dat", content);
+        const io::TFileCheckWords read = io::ReadFileCheckWords(dir / "big.dat");
+        EXPECT_EQ(read.Size, static_cast<std::int64_t>(size));
+        EXPECT_EQ(read.Computed.Sum, io::ComputedCheckWords(content).Sum) << size;
+        EXPECT_EQ(read.Computed.Rotating, io::ComputedCheckWords(content).Rotating) << size;
+        EXPECT_EQ(read.Stored.Sum, io::StoredCheckWords(content).Sum) << size;
+    }
+}
