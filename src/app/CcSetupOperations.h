@@ -53,8 +53,8 @@ std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const
                                                const trackfile::TCcSetup& setup, model::Messages& messages,
                                                const TWriteOptions& options = {});
 
-inline const std::string kCcSetupRead = "File read succesfully";
-inline const std::string kCcSetupPatched = "File patched succesfully";
+inline const std::string kCcSetupRead = "File read successfully";
+inline const std::string kCcSetupPatched = "File patched successfully";
 
 // Export of a slot: refused unless its setup was read from its present file; afterwards the
 // cache holds what was written. Returns whether the file was written.

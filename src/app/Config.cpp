@@ -109,4 +109,12 @@ void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
     }
 }
 
+bool HasGameDir(const std::string& gameDir, model::Messages& messages) {
+    if (gameDir.empty()) {
+        messages.Error(kNoGameDirMessage);
+        return false;
+    }
+    return true;
+}
+
 } // namespace circuiteer::app

@@ -40,4 +40,9 @@ inline const std::string kNoGameDirMessage =
     std::string("GP2.EXE not found!") + model::kLineBreak +
     "Use the Browse button on the \"General Settings\" tab to set the directory";
 
+// Whether a game folder is set. Without one, every operation on the game says the one message
+// for a missing game, kNoGameDirMessage, and stops before it reads or writes anything (an empty
+// game folder would otherwise name files of the current directory).
+bool HasGameDir(const std::string& gameDir, model::Messages& messages);
+
 } // namespace circuiteer::app

@@ -114,6 +114,10 @@ std::string ProblemsText(const std::vector<std::string>& problems) {
 }
 
 void ImportAll(AppState& state, model::Messages& messages, const ShowSettings& show) {
+    if (state.GameDir().empty()) {
+        // Stops the window's Import All as a standard error does: nothing was imported.
+        throw io::IoError(kNoGameDirMessage);
+    }
     ResetTrackSet(state, true);
     const bool imported = gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
     gp2exe::ReadGp2TrackFiles(state.GameDir(), state.Gp2Offsets, state.Gp2TrackFiles);
@@ -127,6 +131,9 @@ void ImportAll(AppState& state, model::Messages& messages, const ShowSettings& s
 }
 
 void ImportData(AppState& state, model::Messages& messages) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return;
+    }
     ResetTrackSet(state, false);
     gp2exe::ImportGp2Data(state.GameDir(), state.Set, messages);
 }
@@ -138,6 +145,9 @@ void ImportTracks(AppState& state) {
 }
 
 TExportResult ExportData(AppState& state, model::Messages& messages, const TWriteOptions& options) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return {};
+    }
     GameWrite write(state.GameDir(), options);
     std::optional<gp2exe::Gp2ExeImage> exe;
     if (write.Ready()) {
@@ -160,6 +170,9 @@ TExportResult ExportData(AppState& state, model::Messages& messages, const TWrit
 }
 
 TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWriteOptions& options) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return {};
+    }
     GameWrite write(state.GameDir(), options);
     trackfile::TTrackCopyPlan plan;
     if (write.Ready()) {
@@ -188,6 +201,9 @@ TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSe
 
 TExportResult ExportAllWith(AppState& state, model::Messages& messages, const ShowSettings& show,
                             const TWriteOptions& options, const std::vector<TBroughtFile>& brought) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return {};
+    }
     GameWrite write(state.GameDir(), options);
     trackfile::TTrackCopyPlan plan;
     std::optional<gp2exe::Gp2ExeImage> exe;
@@ -263,6 +279,9 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
 
 bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settings,
                         model::Messages& messages, const ShowSettings& show, const TWriteOptions& options) {
+    if (!HasGameDir(gameDir, messages)) {
+        return false;
+    }
     GameWrite write(gameDir, options);
     std::optional<gp2exe::Gp2ExeImage> exe;
     std::optional<gamestate::TStateFileImage> sav;
@@ -426,6 +445,9 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
 } // namespace
 
 int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, const TWriteOptions& options) {
+    if (!HasGameDir(gameDir, messages)) {
+        return 0;
+    }
     GameWrite write(gameDir, options);
     std::vector<io::TBackupFile> backups;
     std::vector<std::filesystem::path> removals;
@@ -494,24 +516,25 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
     for (const auto& file : changed) {
         (std::find(removals.begin(), removals.end(), file) != removals.end() ? removed : putBack).push_back(relative(file));
     }
+    // The files first, the question last: "Restore 3 files in /games/gp2?".
     std::string question;
     if (!putBack.empty()) {
-        question = "Put back these files of the game in " + write.Game().Root().string() +
-                   " as they were before Circuiteer first changed them (the copies kept in " + io::kBackupFolderName +
-                   ")?";
+        question = std::string("Put back as they were before Circuiteer first changed them (the copies kept in ") +
+                   io::kBackupFolderName + "):";
         for (const std::string& file : putBack) {
             question += std::string(model::kLineBreak) + "  " + file;
         }
+        question += model::kLineBreak;
     }
     if (!removed.empty()) {
-        question += std::string(question.empty() ? "" : model::kLineBreak) +
-                    (question.empty() ? "Remove these files that Circuiteer added to the game in " +
-                                            write.Game().Root().string() + "?"
-                                      : "and remove these files that Circuiteer added?");
+        question += "Remove, as Circuiteer added them to the game:";
         for (const std::string& file : removed) {
             question += std::string(model::kLineBreak) + "  " + file;
         }
+        question += model::kLineBreak;
     }
+    question += "Restore " + std::to_string(changed.size()) + " file" + (changed.size() == 1 ? "" : "s") + " in " +
+                write.Game().Root().string() + "?";
     if (!messages.Confirm(question)) {
         return 0;
     }

@@ -63,7 +63,7 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
 
 // Export All: the season check first (season::CheckSeason: its errors refuse the export,
 // its warnings are answered as options.Warnings says), then track files, GP2.EXE tables and
-// game settings (GP2.EXE written once), then "File Patched Succesfully!" and one report of
+// game settings (GP2.EXE written once), then "File Patched Successfully!" and one report of
 // three lines (a fourth names skipped slots).
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
@@ -84,7 +84,7 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
                             const TWriteOptions& options, const std::vector<TBroughtFile>& brought);
 
 // The game settings export: EncodeAids, then the twelve GP2.EXE bytes and the two
-// f1gstate.sav bytes with fresh check words, and "File Patched Succesfully!". Returns whether
+// f1gstate.sav bytes with fresh check words, and "File Patched Successfully!". Returns whether
 // it wrote. A read-only GP2.EXE or f1gstate.sav is refused ("File access denied").
 bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settings,
                         model::Messages& messages, const ShowSettings& show = {},
@@ -114,8 +114,8 @@ std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& fi
 bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
                        const TWriteOptions& options = {});
 
-inline const std::string kNamesPatched = "Names patched succesfully";
-inline const std::string kNamesNotPatched = "Names NOT patched succesfully";
+inline const std::string kNamesPatched = "Names patched successfully";
+inline const std::string kNamesNotPatched = "Names NOT patched successfully";
 
 // The one error of a refused write: every problem on a line of its own, then
 // "Nothing was written.".

@@ -43,7 +43,7 @@ std::optional<TPictureExport> PreparePictureExport(const AppState& state, int sl
                                                    const fs::path& programDir,
                                                    model::Messages& messages) {
     const int number = images::PictureNumber(slot, framed);
-    if (number == 0) {
+    if (number == 0 || !HasGameDir(state.GameDir(), messages)) {
         return std::nullopt;
     }
     TPictureExport run;

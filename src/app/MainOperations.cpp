@@ -1,6 +1,7 @@
 #include "app/MainOperations.h"
 
 #include "gp2exe/Recognition.h"
+#include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 
@@ -47,7 +48,20 @@ std::optional<std::filesystem::path> Gp2ExeIn(const std::filesystem::path& folde
     return std::nullopt;
 }
 
+constexpr const char* kKeptGame = "Pick the GP2.EXE of your game; the game folder stays as it was.";
+
 } // namespace
+
+std::string UnknownGp2ExeReason(const std::string& exePath, std::int64_t size) {
+    std::string sizes;
+    for (std::size_t i = 0; i < gp2exe::KnownBuilds.size(); ++i) {
+        sizes += (i == 0 ? "" : i + 1 == gp2exe::KnownBuilds.size() ? " or " : ", ") +
+                 std::to_string(gp2exe::KnownBuilds[i].Size);
+    }
+    return exePath + " is " + std::to_string(size) +
+           " bytes long: no GP2.EXE Circuiteer knows has that size (the known builds have " + sizes +
+           " bytes), so the places of its tables are unknown.";
+}
 
 void LoadStartupState(AppState& state, model::Messages& messages) {
     Silent silent;
@@ -84,7 +98,7 @@ bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messag
     if (!chosenPath.empty() && std::filesystem::is_directory(chosen, ec)) {
         if (!Gp2ExeIn(chosen)) {
             messages.Error("There is no GP2.EXE in " + std::string(chosenPath) + model::kLineBreak +
-                           "Pick the GP2.EXE of your game; the game folder stays as it was.");
+                           kKeptGame);
             return false;
         }
         gameDir = std::string(chosenPath);
@@ -97,7 +111,20 @@ bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messag
         gameDir = std::filesystem::absolute(chosen).parent_path().string() + "/";
     } else {
         messages.Error(std::string(chosenPath) + (std::filesystem::exists(chosen, ec) ? " is not GP2.EXE." : " does not exist.") +
-                       model::kLineBreak + "Pick the GP2.EXE of your game; the game folder stays as it was.");
+                       model::kLineBreak + kKeptGame);
+        return false;
+    }
+    // The build is recognised before anything is taken: a file of no known build is refused
+    // now, not at the first import or export.
+    const std::filesystem::path exePath = *Gp2ExeIn(gameDir);
+    try {
+        const io::ByteFile exe = io::ByteFile::Open(exePath, io::OpenMode::Read);
+        if (!gp2exe::RecogniseGp2Exe(exe)) {
+            messages.Error(UnknownGp2ExeReason(exePath.string(), exe.Size()) + model::kLineBreak + kKeptGame);
+            return false;
+        }
+    } catch (const io::IoError& e) {
+        messages.Error(exePath.string() + " cannot be read: " + e.what() + model::kLineBreak + kKeptGame);
         return false;
     }
     state.Config.GameDir = gameDir;

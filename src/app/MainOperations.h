@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "model/Messages.h"
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -28,10 +29,16 @@ void LoadStartupState(AppState& state, model::Messages& messages);
 // upper-cased path, in the path's own case; empty when the path holds no "GP2.EXE".
 std::string GameDirFromExePath(std::string_view path);
 
+// Why a GP2.EXE of `size` bytes at `exePath` is refused: its size is that of no known build
+// (the known builds' sizes listed), so the places of its tables are unknown.
+std::string UnknownGp2ExeReason(const std::string& exePath, std::int64_t size);
+
 // Browse after the player picked `chosenPath`, or a path typed into the game folder box: a
-// GP2.EXE (any case) or a folder holding one. GameDir becomes its folder, the build is
-// recognised and config.ini rewritten. Anything else is refused with a message naming the
-// path, and GameDir stays as it was. Returns whether GameDir was taken.
+// GP2.EXE (any case) or a folder holding one. The build is recognised there and then: a file
+// that cannot be read or whose size is no known build's is refused with the reason (its size,
+// the known builds), like anything that is no GP2.EXE, naming the path; GameDir, the offsets
+// and config.ini then stay as they were. Otherwise GameDir becomes its folder, the offsets are
+// the build's and config.ini is rewritten. Returns whether GameDir was taken.
 bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages);
 
 } // namespace circuiteer::app

@@ -61,6 +61,9 @@ namespace {
 // The records block of f1gstate.sav into the table; the file read, or nullopt after an error.
 std::optional<std::filesystem::path> ReadStateFileRecords(AppState& state,
                                                           model::Messages& messages) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return std::nullopt;
+    }
     std::filesystem::path path;
     try {
         const io::GameFolder game(state.GameDir());
@@ -103,6 +106,10 @@ bool ReadGameRecords(AppState& state, model::Messages& messages) {
     return ReadStateFileRecords(state, messages).has_value();
 }
 
+std::optional<std::filesystem::path> ReadGameRecordsFile(AppState& state, model::Messages& messages) {
+    return ReadStateFileRecords(state, messages);
+}
+
 bool ImportRecords(AppState& state, model::Messages& messages) {
     const std::optional<std::filesystem::path> read = ReadStateFileRecords(state, messages);
     if (!read) {
@@ -130,6 +137,9 @@ bool RecordsCanBeSaved(const AppState& state, model::Messages& messages) {
 }
 
 bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptions& options) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return false;
+    }
     gamestate::RecomputeTimeValues(state.Records);
     GameWrite write(state.GameDir(), options);
     std::optional<gamestate::TStateFileImage> sav;

@@ -6,6 +6,7 @@
 #include "model/Messages.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -18,12 +19,12 @@ namespace circuiteer::app {
 // cancelled read changes nothing, dates included. Every message names the file it is about.
 
 inline const std::string kStateFileNotFound = "F1GSTATE.SAV not found!";
-inline const std::string kRecordsImported = "Records imported succesfully";
-inline const std::string kRecordsExported = "Records exported succesfully";
-inline const std::string kRecordsFileNotFound = "Recordsfile not found!";
-inline const std::string kRecordsFileNotSaved = "Recordsfile could not be saved!";
-inline const std::string kRecordsLoaded = "Records loaded succesfully";
-inline const std::string kRecordsSaved = "Records saved succesfully";
+inline const std::string kRecordsImported = "Records imported successfully";
+inline const std::string kRecordsExported = "Records exported successfully";
+inline const std::string kRecordsFileNotFound = "Records file not found!";
+inline const std::string kRecordsFileNotSaved = "Records file could not be saved!";
+inline const std::string kRecordsLoaded = "Records loaded successfully";
+inline const std::string kRecordsSaved = "Records saved successfully";
 inline const std::string kResetQuestion = "Are you sure you want to reset all records?";
 
 // The records file dialogs. A name chosen without an extension gets ".REC" (see
@@ -38,8 +39,10 @@ std::filesystem::path WithRecordsExtension(const std::filesystem::path& name);
 // reads); an error when the file is missing, unreadable or too short to hold the block before
 // its check words. Returns whether the table was refilled.
 bool ReadGameRecords(AppState& state, model::Messages& messages);
+// The same read, giving the f1gstate.sav it read (nullopt after the error).
+std::optional<std::filesystem::path> ReadGameRecordsFile(AppState& state, model::Messages& messages);
 
-// Import: ReadGameRecords, then "Records imported succesfully".
+// Import: ReadGameRecords, then "Records imported successfully".
 bool ImportRecords(AppState& state, model::Messages& messages);
 
 // The records whose time or date edit shows a text that names no lap time or day (the entry's
@@ -52,7 +55,7 @@ bool RecordsCanBeSaved(const AppState& state, model::Messages& messages);
 
 // Export: the time values from their texts, then the sixteen records into f1gstate.sav with
 // fresh check words, as one checked write of the game folder (lock, backup, dry run), and
-// "Records exported succesfully". A refused record (see RefusedRecords) refuses the export,
+// "Records exported successfully". A refused record (see RefusedRecords) refuses the export,
 // named with every other problem. Returns whether it wrote.
 bool ExportRecords(AppState& state, model::Messages& messages, const TWriteOptions& options = {});
 

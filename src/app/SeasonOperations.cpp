@@ -112,6 +112,9 @@ std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::file
 
 TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seasonFolder, model::Messages& messages,
                              const ShowSettings& show, const TWriteOptions& options) {
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return {}; // the window's TrackSet stays as it was
+    }
     TSeasonFolderSet loaded;
     std::vector<TBroughtFile> jams;
     try {

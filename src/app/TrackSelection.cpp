@@ -1,5 +1,7 @@
 #include "app/TrackSelection.h"
 
+#include "io/ByteFile.h"
+#include "io/Errors.h"
 #include "io/GamePath.h"
 #include "model/KnownTracks.h"
 #include "trackfile/InfoBlock.h"
@@ -48,6 +50,69 @@ model::TTrackSlot FallbackSlot(int n) {
     return slot;
 }
 
+// "a, b and c" (or "a, b or c").
+std::string Joined(const std::vector<std::string>& items, const std::string& last = " and ") {
+    std::string text;
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        text += (i == 0 ? std::string() : i + 1 == items.size() ? last : ", ") + items[i];
+    }
+    return text;
+}
+
+// Whether the file starts with an info block ("#GP2INFO"), as opposed to being identified by
+// the check words of a track the game knows.
+bool StartsWithInfoBlock(const fs::path& file) {
+    static constexpr std::string_view kMagic = "#GP2INFO";
+    try {
+        const io::ByteFile f = io::ByteFile::Open(file, io::OpenMode::Read);
+        if (f.Size() < static_cast<std::int64_t>(kMagic.size())) {
+            return false;
+        }
+        const io::Bytes head = f.Read(0, kMagic.size());
+        return std::string(head.begin(), head.end()) == kMagic;
+    } catch (const io::IoError&) {
+        return false;
+    }
+}
+
+// What slot n took from the file named `name`, read as `info` into `slot`.
+TTakenTrack DescribeTaken(int n, const std::string& name, bool found, bool hasBlock,
+                          const trackfile::TGp2Info& info, const model::TTrackSlot& slot) {
+    TTakenTrack taken;
+    const std::string laps = std::to_string(slot.Laps) + " laps";
+    const std::string length = "length " + std::to_string(model::LengthToMeters(slot.Length)) + " m";
+    const std::string wear = "tyre wear " + std::to_string(slot.TyreWear);
+    const std::string circuit = "circuit \"" + slot.Circuit.Str() + "\"";
+    const std::string slotName = "Slot " + std::to_string(n);
+    // A block that names no circuit gives nothing: the slot keeps its defaults.
+    if (found && hasBlock && !info.Name.empty()) {
+        taken.Source = TTakenTrack::From::InfoBlock;
+        taken.Taken.push_back(circuit);
+        if (!info.Country.empty()) {
+            taken.Taken.push_back("country \"" + slot.Country.Str() + "\"");
+        }
+        (info.Laps.empty() ? taken.Defaulted : taken.Taken).push_back(info.Laps.empty() ? "laps" : laps);
+        (info.LengthMeters.empty() ? taken.Defaulted : taken.Taken).push_back(info.LengthMeters.empty() ? "length" : length);
+        (info.Tyre.empty() ? taken.Defaulted : taken.Taken).push_back(info.Tyre.empty() ? "tyre wear" : wear);
+        taken.Text = slotName + " took " + Joined(taken.Taken) + " from the info block of " + name + ".";
+        if (!taken.Defaulted.empty()) {
+            taken.Text += " The block names no " + Joined(taken.Defaulted, " or ") + ": slot " + std::to_string(n) + "'s default" +
+                          (taken.Defaulted.size() == 1 ? " stands" : "s stand") + " in.";
+        }
+    } else if (found && !hasBlock) {
+        taken.Source = TTakenTrack::From::KnownTrack;
+        taken.Taken = {circuit, "country \"" + slot.Country.Str() + "\"", laps, length, wear};
+        taken.Text = slotName + " took " + Joined(taken.Taken) + ": " + name +
+                     " has no info block and is a track the game knows.";
+    } else {
+        taken.Source = TTakenTrack::From::Defaults;
+        taken.Defaulted = {"circuit", "laps", "length", "tyre wear"};
+        taken.Text = name + " says nothing about itself (no info block Circuiteer can use, no track the game knows): " +
+                     "slot " + std::to_string(n) + " took its defaults, " + Joined({circuit, laps, length, wear}) + ", and no country.";
+    }
+    return taken;
+}
+
 } // namespace
 
 std::string TrackFileNameFor(const std::string& gameDir, const std::string& chosenPath) {
@@ -75,7 +140,7 @@ std::string TrackFileNameFor(const std::string& gameDir, const std::string& chos
 }
 
 bool TakeTrackForSlot(AppState& state, int n, const std::string& chosenPath,
-                      model::Messages& messages) {
+                      model::Messages& messages, TTakenTrack* taken) {
     if (n < 1 || n > model::kSlotCount || chosenPath.empty()) {
         return false;
     }
@@ -111,6 +176,9 @@ bool TakeTrackForSlot(AppState& state, int n, const std::string& chosenPath,
     state.InfoSlot = read;
     state.InfoFound = found;
     state.Set.Slot(n) = read;
+    if (taken != nullptr) {
+        *taken = DescribeTaken(n, name, found, StartsWithInfoBlock(chosenPath), info, read);
+    }
     return true;
 }
 

@@ -11,9 +11,8 @@
 namespace circuiteer::app {
 
 std::optional<std::string> ImportSeasonYear(const std::string& gameDir, model::Messages& messages) {
-    if (gameDir.empty()) {
-        messages.Error(gp2exe::kGp2NotFound); // never a GP2.EXE of the current directory
-        return std::nullopt;
+    if (!HasGameDir(gameDir, messages)) {
+        return std::nullopt; // never a GP2.EXE of the current directory
     }
     std::optional<io::ByteFile> exe;
     try {
@@ -41,6 +40,9 @@ std::optional<std::string> ImportSeasonYear(const std::string& gameDir, model::M
 
 bool ExportSeasonYear(const std::string& gameDir, const std::string& year, model::Messages& messages,
                       const TWriteOptions& options) {
+    if (!HasGameDir(gameDir, messages)) {
+        return false;
+    }
     GameWrite write(gameDir, options);
     std::optional<gp2exe::Gp2ExeImage> exe;
     if (write.Ready()) {

@@ -17,13 +17,13 @@ std::optional<std::string> ImportSeasonYear(const std::string& gameDir, model::M
 
 // The season year dialog's Export: writes `year` at YearOffset of GP2.EXE as one writing
 // operation on the game (lock, checks, one transaction, GP2.EXE backed up before its first
-// change), then "Data exported succesfully". Refused, with every reason and nothing written:
+// change), then "Data exported successfully". Refused, with every reason and nothing written:
 // a year that is not four digits from 1900 to 2100, four bytes at YearOffset that are not
 // ASCII digits now, a GP2.EXE that is missing, of no known build or read-only. Returns
 // whether it wrote; a dry run reports "GP2.EXE: year 1994 -> 1996" and writes nothing.
 bool ExportSeasonYear(const std::string& gameDir, const std::string& year, model::Messages& messages,
                       const TWriteOptions& options = {});
 
-inline const std::string kYearExported = "Data exported succesfully";
+inline const std::string kYearExported = "Data exported successfully";
 
 } // namespace circuiteer::app

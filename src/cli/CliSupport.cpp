@@ -87,9 +87,9 @@ std::optional<bool> AskOnTerminal(const std::string& text) {
     for (std::size_t at = shown.find(model::kLineBreak); at != std::string::npos; at = shown.find(model::kLineBreak, at)) {
         shown.replace(at, 2, "\n");
     }
-    // A question followed by a list (the files restore puts back) is answered on a line of its own.
-    std::cerr << ShownMessage(ForCommandLine(shown)) << (shown.find('\n') == std::string::npos ? " " : "\nYes or no? ")
-              << "[y/N] " << std::flush;
+    // The question is the last line (after the files it is about, when it lists them); the
+    // answer goes right after it.
+    std::cerr << ShownMessage(ForCommandLine(shown)) << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
@@ -109,7 +109,8 @@ bool PrintMessages::Confirm(const std::string& text) {
     }
     PrintLines(std::cerr, text);
     declined_ = true;
-    std::cerr << "Not confirmed: run again with --yes to answer Yes.\n";
+    std::cerr << "Not confirmed: there is no terminal to answer on, so nothing was changed. "
+                 "Run again with --yes to answer Yes.\n";
     return false;
 }
 

@@ -139,10 +139,12 @@ nlohmann::ordered_json EntryJson(const gamestate::TRecordEntry& e) {
     return j;
 }
 
-void PrintRecords(const app::AppState& state, const model::TrackSet& circuits, bool json) {
+void PrintRecords(const app::AppState& state, const std::filesystem::path& file, const model::TrackSet& circuits,
+                  bool json) {
     if (json) {
         nlohmann::ordered_json doc;
         doc["GameDir"] = state.GameDir();
+        doc["File"] = file.string();
         doc["Records"] = nlohmann::ordered_json::array();
         for (int slot = 1; slot <= gamestate::kRecordSlots; ++slot) {
             nlohmann::ordered_json j;
@@ -152,13 +154,15 @@ void PrintRecords(const app::AppState& state, const model::TrackSet& circuits, b
             j["Race"] = EntryJson(state.Records.Entry(slot, RecordKind::Race));
             doc["Records"].push_back(j);
         }
-        std::cout << doc.dump(2) << '\n';
+        std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         return;
     }
     // Names are padded by their characters (one byte each), then shown as UTF-8.
     const auto pad = [](const std::string& text, std::size_t width) {
         return Shown(text) + std::string(width > text.size() ? width - text.size() : 1, ' ');
     };
+    // The table says where its records come from; what was done to get them goes unsaid.
+    std::cout << "Lap records in " << file.string() << "\n\n";
     std::cout << "Slot " << pad("Circuit", 26) << pad("", 5) << pad("Driver", 21) << pad("Team", 13)
               << pad("Time", 10) << "Date\n";
     for (int slot = 1; slot <= gamestate::kRecordSlots; ++slot) {
@@ -197,11 +201,13 @@ void AddRecordsCommand(CLI::App& app, TCliContext& context) {
         messages.InformationToStderr(*json);
         model::TrackSet circuits;
         app::AppState state = RecordsState(context, &circuits);
-        if (!app::ImportRecords(state, messages)) {
+        // The records read without Import's "imported" report: showing them is no import.
+        const std::optional<std::filesystem::path> file = app::ReadGameRecordsFile(state, messages);
+        if (!file) {
             context.ExitCode = 1;
             return;
         }
-        PrintRecords(state, circuits, *json);
+        PrintRecords(state, *file, circuits, *json);
         context.ExitCode = messages.Errors() == 0 ? 0 : 1;
     });
 

@@ -24,7 +24,7 @@ constexpr std::int64_t FuelPrac = 673688;
 } // namespace SettingsOffset
 
 constexpr const char* kGp2ExeLowerName = "gp2.exe";
-inline const std::string kSettingsPatched = "File Patched Succesfully!";
+inline const std::string kSettingsPatched = "File Patched Successfully!";
 
 // Reads the twelve GP2.EXE bytes, then the two f1gstate.sav bytes, then DecodeAids. The
 // values read before a failure keep their new values. GP2.EXE must be a known build now

@@ -37,7 +37,7 @@ std::vector<std::string> PictureToolArguments(int number, const std::string& arc
 std::optional<std::string> PictureToolExitText(int code, int number, const std::string& picture) {
     const std::string n = std::to_string(number);
     switch (code) {
-    case 0: return "Picture exported succesfully";
+    case 0: return "Picture exported successfully";
     case 2: return "Unknown option";
     case 3: return "Missing parameters";
     case 4: return "Picture " + n + " not defined";

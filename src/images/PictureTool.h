@@ -23,7 +23,7 @@ std::vector<std::string> PictureToolArguments(int number, const std::string& arc
                                               const std::string& picture);
 
 // What an exit code of the tool means, in the tool's own words, or nullopt for a code it
-// gives no text of its own (1, and anything above 13). 0 is "Picture exported succesfully".
+// gives no text of its own (1, and anything above 13). 0 is "Picture exported successfully".
 std::optional<std::string> PictureToolExitText(int code, int number, const std::string& picture);
 
 // The tool in the program's folder: the exact name first, otherwise the one name that

@@ -43,7 +43,7 @@ constexpr std::array<TBoxInfo, 12> kBoxes = {{
     {"Label3", "Acceleration", "EditAcceleration", "UpDown3"},
     {"Label5", "Track Grip", "EditTrackGrip", "UpDown4"},
     {"Label4", "Air Resistance", "EditAirResistance", "UpDown5"},
-    {"Label6", "Brackbalance", "EditBrakeBalance", "UpDown6"},
+    {"Label6", "Brake balance", "EditBrakeBalance", "UpDown6"},
 }};
 
 std::uint8_t& Field(trackfile::TCcSetup& setup, int box) {

@@ -161,9 +161,7 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
 
 void TFormFingerprint::Open() {
     Guarded(messages_, [this] {
-        if (state_.GameDir().empty()) {
-            messages_.Error("No game folder is set, so there is no installed season to fingerprint: pick "
-                            "GP2.EXE with Browse on the \"General Settings\" tab first.");
+        if (!app::HasGameDir(state_.GameDir(), messages_)) {
             return;
         }
         season_ = season::ReadInstalledSeason(state_.GameDir());

@@ -260,7 +260,7 @@ void TFormMain::ToolButtonNewClick() {
 
 void TFormMain::ButtonBrowseClick() {
     Guard([this] {
-        const model::TFileDialogRequest request{"GP2.EXE|GP2.EXE", "Locate GP.EXE", "",
+        const model::TFileDialogRequest request{"GP2.EXE|GP2.EXE", "Locate GP2.EXE", "",
                                               HostPath(lastBrowsePath_)};
         const std::optional<std::string> chosen = chooser_.ChooseOpen(request);
         if (!chosen) {

@@ -277,9 +277,7 @@ void TFormSeasons::SwitchClick() {
     }
     const std::filesystem::path folder = selected->Folder;
     Guarded(messages_, [&] {
-        if (state_.GameDir().empty()) {
-            messages_.Error("No game folder is set, so there is no game to switch to the season " + selected->Name +
-                            ": pick GP2.EXE with Browse on the \"General Settings\" tab first.");
+        if (!app::HasGameDir(state_.GameDir(), messages_)) {
             return;
         }
         const model::TrackSet before = state_.Set;

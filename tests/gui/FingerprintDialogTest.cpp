@@ -147,7 +147,7 @@ private slots:
     void whatStopsItIsSaidAndNoWindowShows_data() {
         QTest::addColumn<QString>("missing");
         QTest::addColumn<QString>("says");
-        QTest::addRow("no game folder") << "game folder" << "No game folder is set";
+        QTest::addRow("no game folder") << "game folder" << "Use the Browse button on the \"General Settings\" tab";
         QTest::addRow("no GP2.EXE") << "GP2.EXE" << "GP2.EXE not found";
         QTest::addRow("no f1gstate.sav") << "f1gstate.sav" << "F1GSTATE.SAV not found";
     }

@@ -44,8 +44,8 @@ private slots:
 
         f.Find<QAction>("Export2")->trigger();
         QCOMPARE(f.Messages().Texts(),
-                 (std::vector<std::string>{"File Patched Succesfully!",
-                                           "16/16 tracks exported ok\n\rNames patched succesfully\n\r0 pictures exported"}));
+                 (std::vector<std::string>{"File Patched Successfully!",
+                                           "16/16 tracks exported ok\n\rNames patched successfully\n\r0 pictures exported"}));
         QVERIFY(fixtures::Snapshot(f.Game().Path()) == before);
     }
 
@@ -55,7 +55,7 @@ private slots:
         f.Find<QAction>("ExportNames1")->trigger();
         f.Find<QAction>("ExportTracks1")->trigger();
         QCOMPARE(f.Messages().Texts(),
-                 (std::vector<std::string>{"Names patched succesfully", "16/16 tracks exported ok"}));
+                 (std::vector<std::string>{"Names patched successfully", "16/16 tracks exported ok"}));
     }
 
     void restoreOriginalGameFilesPutsTheGameBackAfterAConfirmation() {
@@ -124,7 +124,7 @@ private slots:
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{66}); // untouched until export
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{67});
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"File Patched Succesfully!"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"File Patched Successfully!"});
         QCOMPARE(io::ReadWholeFile(f.Game() / "GP2.EXE")[1224472], std::uint8_t{67});
         dialog.hide();
     }

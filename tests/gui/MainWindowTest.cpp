@@ -253,7 +253,7 @@ private slots:
         f.Type("CircuitEdit2", QString::fromUtf8("Nürburgring"));
         QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
         f.Find<QAction>("ExportNames1")->trigger();
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched succesfully"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched successfully"});
         f.Find<QAction>("New1")->trigger();
         f.Find<QAction>("Import1")->trigger();
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit2")->text(), QString("Nurburgring"));
@@ -346,7 +346,7 @@ private slots:
 
         QCOMPARE(f.Chooser().requests.size(), std::size_t{1});
         QCOMPARE(f.Chooser().requests[0].Filter, std::string("GP2.EXE|GP2.EXE"));
-        QCOMPARE(f.Chooser().requests[0].Title, std::string("Locate GP.EXE"));
+        QCOMPARE(f.Chooser().requests[0].Title, std::string("Locate GP2.EXE"));
         QCOMPARE(f.State().GameDir(), expectedDir);
         QCOMPARE(f.Find<QLineEdit>("EditGP2EXE")->text(), QString::fromStdString(expectedDir));
         if (gameDir.isEmpty()) {

@@ -198,7 +198,7 @@ private slots:
         QTest::addColumn<QString>("file"); // what the open dialog answers; empty: cancelled
         QTest::addColumn<QString>("message");
         QTest::addRow("Load cancelled") << "Button3" << "" << "";
-        QTest::addRow("Load of a missing file") << "Button3" << "missing.REC" << "Recordsfile not found!";
+        QTest::addRow("Load of a missing file") << "Button3" << "missing.REC" << "Records file not found!";
         QTest::addRow("Load of 1439 bytes") << "Button3" << "short.REC" << "short.REC is not a records file";
         QTest::addRow("Load of another file") << "Button3" << "other.REC" << "other.REC is not a records file";
         QTest::addRow("Import without f1gstate.sav") << "Button1" << "" << "F1GSTATE.SAV not found!";

@@ -76,7 +76,7 @@ private slots:
         QVERIFY(Exe(f) == original); // only Export writes
         Click(dialog, "ButtonExport");
 
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported succesfully"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported successfully"});
         io::Bytes expected = original;
         std::copy_n("1995", 4, expected.begin() + kYearOffset);
         QVERIFY(Exe(f) == expected);
@@ -119,7 +119,7 @@ private slots:
         }
         QCOMPARE(Edit1(dialog)->text(), shown);
         Click(dialog, "ButtonExport");
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported succesfully"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported successfully"});
         const io::Bytes exe = Exe(f);
         QCOMPARE(std::string(exe.begin() + kYearOffset, exe.begin() + kYearOffset + 4), shown.toStdString());
         dialog.hide();

@@ -152,7 +152,7 @@ names-zero-byte-country | slot_name $IN/s.set 14 283 '\0' | 1 | Slot 14 | "$CLI"
 rec-short            | size $IN/r.REC 1439                  | 1 | $IN/r.REC is not a records file | "$CLI" --game $G records load $IN/r.REC
 rec-empty            | size $IN/r.REC 0                     | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
 rec-bad-header       | patch_bytes $IN/r.REC 0 00 00 00 00  | 1 | $IN/r.REC | "$CLI" --game $G records load $IN/r.REC
-rec-oversized        | size $IN/r.REC 100G                  | 0 | Records loaded succesfully | "$CLI" --game $G records load $IN/r.REC --dry-run
+rec-oversized        | size $IN/r.REC 100G                  | 0 | Records loaded successfully | "$CLI" --game $G records load $IN/r.REC --dry-run
 restore-exe-backup-truncated | backed_up && size $G/CIRCBACK/GP2.EXE 1000 | 1 | The backup $G/CIRCBACK/GP2.EXE (1000 bytes) is no GP2.EXE | "$CLI" --game $G restore --yes
 restore-track-backup-bad-words | backed_up && patch_bytes $G/CIRCBACK/circuits/f1ct03.dat 100 01 | 1 | The backup $G/CIRCBACK/circuits/f1ct03.dat has wrong check words | "$CLI" --game $G restore --yes
 restore-backup-subfolder-link | backed_up && mv $G/CIRCBACK/circuits $IN/outside/cb && ln -s $IN/outside/cb $G/CIRCBACK/circuits | 1 | $G/CIRCBACK/circuits is a link, not a folder of the backup folder | "$CLI" --game $G restore --yes

@@ -82,11 +82,22 @@ check "... exit 0, no messages" test $rc -eq 0 -a ! -s "$work/err"
 "$CLI" --game "$work/odd" detect --json >"$work/json" 2>"$work/err"; rc=$?
 check "detect --json of an unknown build is JSON alone" is_json "$work/json"
 check "... its complaint on stderr, exit 1" test $rc -eq 1 -a -s "$work/err"
+check "... giving the reason in the JSON, and no offsets or track files" python3 -c '
+import json, sys
+d = json.load(open(sys.argv[1]))
+ok = d["Recognised"] is False and "is 5000000 bytes long" in d["Reason"] and "5707881" in d["Reason"]
+sys.exit(0 if ok and not any(k.endswith("Offset") or k == "TrackFiles" for k in d) else 1)' "$work/json"
+"$CLI" --game "$work/odd" detect >"$work/out" 2>/dev/null; rc=$?
+"$CLI" --game "$work/odd" detect >"$work/both" 2>&1
+check "detect of an unknown build exits 1" test $rc -eq 1
+check "... saying why first" grep -qF "$work/odd/GP2.EXE is 5000000 bytes long: no GP2.EXE Circuiteer knows" <(head -n 1 "$work/both")
+check "... then the file and its size" grep -qF "Size             5000000 (unknown build)" "$work/out"
+check "... and printing no table of zero offsets" bash -c '! grep -qE "Offset|Track files" "$1"' _ "$work/out"
 "$CLI" --game "$game" settings --json >"$work/json" 2>"$work/err"
 check "settings --json is JSON alone" is_json "$work/json"
 "$CLI" --game "$game" settings set MultiplayerTurns=5 --json >"$work/json" 2>"$work/err"; rc=$?
 check "settings set --json is JSON alone" is_json "$work/json"
-check "... its report on stderr" grep -qF "File Patched Succesfully!" "$work/err"
+check "... its report on stderr" grep -qF "File Patched Successfully!" "$work/err"
 check "... and the new value in the JSON" test "$(json_get "$work/json" MultiplayerTurns)" = 5
 
 # settings set keeps to the ranges of the Game Settings dialog; a value outside writes nothing.

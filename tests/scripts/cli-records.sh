@@ -85,7 +85,11 @@ check "show prints slot 1's qualifying record" contains "$out" "M.Schumacher"
 check "show --json exits 0" test $rc -eq 0
 check "show --json prints JSON alone" json '.Records | length == 16' "$work/json"
 check "show --json carries the fields" json '.Records[0].Slot == 1 and .Records[0].Qual.Driver == "M.Schumacher" and (.Records[0].Race.TimeValue | type) == "number"' "$work/json"
-check "show --json puts the messages on stderr" grep -q "Records imported succesfully" "$work/err"
+check "show --json names the file read" json ".File == \"$sav\"" "$work/json"
+check "show --json says nothing of an import" bash -c '! grep -qi "imported" "$1"' _ "$work/err"
+out=$("$CLI" --game "$game" records show 2>&1)
+check "show prints no \"imported\" line" bash -c '! grep -qi "imported" <<<"$1"' _ "$out"
+check "... but heads the table with the file read" test "$(head -n 1 <<<"$out")" = "Lap records in $sav"
 
 # save: a 2852-byte records file with valid check words; ".REC" added to a bare name.
 out=$("$CLI" --game "$game" records save "$work/league" 2>&1); rc=$?
@@ -107,7 +111,7 @@ check "reset --dry-run makes no backup" test ! -e "$game/CIRCBACK"
 # terminal "y" answers the question.
 out=$(echo y | script -qec "$(printf '%q ' "$CLI" --game "$game" records reset 3:00.000 01-01-99)" /dev/null 2>&1); rc=$?
 check "reset answered y on a terminal exits 0" test $rc -eq 0
-check "reset reports the export" contains "$out" "Records exported succesfully"
+check "reset reports the export" contains "$out" "Records exported successfully"
 "$CLI" --game "$game" records show --json >"$work/json" 2>/dev/null
 check "reset set every time and date" json '[.Records[] | .Qual, .Race | select(.TimeValue == 180000 and .Date == 7670)] | length == 32' "$work/json"
 check "reset kept the names" json '.Records[0].Qual.Driver == "M.Schumacher"' "$work/json"
@@ -122,7 +126,7 @@ check "load --dry-run lists f1gstate.sav" contains "$out" "  f1gstate.sav"
 check "load --dry-run writes nothing" test "$(digest "$game")" = "$before"
 out=$("$CLI" --game "$game" records load "$work/league.REC" 2>&1); rc=$?
 check "load exits 0" test $rc -eq 0
-check "load names the records file" contains "$out" "Records loaded succesfully"
+check "load names the records file" contains "$out" "Records loaded successfully"
 check "load brings back the saved records byte for byte" cmp -s "$sav" "$work/original.sav"
 
 # Refusals exit 1 and change nothing.

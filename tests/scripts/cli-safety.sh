@@ -47,11 +47,27 @@ cp "$work/original-sav" "$game/f1gstate.sav"
 # restore: asks, --yes answers, and the game is as it was.
 "$CLI" --game "$game" export "$work/b" >/dev/null
 check "export changed the game" bash -c '! cmp -s <(cd "$1" && find . -path ./CIRCBACK -prune -o -type f -print | LC_ALL=C sort | xargs md5sum) "$2"' _ "$game" "$work/original"
+exported=$(digest "$game")
 out=$("$CLI" --game "$game" restore 2>&1 </dev/null); rc=$?
 check "restore without --yes exits 1" test $rc -eq 1
 check "restore without --yes asks" contains "$out" "Not confirmed"
+check "... says there is no terminal to answer on" contains "$out" "no terminal"
+check "... and to use --yes" contains "$out" "Run again with --yes"
+check "... and changes nothing" test "$(digest "$game")" = "$exported"
+# On a terminal the question is asked, naming how many files and where, and the answer decides.
+on_terminal() { script -qec "$(printf '%q ' "$CLI" --game "$game" restore)" /dev/null; }
+out=$(echo n | on_terminal 2>&1); rc=$?
+check "restore answered n on a terminal exits 1" test $rc -eq 1
+check "... after asking how many files where" grep -qE "Restore [0-9]+ files in $(realpath "$game")\? \[y/N\]" <<<"$out"
+check "... listing GP2.EXE before the question" contains "$out" "  GP2.EXE"
+check "... and changes nothing" test "$(digest "$game")" = "$exported"
 out=$("$CLI" --game "$game" restore --dry-run 2>&1); rc=$?
 check "restore --dry-run lists GP2.EXE" contains "$out" "  GP2.EXE"
+out=$(echo y | on_terminal 2>&1); rc=$?
+check "restore answered y on a terminal exits 0" test $rc -eq 0
+check "... reports" contains "$out" "game files restored from"
+check "... and puts the game back" cmp -s <(digest "$game") "$work/original"
+"$CLI" --game "$game" export "$work/b" >/dev/null
 out=$("$CLI" --game "$game" restore --yes 2>&1); rc=$?
 check "restore --yes exits 0" test $rc -eq 0
 check "restore reports" contains "$out" "game files restored from"

@@ -37,7 +37,7 @@ check "usage errors write nothing" cmp -s "$game/GP2.EXE" "$work/original.exe"
 
 out=$("$CLI" --game "$game" year 1996 2>&1); rc=$?
 check "year 1996 exits 0" test $rc -eq 0
-check "year 1996 reports" test "$out" = "Data exported succesfully"
+check "year 1996 reports" test "$out" = "Data exported successfully"
 check "year 1996 writes the four digits" test "$(held "$game")" = "1996"
 # cmp -l counts bytes from 1: every difference lies among the year's four.
 outside=$(cmp -l "$game/GP2.EXE" "$work/original.exe" | awk -v a=$year_offset '$1 <= a || $1 > a + 4' | wc -l)

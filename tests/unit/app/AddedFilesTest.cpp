@@ -54,7 +54,10 @@ TEST(AddedFiles, RestoreRemovesWhatWasAddedAndPutsBackWhatWasReplaced) {
     EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
     EXPECT_FALSE(std::filesystem::exists(game / "CIRCBACK" / io::kAddedListName));
     ASSERT_EQ(messages.log.size(), 2u);
-    EXPECT_NE(messages.log[0].text.find("remove these files that Circuiteer added?\n\r  gamejams/newtrk1.jam\n\r  circuits/newer.dat"),
+    // The files, then the question naming how many and where.
+    EXPECT_NE(messages.log[0].text.find("Remove, as Circuiteer added them to the game:\n\r  gamejams/newtrk1.jam\n\r  "
+                                        "circuits/newer.dat\n\rRestore 3 files in " +
+                                        std::filesystem::canonical(game.Path()).string() + "?"),
               std::string::npos)
         << messages.log[0].text;
     EXPECT_EQ(messages.log[1].text, "1 game file restored from " + (game.Path() / "CIRCBACK").string() +

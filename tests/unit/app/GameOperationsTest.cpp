@@ -31,7 +31,7 @@ app::AppState StateFor(const SandboxGame& game) {
     return state;
 }
 
-const std::string kReport = "16/16 tracks exported ok\n\rNames patched succesfully\n\r0 pictures exported";
+const std::string kReport = "16/16 tracks exported ok\n\rNames patched successfully\n\r0 pictures exported";
 
 } // namespace
 
@@ -56,7 +56,7 @@ TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical)
     EXPECT_EQ(state.GameSettings, defaults);
 
     app::ExportAll(state, messages);
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Succesfully!", kReport}));
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Successfully!", kReport}));
     EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
 }
 
@@ -94,7 +94,7 @@ TEST(ImportAllExportAll, WithoutTheGameEveryStepReportsAndNothingIsWritten) {
     messages.log.clear();
     app::ExportData(state, messages);
     EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"GP2.EXE not found!\n\rNothing was written.",
-                                                          "Names NOT patched succesfully"}));
+                                                          "Names NOT patched successfully"}));
 }
 
 TEST(ImportAllExportAll, ExportTracksReportsTheCount) {

@@ -141,3 +141,63 @@ TEST(TakeTrackForSlot, NothingCarriesOverFromTheTrackReadBefore) {
     EXPECT_EQ(model::LengthToMeters(slot.Length), 3724);
     EXPECT_TRUE(messages.log.empty());
 }
+
+// What the slot took is told back, for the window to show: the values an info block names (and
+// which of the slot's defaults stand in for the rest), a track the game knows, or the defaults.
+TEST(TakeTrackForSlot, SaysWhatTheSlotTookAndFromWhere) {
+    const SandboxGame game;
+    const auto block = [&](const std::string& name, const std::string& text) {
+        std::string bytes = text;
+        bytes.resize(5000, '\x11');
+        bytes.replace(bytes.size() - 4, 4, "\x12\x34\x56\x78");
+        std::ofstream(game / name, std::ios::binary) << bytes;
+        return (game / name).string();
+    };
+    const model::TKnownTrack& known = model::KnownTrackRow(3);
+    const struct {
+        const char* name;
+        std::string file;
+        app::TTakenTrack::From source;
+        std::vector<std::string> taken;
+        std::vector<std::string> defaulted;
+        std::string text;
+    } cases[] = {
+        {"a block naming circuit and country", block("circuits/partial.dat", "#GP2INFO|Name|Mystery Ring|Country|Narnia|#"),
+         app::TTakenTrack::From::InfoBlock, {"circuit \"Mystery Ring\"", "country \"Narnia\""},
+         {"laps", "length", "tyre wear"},
+         "Slot 2 took circuit \"Mystery Ring\" and country \"Narnia\" from the info block of circuits\\partial.dat. "
+         "The block names no laps, length or tyre wear: slot 2's defaults stand in."},
+        {"a block naming every value",
+         block("circuits/full.dat", "#GP2INFO|Name|Full Ring|Country|Narnia|Laps|45|Tyre|20000|LengthMeters|5000|#"),
+         app::TTakenTrack::From::InfoBlock,
+         {"circuit \"Full Ring\"", "country \"Narnia\"", "45 laps", "length 5000 m", "tyre wear 20000"}, {},
+         "Slot 2 took circuit \"Full Ring\", country \"Narnia\", 45 laps, length 5000 m and tyre wear 20000 from the "
+         "info block of circuits\\full.dat."},
+        {"a track the game knows", (game / "circuits/f1ct03.dat").string(), app::TTakenTrack::From::KnownTrack,
+         {"circuit \"" + std::string(known.Circuit) + "\"", "country \"" + std::string(known.Country) + "\"",
+          std::to_string(known.Laps) + " laps",
+          "length " + std::to_string(model::LengthToMeters(model::MetersToLength(known.LengthMeters))) + " m",
+          "tyre wear " + std::to_string(known.TyreWear)},
+         {}, ""},
+        {"a file that says nothing", block("circuits/mystery.dat", ""), app::TTakenTrack::From::Defaults, {},
+         {"circuit", "laps", "length", "tyre wear"},
+         "circuits\\mystery.dat says nothing about itself (no info block Circuiteer can use, no track the game "
+         "knows): slot 2 took its defaults, circuit \"TI Circuit Aida\", 83 laps, length 3724 m and tyre wear 30746, "
+         "and no country."},
+    };
+    for (const auto& c : cases) {
+        app::AppState state = StateWithGame(game.GameDir());
+        RecordingMessages messages;
+        app::TTakenTrack taken;
+        ASSERT_TRUE(app::TakeTrackForSlot(state, 2, c.file, messages, &taken)) << c.name;
+        EXPECT_EQ(taken.Source, c.source) << c.name;
+        EXPECT_EQ(taken.Taken, c.taken) << c.name;
+        EXPECT_EQ(taken.Defaulted, c.defaulted) << c.name;
+        if (!c.text.empty()) {
+            EXPECT_EQ(taken.Text, c.text) << c.name;
+        } else {
+            EXPECT_NE(taken.Text.find("circuits\\f1ct03.dat"), std::string::npos) << c.name << ": " << taken.Text;
+        }
+        EXPECT_TRUE(messages.log.empty()) << c.name;
+    }
+}

@@ -56,7 +56,7 @@ TEST(GameSettingsFile, ImportReadsTheGameAndExportWritesItBackUnchanged) {
     bool shown = false;
     app::ExportGameSettings(game.GameDir(), s, messages, [&] { shown = true; });
     EXPECT_TRUE(shown);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File Patched Succesfully!"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"File Patched Successfully!"});
     EXPECT_TRUE(io::ReadWholeFile(game / "GP2.EXE") == exe);
     EXPECT_TRUE(io::ReadWholeFile(game / "f1gstate.sav") == sav);
 }

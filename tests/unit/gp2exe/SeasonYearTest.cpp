@@ -91,7 +91,7 @@ TEST(SeasonYear, ExportWritesTheFourDigitsAndNothingElseBackingUpTheFirstChange)
     const io::Bytes original = Exe(game);
     RecordingMessages messages;
     ASSERT_TRUE(app::ExportSeasonYear(game.GameDir(), "1995", messages));
-    ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Data exported succesfully"});
+    ASSERT_EQ(messages.Texts(), std::vector<std::string>{"Data exported successfully"});
     EXPECT_EQ(messages.log[0].kind, RecordingMessages::Kind::Information);
 
     io::Bytes expected = original;

@@ -25,7 +25,7 @@ TEST(PictureTool, ExitTexts) {
         int code;
         std::optional<std::string> text;
     } cases[] = {
-        {0, "Picture exported succesfully"},
+        {0, "Picture exported successfully"},
         {1, std::nullopt},
         {2, "Unknown option"},
         {3, "Missing parameters"},
