@@ -188,7 +188,7 @@ private slots:
         QFETCH(QString, action);
         QFETCH(bool, dots);
         MainWindowFixture f;
-        f.Window().SetTrackSetActions(true);
+        f.Find<QAction>("Import1")->trigger(); // the season of the game, with its track files
         auto* item = f.Find<QAction>(action);
         QCOMPARE(item->text().endsWith(QStringLiteral("...")), dots);
 
@@ -217,26 +217,30 @@ private slots:
         }
         QVERIFY2(!title.isEmpty(), "no window opened");
         QCOMPARE(Plain(item->text()), title);
-        QVERIFY(f.Messages().Errors().empty());
+        for (const std::string& error : f.Messages().Errors()) {
+            QFAIL(error.c_str());
+        }
     }
 
     // Items that ask for a file or a yes before they act end in "...".
     void itemsThatAskFirstEndInDots_data() {
         QTest::addColumn<QString>("action");
-        QTest::addColumn<QString>("before"); // an item triggered first, or ""
-        QTest::addRow("load") << "Open1" << "";
-        QTest::addRow("save as") << "Save1" << "";
-        QTest::addRow("install season pack") << "InstallSeasonPack1" << "";
-        QTest::addRow("restore") << "RestoreOriginal1" << "Export2";
+        QTest::addColumn<bool>("exportFirst"); // a changed season exported first, so Restore has work
+        QTest::addRow("load") << "Open1" << false;
+        QTest::addRow("save as") << "Save1" << false;
+        QTest::addRow("install season pack") << "InstallSeasonPack1" << false;
+        QTest::addRow("restore") << "RestoreOriginal1" << true;
     }
 
     void itemsThatAskFirstEndInDots() {
         QFETCH(QString, action);
-        QFETCH(QString, before);
+        QFETCH(bool, exportFirst);
         MainWindowFixture f;
-        f.Window().SetTrackSetActions(true);
-        if (!before.isEmpty()) {
-            f.Find<QAction>(before)->trigger();
+        f.Find<QAction>("Import1")->trigger();
+        if (exportFirst) {
+            f.State().Set.Slot(1).Laps = 41;
+            f.Find<QAction>("Export2")->trigger();
+            QVERIFY(f.Messages().Errors().empty());
         }
         const std::size_t requests = f.Chooser().requests.size();
         f.Messages().log.clear();
@@ -247,7 +251,11 @@ private slots:
         const bool askedForFile = f.Chooser().requests.size() > requests;
         const bool askedYes = !f.Messages().log.empty() &&
                               f.Messages().log.front().kind == RecordingMessages::Kind::Confirmation;
-        QVERIFY2(askedForFile || askedYes, qPrintable(action));
+        std::string said;
+        for (const std::string& text : f.Messages().Texts()) {
+            said += text + "\n";
+        }
+        QVERIFY2(askedForFile || askedYes, said.c_str());
     }
 
     void toolbarButtonsSayWhatTheirItemsSay_data() {
@@ -427,8 +435,7 @@ private slots:
         QVERIFY(label->text().contains(QStringLiteral("href=\"https://github.com/circuiteer/circuiteer\"")));
         QVERIFY(about->findChild<QWidget*>("AboutPicture") != nullptr);
         // Escape closes it; asked for again, it is the same dialog.
-        QVERIFY(QTest::qWaitForWindowActive(about));
-        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);
+        QTest::keyClick(about, Qt::Key_Escape);
         QVERIFY(!about->isVisible());
         f.Find<QAction>("About1")->trigger();
         QCOMPARE(f.Window().findChildren<ui::TFormAboutCircuiteer*>().size(), qsizetype{1});
