@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QMenu>
 #include <QMenuBar>
+#include <QRegularExpression>
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
@@ -375,10 +376,14 @@ private slots:
     }
 
     void aHandbookLinkIsFollowedFromTheKeyboard() {
-        ui::TFormHandbook handbook;
-        handbook.Open();
-        QVERIFY(QTest::qWaitForWindowActive(&handbook));
-        auto* browser = handbook.findChild<QTextBrowser*>("HandbookText");
+        // Opened from the main window, whose keys (Enter moves on) must not reach into it.
+        MainWindowFixture f;
+        ShowActive(f);
+        QTest::keyClick(&f.Window(), Qt::Key_F1);
+        auto* handbook = f.Window().findChild<ui::TFormHandbook*>();
+        QVERIFY(handbook != nullptr);
+        QVERIFY(QTest::qWaitForWindowActive(handbook));
+        auto* browser = handbook->findChild<QTextBrowser*>("HandbookText");
         QCOMPARE(browser->verticalScrollBar()->value(), 0);
         // Tab reaches the first link (the contents at the top), Enter follows it.
         QTest::keyClick(browser, Qt::Key_Tab);
@@ -386,7 +391,7 @@ private slots:
         QTest::keyClick(browser, Qt::Key_Return);
         QVERIFY(browser->verticalScrollBar()->value() > 0);
         QVERIFY(browser->textCursor().block().blockFormat().headingLevel() > 0);
-        handbook.close();
+        handbook->close();
     }
 
     void everyHandbookPictureIsCompiledIn() {
