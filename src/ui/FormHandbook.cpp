@@ -24,8 +24,7 @@ constexpr const char* kHandbookFile = ":/handbook/handbook.md";
 TFormHandbook::TFormHandbook(QWidget* parent) : QDialog(parent) {
     setObjectName(QStringLiteral("TFormHandbook"));
     setWindowTitle(QStringLiteral("Circuiteer Handbook"));
-    // A window beside the main one, with its own place in the task bar, not a box in front.
-    setWindowFlag(Qt::Window, true);
+    // Read beside the main window, which stays usable meanwhile.
     setModal(false);
 
     auto* column = new QVBoxLayout(this);
