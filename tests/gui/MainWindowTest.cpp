@@ -59,7 +59,8 @@ private slots:
         QVERIFY(!f.Find<QToolButton>("ToolButtonExport")->isEnabled());
         QVERIFY(!f.Find<QToolButton>("ToolButtonSave")->isEnabled());
         QVERIFY(f.Find<QAction>("Save1")->isEnabled());
-        QCOMPARE(f.Find<QAction>("Save1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+        QCOMPARE(f.Find<QAction>("Save1")->shortcut(), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_S));
+        QCOMPARE(f.Find<QAction>("SaveSet1")->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
     }
 
     void aFirstStartCanTryASandboxGame() {
@@ -311,7 +312,7 @@ private slots:
     void hintsReachTheStatusBar() {
         MainWindowFixture f;
         auto* exit = f.Find<QToolButton>("ToolButtonExit");
-        QVERIFY(exit->toolTip().isEmpty());
+        QCOMPARE(exit->toolTip(), QString("Exit (Ctrl+Q)"));
         QEnterEvent enter(QPointF(3, 3), QPointF(3, 3), QPointF(3, 3));
         QCoreApplication::sendEvent(exit, &enter);
         QCOMPARE(f.Find<QLabel>("StatusPanel0")->text(), QString("Exit Circuiteer"));
