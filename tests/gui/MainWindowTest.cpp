@@ -100,7 +100,7 @@ private slots:
             QCOMPARE(f.Find<QTabWidget>("PageControl1")->currentIndex(), 12);
             f.Find<QTabWidget>("PageControl1")->setCurrentIndex(3);
             QVERIFY(f.Find<QToolButton>("TabSheet3Tab")->isChecked());
-            QCOMPARE(f.Window().windowTitle(), QString("Circuiteer 1.50"));
+            QCOMPARE(f.Window().windowTitle(), QString("Untitled[*] - Circuiteer 1.50"));
             QVERIFY(f.Window().minimumWidth() < f.Window().maximumWidth()); // it can be resized
         }
     }
@@ -254,6 +254,7 @@ private slots:
         QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
         f.Find<QAction>("ExportNames1")->trigger();
         QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched succesfully"});
+        f.Messages().choices = {1}; // Discard the typed name: the game holds it now
         f.Find<QAction>("New1")->trigger();
         f.Find<QAction>("Import1")->trigger();
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit2")->text(), QString("Nurburgring"));
@@ -399,6 +400,7 @@ private slots:
         f.Type("EditName", "League");
         f.State().GameSettings.FuelPrac = 40;
         f.Window().SetTrackSetActions(true);
+        f.Messages().choices = {1}; // Discard
         f.Find<QAction>("New1")->trigger();
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit4")->text(), QString("Monte-Carlo"));
         QCOMPARE(f.Find<QLineEdit>("EditName")->text(), QString());
