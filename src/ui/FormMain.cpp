@@ -27,6 +27,7 @@
 #include "ui/Editors.h"
 #include "ui/Latin1.h"
 #include "ui/Pictures.h"
+#include "ui/SeasonTable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -84,8 +85,6 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
         pages_->addTab(BuildSlotTab(n), QString::number(n));
     }
     pages_->insertTab(0, BuildGeneralTab(), QStringLiteral("General Settings"));
-    BuildSeasonTable(pages_->widget(0));
-    MarkDocumentFields();
     // Every caption visible at once: the tabs wrap into rows above the pages, as the game's
     // players know them, instead of hiding behind scroll arrows.
     pages_->tabBar()->hide();
@@ -97,6 +96,8 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     column->addWidget(BuildTabRows());
     column->addWidget(pages_, 1);
     setCentralWidget(central);
+    BuildSeasonTable(pages_->widget(0));
+    MarkDocumentFields();
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -129,6 +130,7 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
 
 TFormMain::~TFormMain() {
     qApp->removeEventFilter(this);
+    undo_->disconnect(this); // the stack says it is clean once more as it goes
     if (pictureTool_ != nullptr) {
         // Only when the window goes without closing (the program is being torn down): let the
         // tool finish its work on the archive rather than kill it.
@@ -272,7 +274,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && widget != nullptr &&
-            widget->window() == this) {
+            widget->window() == this && widget != seasonTable_) { // Enter on a row opens its slot
             focusNextChild();
             return true;
         }

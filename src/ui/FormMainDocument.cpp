@@ -142,11 +142,11 @@ void TFormMain::BuildEditMenu() {
     edit->menuAction()->setStatusTip(QStringLiteral("Undo and redo changes of the season"));
     QAction* undo = undo_->createUndoAction(this, QStringLiteral("&Undo"));
     undo->setObjectName(QStringLiteral("Undo1"));
-    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcuts(QKeySequence::Undo);
     undo->setStatusTip(QStringLiteral("Take back the last change of the season"));
     QAction* redo = undo_->createRedoAction(this, QStringLiteral("&Redo"));
     redo->setObjectName(QStringLiteral("Redo1"));
-    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcuts(QKeySequence::Redo);
     redo->setStatusTip(QStringLiteral("Make the change taken back again"));
     // A step undone or redone while typing: the typing goes on as a step of its own.
     connect(undo, &QAction::triggered, this, [this] { typingKey_ = 0; });

@@ -166,8 +166,8 @@ private slots:
         auto* undo = f.Find<QAction>("Undo1");
         auto* redo = f.Find<QAction>("Redo1");
         QCOMPARE(undo->text(), QString("&Undo Circuit of slot 4"));
-        QCOMPARE(undo->shortcut(), QKeySequence(QKeySequence::Undo));
-        QCOMPARE(redo->shortcut(), QKeySequence(QKeySequence::Redo));
+        QCOMPARE(undo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Undo));
+        QCOMPARE(redo->shortcuts(), QKeySequence::keyBindings(QKeySequence::Redo));
 
         undo->trigger();
         QCOMPARE(Circuit(f, 4), circuit);
@@ -204,12 +204,12 @@ private slots:
         auto* circuitEdit = f.Find<QLineEdit>("CircuitEdit4");
         circuitEdit->setFocus();
         f.Type("CircuitEdit4", "Zolder");
-        QTest::keyClick(circuitEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keySequence(circuitEdit, QKeySequence::Undo);
         QCOMPARE(Circuit(f, 4), circuit);
-        QTest::keyClick(circuitEdit, Qt::Key_Z, Qt::ControlModifier);
+        QTest::keySequence(circuitEdit, QKeySequence::Undo);
         QCOMPARE(f.State().Set.Slot(4).Laps, laps);
         QCOMPARE(lapsEdit->text(), QString::number(laps));
-        QTest::keyClick(circuitEdit, Qt::Key_Z, Qt::ControlModifier | Qt::ShiftModifier);
+        QTest::keySequence(circuitEdit, QKeySequence::Redo);
         QCOMPARE(f.State().Set.Slot(4).Laps, std::uint8_t{55});
     }
 

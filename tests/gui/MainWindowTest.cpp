@@ -105,7 +105,8 @@ private slots:
         }
     }
 
-    void startWithAGameShowsTheDefaultsAndReadsTheGame() {
+    // With a game, the window opens on the season installed in it, as Import All reads it.
+    void startWithAGameShowsTheGamesSeason() {
         MainWindowFixture f;
         QVERIFY(f.Messages().log.empty());
         QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5707881));
@@ -113,7 +114,9 @@ private slots:
         QCOMPARE(f.Find<QLineEdit>("EditGP2EXE")->text(), QString::fromStdString(f.Game().GameDir()));
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit1")->text(), QString("Interlagos"));
         QCOMPARE(f.Find<QLineEdit>("LengthEdit1")->text(), QString("4326"));
-        QCOMPARE(f.Find<QLineEdit>("FileEdit1")->text(), QString()); // New clears track files
+        QCOMPARE(f.Find<QLineEdit>("FileEdit1")->text(), QString("circuits\\f1ct01.dat"));
+        QVERIFY(f.Find<QAction>("Export2")->isEnabled());
+        QVERIFY(!f.Window().isWindowModified());
         QCOMPARE(f.State().Set.Slot(1).Length, std::uint16_t{14196});
         QCOMPARE(f.State().Set.Slot(8).CountryCopy.Str(), std::string("Great Britain"));
     }
