@@ -118,7 +118,7 @@ private slots:
         QVERIFY(f.Find<QAction>("Export2")->isEnabled());
         QVERIFY(!f.Window().isWindowModified());
         QCOMPARE(f.State().Set.Slot(1).Length, std::uint16_t{14196});
-        QCOMPARE(f.State().Set.Slot(8).CountryCopy.Str(), std::string("Great Britain"));
+        QCOMPARE(fixtures::Describe(f.State().Set), fixtures::Describe(fixtures::ImportedState(f.Game().GameDir()).Set));
     }
 
     void typingChangesOnlyThatSlotsField_data() {
