@@ -181,9 +181,9 @@ void TFormMain::MarkDocumentFields() {
     for (const auto& [name, what] : kSetFields) {
         auto* edit = findChild<QLineEdit*>(QLatin1String(name));
         edit->setProperty(kDocumentField, true);
-        // A field of 25 characters stops growing at about their width.
-        edit->setMaximumWidth(edit->fontMetrics().horizontalAdvance(QString(edit->maxLength() + 1, QLatin1Char('N'))) +
-                              12);
+        // The set's texts stop growing at about 40 characters; longer ones scroll in their field.
+        edit->setMaximumWidth(
+            edit->fontMetrics().horizontalAdvance(QString(std::min(edit->maxLength(), 40) + 1, QLatin1Char('N'))) + 12);
     }
     for (int n = 1; n <= model::kSlotCount; ++n) {
         for (const auto& [prefix, what] : kSlotFields) {

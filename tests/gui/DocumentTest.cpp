@@ -14,6 +14,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QMenu>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableWidget>
@@ -77,6 +78,12 @@ private slots:
                  f.Find<QAction>("Open1")->trigger();
              },
              "loading another TrackSet", "Loaded"},
+            {"a recent set",
+             [](MainWindowFixture& f) {
+                 f.Window().findChild<QMenu*>("File1")->aboutToShow(); // the list read afresh
+                 f.Find<QAction>("RecentSet1")->trigger();
+             },
+             "loading other.set", "Loaded"},
             {"Import All", [](MainWindowFixture& f) { f.Find<QAction>("Import1")->trigger(); },
              "importing the season from the game", "Monte-Carlo"},
             {"Exit", [](MainWindowFixture& f) { f.Find<QAction>("Exit1")->trigger(); }, "closing Circuiteer", ""},
@@ -100,6 +107,11 @@ private slots:
             model::TrackSet other = f.State().Set;
             other.Slot(4).SetCircuit("Loaded");
             model::SaveTrackSetFiles((f.Scratch() / "other.set").string(), other, f.State().GameSettings, 0);
+            // Listed among the recent sets, as a load lists it.
+            f.Chooser().answers.push_back((f.Scratch() / "other.set").string());
+            f.Find<QAction>("Open1")->trigger();
+            f.Find<QAction>("Import1")->trigger();
+            f.Chooser().requests.clear();
         }
         f.Window().show();
         QVERIFY(!f.Window().isWindowModified());
@@ -378,6 +390,78 @@ private slots:
         table->setCurrentCell(row, 1);
         QTest::keyClick(table, Qt::Key_Return);
         QCOMPARE(f.Find<QTabWidget>("PageControl1")->currentIndex(), slot);
+    }
+
+    // At its minimum size, at a normal and a doubled font, no text is cut and no two controls
+    // of one layout overlap, on the first page and on a slot's page.
+    void theMinimumSizeShowsEverythingWhole_data() {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<int>("page");
+        for (const double scale : {1.0, 2.0}) {
+            for (const int page : {0, 1, 16}) {
+                QTest::addRow("scale %g, page %d", scale, page) << scale << page;
+            }
+        }
+    }
+
+    void theMinimumSizeShowsEverythingWhole() {
+        QFETCH(double, scale);
+        QFETCH(int, page);
+        MainWindowFixture f;
+        QFont font = f.Window().font();
+        font.setPointSizeF(font.pointSizeF() * scale);
+        f.Window().setFont(font);
+        f.Find<QTabWidget>("PageControl1")->setCurrentIndex(page);
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+        f.Window().resize(1, 1);
+        QApplication::processEvents();
+        const QSize least = f.Window().size();
+        QVERIFY2(least.width() >= 400 && least.height() >= 300,
+                 qPrintable(QString("%1 x %2").arg(least.width()).arg(least.height())));
+        for (QWidget* w : f.Window().findChildren<QWidget*>()) {
+            if (!w->isVisible() || w->isWindow()) {
+                continue;
+            }
+            const QString what = w->objectName() + " " + w->metaObject()->className();
+            if (auto* label = qobject_cast<QLabel*>(w); label != nullptr && !label->text().isEmpty()) {
+                QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(what + " " + label->text()));
+            }
+            if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && !button->text().isEmpty()) {
+                QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(what + " " + button->text()));
+            }
+            if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+                QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("0000"), qPrintable(what));
+            }
+            QWidget* parent = w->parentWidget();
+            if (parent == nullptr || parent->layout() == nullptr || parent->layout()->indexOf(w) < 0) {
+                continue;
+            }
+            for (QWidget* other : parent->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly)) {
+                if (other != w && other->isVisible() && parent->layout()->indexOf(other) >= 0) {
+                    QVERIFY2(!w->geometry().intersects(other->geometry()),
+                             qPrintable(what + " overlaps " + other->objectName() + " " +
+                                        other->metaObject()->className()));
+                }
+            }
+        }
+    }
+
+    // Fields of 25 characters stop growing at about their width, the set's texts at about 40.
+    void longFieldsStopGrowing() {
+        MainWindowFixture f;
+        f.Window().resize(2400, 1200);
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+        const auto wide = [](const QLineEdit* edit, int characters) {
+            return edit->fontMetrics().horizontalAdvance(QString(characters, 'N'));
+        };
+        QVERIFY(f.Find<QLineEdit>("EditName")->width() < wide(f.Find<QLineEdit>("EditName"), 42));
+        for (const char* name : {"EditName", "EditCreator", "CircuitEdit1", "CountryEdit16", "AdjEdit9"}) {
+            auto* edit = f.Find<QLineEdit>(name);
+            QVERIFY2(edit->maximumWidth() < wide(edit, 42), name);
+            QVERIFY2(edit->maximumWidth() >= wide(edit, 25), name);
+        }
     }
 
     // Choosing a picture ticks its box and shows a preview; a file that reads as no picture
