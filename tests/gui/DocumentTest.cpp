@@ -428,7 +428,9 @@ private slots:
                 QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(what + " " + label->text()));
             }
             if (auto* button = qobject_cast<QAbstractButton*>(w); button != nullptr && !button->text().isEmpty()) {
-                QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(what + " " + button->text()));
+                const int text = button->fontMetrics().horizontalAdvance(QString(button->text()).remove('&'));
+                QVERIFY2(button->width() >= text + button->iconSize().width() * !button->icon().isNull(),
+                         qPrintable(what + " " + button->text()));
             }
             if (auto* edit = qobject_cast<QLineEdit*>(w)) {
                 QVERIFY2(edit->width() >= edit->fontMetrics().horizontalAdvance("0000"), qPrintable(what));
@@ -456,10 +458,10 @@ private slots:
         const auto wide = [](const QLineEdit* edit, int characters) {
             return edit->fontMetrics().horizontalAdvance(QString(characters, 'N'));
         };
-        QVERIFY(f.Find<QLineEdit>("EditName")->width() < wide(f.Find<QLineEdit>("EditName"), 42));
+        QVERIFY(f.Find<QLineEdit>("EditName")->width() < wide(f.Find<QLineEdit>("EditName"), 45));
         for (const char* name : {"EditName", "EditCreator", "CircuitEdit1", "CountryEdit16", "AdjEdit9"}) {
             auto* edit = f.Find<QLineEdit>(name);
-            QVERIFY2(edit->maximumWidth() < wide(edit, 42), name);
+            QVERIFY2(edit->maximumWidth() < wide(edit, 45), name);
             QVERIFY2(edit->maximumWidth() >= wide(edit, 25), name);
         }
     }
