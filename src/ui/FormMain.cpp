@@ -27,6 +27,7 @@
 #include "ui/Editors.h"
 #include "ui/Latin1.h"
 #include "ui/Pictures.h"
+#include "ui/SeasonTable.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,6 +38,8 @@
 #include <QProcess>
 #include <QCheckBox>
 #include <QFile>
+#include <QFileInfo>
+#include <QStringList>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
@@ -53,6 +56,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "ui/FormMainParts.h"
@@ -72,6 +76,7 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     setWindowTitle(QStringLiteral("Circuiteer %1").arg(QLatin1String(model::kProgramVersion)));
 
     BuildMenu();
+    BuildEditMenu();
     BuildToolBar();
 
     pages_ = new QTabWidget;
@@ -91,6 +96,8 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     column->addWidget(BuildTabRows());
     column->addWidget(pages_, 1);
     setCentralWidget(central);
+    BuildSeasonTable(pages_->widget(0));
+    MarkDocumentFields();
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -100,7 +107,10 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     gamePanel_ = new QLabel(bar);
     gamePanel_->setObjectName(QStringLiteral("StatusPanel1"));
     gamePanel_->setMinimumWidth(50);
+    sourcePanel_ = new QLabel(bar);
+    sourcePanel_->setObjectName(QStringLiteral("SeasonSource"));
     bar->addWidget(hintPanel_, 1);
+    bar->addPermanentWidget(sourcePanel_);
     bar->addPermanentWidget(gamePanel_);
     setStatusBar(bar);
 
@@ -120,6 +130,7 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
 
 TFormMain::~TFormMain() {
     qApp->removeEventFilter(this);
+    undo_->disconnect(this); // the stack says it is clean once more as it goes
     if (pictureTool_ != nullptr) {
         // Only when the window goes without closing (the program is being torn down): let the
         // tool finish its work on the archive rather than kill it.
@@ -139,8 +150,15 @@ void TFormMain::FormCreate() {
         RefreshControls();
         SetTrackSetActions(false);
     });
+    source_ = QStringLiteral("Built-in defaults (New)");
     pages_->setCurrentIndex(0);
     ShowGameKind();
+    if (!state_.GameDir().empty()) {
+        // The window opens on the season installed in the game; reading it writes nothing.
+        ImportAtStart();
+    }
+    undo_->clear();
+    MarkSaved();
     if (state_.GameDir().empty()) {
         OfferGameChoices(); // one box on a first start
     }
@@ -166,6 +184,12 @@ QLineEdit* TFormMain::SlotEdit(const char* prefix, int n) const {
 }
 
 void TFormMain::RefreshControls() {
+    // What the controls are given here is the season already: no edit records a step.
+    struct Quiet {
+        int& depth;
+        explicit Quiet(int& d) : depth(d) { ++depth; }
+        ~Quiet() { --depth; }
+    } quiet(quiet_);
     findChild<QLineEdit*>(QStringLiteral("EditGP2EXE"))->setText(ShownPath(state_.GameDir()));
     for (int n = 1; n <= model::kSlotCount; ++n) {
         // Each setText may run a handler that stores into the slot, so read it afresh.
@@ -185,6 +209,7 @@ void TFormMain::RefreshControls() {
     findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(ToQ(state_.Set.Name.Str()));
     findChild<QLineEdit*>(QStringLiteral("EditCreator"))->setText(ToQ(state_.Set.Creator.Str()));
     findChild<QLineEdit*>(QStringLiteral("EditDescription"))->setText(ToQ(state_.Set.Description.Str()));
+    ShowDocumentState();
 }
 
 void TFormMain::SetTrackSetActions(bool enabled) {
@@ -225,9 +250,19 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
     // Left empty, a number edit shows again what its slot stores. (An empty edit is no
     // acceptable input, so the edit itself reports no end of editing.)
     if (event->type() == QEvent::FocusOut) {
+        SealTyping(); // typing in another field, or after leaving this one, is a step of its own
         if (auto* edit = qobject_cast<QLineEdit*>(watched);
             edit != nullptr && dynamic_cast<const NumberValidator*>(edit->validator()) != nullptr) {
             NumberEditLeft(edit);
+        }
+    }
+    // Undo and Redo in a field of the season are the window's: the field's own history would
+    // take back typing the window's steps already hold, and hide every step before it.
+    if (event->type() == QEvent::ShortcutOverride && watched->property("circuiteerSeasonField").toBool()) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (key->matches(QKeySequence::Undo) || key->matches(QKeySequence::Redo)) {
+            event->ignore();
+            return true;
         }
     }
     // Enter moves on to the next control of the tab order, as Tab would, instead of
@@ -239,7 +274,7 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
         const Qt::KeyboardModifiers modifiers = key->modifiers() & ~Qt::KeypadModifier;
         if ((key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) &&
             (modifiers == Qt::NoModifier || modifiers == Qt::ShiftModifier) && widget != nullptr &&
-            widget->window() == this) {
+            widget->window() == this && widget != seasonTable_) { // Enter on a row opens its slot
             focusNextChild();
             return true;
         }
@@ -250,12 +285,17 @@ bool TFormMain::eventFilter(QObject* watched, QEvent* event) {
 // ---- handlers --------------------------------------------------------------------------------
 
 void TFormMain::ToolButtonNewClick() {
-    Guard([this] {
-        app::NewTrackSet(state_);
-        setFile_.clear();
-        RefreshControls();
-        SetTrackSetActions(false);
-    });
+    if (!MaySetAside("starting a new TrackSet")) {
+        return;
+    }
+    if (Step(QStringLiteral("New"), true, [this] {
+            app::NewTrackSet(state_);
+            setFile_.clear();
+            source_ = QStringLiteral("Built-in defaults (New)");
+            SetTrackSetActions(false);
+        })) {
+        MarkSaved();
+    }
 }
 
 void TFormMain::ButtonBrowseClick() {
@@ -321,7 +361,10 @@ void TFormMain::OfferGameChoices() {
 }
 
 void TFormMain::OpenSandboxGame() {
-    Guard([this] {
+    if (!MaySetAside("opening the sandbox game")) {
+        return;
+    }
+    const bool opened = Step(QStringLiteral("Open Sandbox Game"), true, [this] {
         const std::filesystem::path dir = state_.SandboxDir;
         std::error_code ec;
         if (!std::filesystem::exists(dir / gp2exe::kGp2ExeName, ec)) {
@@ -334,9 +377,12 @@ void TFormMain::OpenSandboxGame() {
         UseGameChoice((dir / gp2exe::kGp2ExeName).string());
         app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
         setFile_.clear();
-        RefreshControls();
+        source_ = GameSource();
         SetTrackSetActions(true);
     });
+    if (opened) {
+        MarkSaved();
+    }
 }
 
 void TFormMain::Save1Click() {
@@ -375,15 +421,22 @@ bool TFormMain::SaveTrackSetFile(const std::string& path) {
         model::SaveTrackSetFiles(path, set, state_.GameSettings, state_.HeaderReserved);
         state_.Set = set;
         setFile_ = path;
+        source_ = QStringLiteral("TrackSet file ") + ShownPath(path);
     });
     if (saved) {
         RememberSet(path);
     }
     RefreshControls(); // in every case, as after any save
+    if (saved) {
+        MarkSaved();
+    }
     return saved;
 }
 
 void TFormMain::Open1Click() {
+    if (!MaySetAside("loading another TrackSet")) {
+        return;
+    }
     std::optional<std::string> chosen;
     Guard([&] {
         const model::TFileDialogRequest request{"TrackSet Files|*.set", "Open TrackSet", "", ""};
@@ -397,16 +450,18 @@ void TFormMain::Open1Click() {
 }
 
 bool TFormMain::LoadTrackSetFile(const std::string& path) {
-    const bool loaded = Guard([&] {
+    const QString name = QFileInfo(ShownPath(path)).fileName();
+    const bool loaded = Step(QStringLiteral("Load %1").arg(name), true, [&] {
         // Read whole and checked first: a load that fails changes nothing.
         model::LoadTrackSetFiles(path, state_.Set, state_.GameSettings, state_.HeaderReserved);
         setFile_ = path;
+        source_ = QStringLiteral("TrackSet file ") + ShownPath(path);
         SetTrackSetActions(true);
         ShowSettingsDialogState();
     });
-    RefreshControls();
     if (loaded) {
         RememberSet(path);
+        MarkSaved();
     }
     return loaded;
 }
@@ -419,6 +474,10 @@ void TFormMain::closeEvent(QCloseEvent* event) {
         messages_.Information("The picture tool is still exporting " + pictureExport_->What + " into " +
                               pictureExport_->Archive.string() +
                               ". Close Circuiteer again when it has finished.");
+        event->ignore();
+        return;
+    }
+    if (!MaySetAside("closing Circuiteer")) {
         event->ignore();
         return;
     }
@@ -478,10 +537,33 @@ void TFormMain::TrackButton1Click() {
     }
     CreateDialogs();
     const std::string chosen = formTrackSelection_->Choose();
-    if (!chosen.empty()) {
-        Guard([&] { app::TakeTrackForSlot(state_, n, chosen, messages_); });
+    if (chosen.empty()) {
+        RefreshControls();
+        return;
     }
-    RefreshControls();
+    const model::TTrackSlot before = state_.Set.Slot(n);
+    Step(QStringLiteral("Track of slot %1").arg(n), false,
+         [&] { app::TakeTrackForSlot(state_, n, chosen, messages_); });
+    // Say what the track brought in place of what was typed; Undo gives that back.
+    const model::TTrackSlot& after = state_.Set.Slot(n);
+    QStringList taken;
+    const auto changed = [&](bool differs, const char* what) {
+        if (differs) {
+            taken << QLatin1String(what);
+        }
+    };
+    changed(before.TrackFile != after.TrackFile, "track file");
+    changed(before.Circuit != after.Circuit, "circuit");
+    changed(before.Country != after.Country, "country");
+    changed(before.Adjective != after.Adjective, "adjective");
+    changed(before.Laps != after.Laps, "laps");
+    changed(before.Length != after.Length, "length");
+    changed(before.TyreWear != after.TyreWear, "tyre wear");
+    if (!taken.isEmpty()) {
+        DisplayHint(QStringLiteral("Slot %1 took its %2 from %3. Undo gives back what was there.")
+                        .arg(n)
+                        .arg(taken.join(QStringLiteral(", ")), ShownPath(chosen)));
+    }
 }
 
 void TFormMain::ButtonJamCheck1Click() {
@@ -521,10 +603,17 @@ void TFormMain::Seasons1Click() {
 void TFormMain::SeasonSwitched() {
     // As after Load and Export All: the season's TrackSet is the window's now. It came from
     // the library, not from a file of the player's, so a season pack needs a Save As first.
+    // The season shown before is one step back.
+    const TWindowSeason before = shown_;
     setFile_.clear();
+    const QString name = ToQ(state_.Set.Name.Str()).trimmed();
+    source_ = name.isEmpty() ? QStringLiteral("A season from your seasons")
+                             : QStringLiteral("Season %1 from your seasons").arg(name);
     SetTrackSetActions(true);
     ShowSettingsDialogState();
     RefreshControls();
+    RecordStep(QStringLiteral("Switch to a season"), before, 0, true);
+    MarkSaved();
 }
 
 void TFormMain::ExportSeasonPack1Click() {
@@ -640,23 +729,33 @@ void TFormMain::ShowSettingsDialogState() {
 }
 
 void TFormMain::ToolButtonImportClick() {
-    Guard([this] {
-        app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
-        setFile_.clear();
-        RefreshControls();
-        SetTrackSetActions(true);
-    });
+    if (!MaySetAside("importing the season from the game")) {
+        return;
+    }
+    // One step: Undo gives back the season shown before; the game is only read.
+    if (Step(QStringLiteral("Import All"), true, [this] {
+            app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
+            setFile_.clear();
+            source_ = GameSource();
+            SetTrackSetActions(true);
+        })) {
+        MarkSaved();
+    }
 }
 
 void TFormMain::ImportNames1Click() {
-    Guard([this] {
-        app::ImportData(state_, messages_);
-        RefreshControls();
-    });
+    Step(QStringLiteral("Import Data"), false, [this] { app::ImportData(state_, messages_); });
 }
 
 void TFormMain::ToolButtonExportClick() {
-    Guard([this] { app::ExportAll(state_, messages_, [this] { ShowSettingsDialogState(); }); });
+    app::TExportResult result;
+    Guard([&] { result = app::ExportAll(state_, messages_, [this] { ShowSettingsDialogState(); }); });
+    // A set without a file of its own is the game's season now; a set file keeps its changes
+    // until it is saved.
+    if (result.Written && result.NamesPatched && setFile_.empty()) {
+        source_ = GameSource();
+        MarkSaved();
+    }
 }
 
 void TFormMain::ExportNames1Click() {
@@ -672,27 +771,30 @@ void TFormMain::RestoreOriginal1Click() {
 }
 
 void TFormMain::ImportTracks1Click() {
-    Guard([this] {
-        app::ImportTracks(state_);
-        RefreshControls();
-    });
+    Step(QStringLiteral("Import Tracks"), false, [this] { app::ImportTracks(state_); });
 }
 
 void TFormMain::GameSettingsClick() {
     CreateDialogs();
-    formHelp_->exec();
+    Step(QStringLiteral("Game Settings"), false, [this] { formHelp_->exec(); });
 }
 
 void TFormMain::EditNameChange() {
+    const TWindowSeason before = Season();
     state_.Set.Name.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+    FieldEdited(QStringLiteral("Name"), FieldKey(QStringLiteral("EditName")), before);
 }
 
 void TFormMain::EditDescriptionChange() {
+    const TWindowSeason before = Season();
     state_.Set.Description.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+    FieldEdited(QStringLiteral("Description"), FieldKey(QStringLiteral("EditDescription")), before);
 }
 
 void TFormMain::EditCreatorChange() {
+    const TWindowSeason before = Season();
     state_.Set.Creator.Assign(FromQ(qobject_cast<QLineEdit*>(sender())->text()));
+    FieldEdited(QStringLiteral("Creator"), FieldKey(QStringLiteral("EditCreator")), before);
 }
 
 } // namespace circuiteer::ui

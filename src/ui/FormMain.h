@@ -20,6 +20,7 @@ class QToolBar;
 class QToolButton;
 class QPushButton;
 class QProcess;
+class QUndoStack;
 
 namespace circuiteer::app {
 struct TPictureExport;
@@ -36,6 +37,20 @@ class TFormJamCheck;
 class TFormCCSetup;
 class TFormCCPitStrategy;
 class TFormCheckSeason;
+class TSeasonTable;
+
+// What the main window's season is, as a document: the TrackSet with its game settings and
+// kept header byte, the file it belongs to and where it came from. Undo and Redo go between
+// two of these.
+struct TWindowSeason {
+    model::TrackSet Set;
+    model::TGameSettings GameSettings;
+    std::uint8_t HeaderReserved = 0;
+    std::string SetFile;
+    QString Source;
+    bool Actions = false; // whether the TrackSet actions (Save, Export ...) are on
+    bool operator==(const TWindowSeason&) const = default;
+};
 
 // The main window: the TrackSet on seventeen tabs ("General Settings" and one per slot),
 // every edit written straight into its slot, the toolbar, the main menu and the status bar.
@@ -82,6 +97,15 @@ public:
     // Runs a handler inside the error guard: a standard I/O or conversion error is shown and
     // stops it.
     template <typename Handler> bool Guard(Handler&& handler);
+
+    // The window's season as a document (FormMainDocument.cpp).
+    TWindowSeason Season() const;
+    // Shows `season` as the window's: the state, the controls, the title. `whole` takes its
+    // file and source as well (a step that replaced the season, like Load).
+    void ShowSeason(const TWindowSeason& season, bool whole);
+    QUndoStack* UndoStack() const { return undo_; }
+    // Whether the season shown holds changes not saved (the title's [*]).
+    bool SeasonModified() const;
 
 public slots:
     void ToolButtonNewClick();
@@ -135,6 +159,38 @@ protected:
     void closeEvent(QCloseEvent* event) override;
 
 private:
+    // ---- the season as a document (FormMainDocument.cpp) ----
+    void BuildEditMenu();
+    void BuildSeasonTable(QWidget* page);
+    void MarkDocumentFields();
+    // Records the change from `before` to the season now as one undo step named `text`.
+    // Steps with the same nonzero `mergeKey` that follow each other while typing merge.
+    void RecordStep(const QString& text, const TWindowSeason& before, int mergeKey = 0, bool whole = false);
+    // Runs `action` and records what it changed as one step; edits it makes record nothing
+    // of their own. Returns whether the action ran without an error.
+    template <typename Action> bool Step(const QString& text, bool whole, Action&& action);
+    // After a step that leaves the season as a file or the game holds it.
+    void MarkSaved();
+    // While the season holds unsaved changes: Save, Discard or Cancel before `doing`.
+    // Returns whether to go on.
+    bool MaySetAside(const std::string& doing);
+    // A slot or set field edited by the player: one step, merging with the typing before.
+    void FieldEdited(const QString& what, int mergeKey, const TWindowSeason& before);
+    void SealTyping();
+    void ShowDocumentState();
+    void SetSource(const QString& source);
+    // The start's Import All: writes nothing, says in the status bar why it failed.
+    void ImportAtStart();
+    QString GameSource() const;
+    void ShowPicturePreview(int n, bool framed);
+    QUndoStack* undo_ = nullptr;
+    QLabel* sourcePanel_ = nullptr;
+    TSeasonTable* seasonTable_ = nullptr;
+    QString source_;
+    int quiet_ = 0;          // while above 0, edits of the controls record no step
+    int typingKey_ = 0;      // the field whose typing the last step may still take, or 0
+    TWindowSeason shown_;    // the season as last shown, for a change made outside the window
+
     void FormCreate();
     void FormShow();
     void BuildMenu();

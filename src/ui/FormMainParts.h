@@ -7,6 +7,7 @@
 #include "ui/Guard.h"
 
 #include <QFile>
+#include <QHash>
 #include <QLabel>
 #include <QLatin1String>
 #include <QLineEdit>
@@ -31,6 +32,9 @@ inline std::string HostPath(const QString& path) {
     const QByteArray bytes = QFile::encodeName(path);
     return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
 }
+
+// One field of the season, for Undo: its steps merge while typed into one after another.
+inline int FieldKey(const QString& objectName) { return static_cast<int>(qHash(objectName) & 0x3fffffff) + 1; }
 
 inline QLineEdit* MakeEdit(QWidget* parent, const QString& name) {
     auto* edit = new QLineEdit(parent);
@@ -61,6 +65,22 @@ namespace circuiteer::ui {
 
 template <typename Handler> bool TFormMain::Guard(Handler&& handler) {
     return Guarded(messages_, std::forward<Handler>(handler));
+}
+
+template <typename Action> bool TFormMain::Step(const QString& text, bool whole, Action&& action) {
+    const TWindowSeason before = Season();
+    bool ran = false;
+    {
+        struct Quiet {
+            int& depth;
+            explicit Quiet(int& d) : depth(d) { ++depth; }
+            ~Quiet() { --depth; }
+        } quiet(quiet_);
+        ran = Guard(std::forward<Action>(action));
+        RefreshControls();
+    }
+    RecordStep(text, before, 0, whole);
+    return ran;
 }
 
 } // namespace circuiteer::ui

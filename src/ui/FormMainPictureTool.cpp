@@ -85,7 +85,13 @@ void TFormMain::ChooseImage(int n, bool framed) {
                         " holds at most " + std::to_string(kCapacity) + ".");
         return;
     }
-    SlotEdit(framed ? "FramedImage" : "BigImage", n)->setText(ShownPath(*chosen));
+    // One step: the picture's name and the ticked box that has the picture exported with the set.
+    Step(QStringLiteral("%1 image of slot %2").arg(framed ? QStringLiteral("Framed") : QStringLiteral("Big")).arg(n),
+         false, [&] {
+             SlotEdit(framed ? "FramedImage" : "BigImage", n)->setText(ShownPath(*chosen));
+             model::TTrackSlot& slot = state_.Set.Slot(n);
+             (framed ? slot.FramedImageChecked : slot.BigImageChecked) = 1;
+         });
 }
 
 void TFormMain::BigExportButtonClick() {

@@ -132,6 +132,9 @@ void TFormMain::OpenRecentSet(const QString& path) {
         messages_.Error("The TrackSet " + file + " is gone: it was moved or deleted. It leaves the Recent Sets list.");
         return;
     }
+    if (!MaySetAside("loading " + std::filesystem::path(file).filename().string())) {
+        return;
+    }
     LoadTrackSetFile(file);
 }
 

@@ -268,13 +268,31 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     return page;
 }
 
+namespace {
+// How an undo step names the field it changed ("Laps of slot 3").
+QString FieldCaption(const char* prefix) {
+    static const std::pair<const char*, const char*> captions[] = {
+        {"CircuitEdit", "Circuit"}, {"CountryEdit", "Country"}, {"AdjEdit", "Adjective"},
+        {"LapsEdit", "Laps"},       {"LengthEdit", "Length"},   {"TyreEdit", "Tyre wear"},
+        {"FileEdit", "Track file"}, {"BigImage", "Big image"},  {"FramedImage", "Framed image"}};
+    for (const auto& [name, caption] : captions) {
+        if (qstrcmp(name, prefix) == 0) {
+            return QLatin1String(caption);
+        }
+    }
+    return QLatin1String(prefix);
+}
+} // namespace
+
 template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Store store) {
     const int n = SlotOfSender(sender(), QLatin1String(prefix));
     if (n == 0) {
         return;
     }
     const std::string text = FromQ(SlotEdit(prefix, n)->text());
+    const TWindowSeason before = Season();
     Guard([&] { store(state_.Set.Slot(n), text); });
+    FieldEdited(QStringLiteral("%1 of slot %2").arg(FieldCaption(prefix)).arg(n), FieldKey(Name(prefix, n)), before);
 }
 
 template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, Store store) {
@@ -285,7 +303,9 @@ template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, St
         return;
     }
     const qint64 value = SlotEdit(prefix, n)->text().toLongLong();
+    const TWindowSeason before = Season();
     Guard([&] { store(state_.Set.Slot(n), value); });
+    FieldEdited(QStringLiteral("%1 of slot %2").arg(FieldCaption(prefix)).arg(n), FieldKey(Name(prefix, n)), before);
 }
 
 void TFormMain::NumberEditLeft(QLineEdit* edit) {

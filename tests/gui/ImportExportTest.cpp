@@ -85,6 +85,7 @@ private slots:
 
     void importDataKeepsTheTrackFilesAndEnablesNothing() {
         MainWindowFixture f;
+        f.Find<QAction>("New1")->trigger(); // the actions off, as before any Import All
         f.Type("FileEdit2", "mine.dat");
         f.Type("CircuitEdit2", "Zolder");
         f.Find<QAction>("ImportNames1")->trigger();

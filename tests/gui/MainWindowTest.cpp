@@ -101,12 +101,13 @@ private slots:
             QCOMPARE(f.Find<QTabWidget>("PageControl1")->currentIndex(), 12);
             f.Find<QTabWidget>("PageControl1")->setCurrentIndex(3);
             QVERIFY(f.Find<QToolButton>("TabSheet3Tab")->isChecked());
-            QCOMPARE(f.Window().windowTitle(), QString("Circuiteer 1.50"));
+            QCOMPARE(f.Window().windowTitle(), QString("Untitled[*] - Circuiteer 1.50"));
             QVERIFY(f.Window().minimumWidth() < f.Window().maximumWidth()); // it can be resized
         }
     }
 
-    void startWithAGameShowsTheDefaultsAndReadsTheGame() {
+    // With a game, the window opens on the season installed in it, as Import All reads it.
+    void startWithAGameShowsTheGamesSeason() {
         MainWindowFixture f;
         QVERIFY(f.Messages().log.empty());
         QCOMPARE(f.State().Gp2Offsets, *gp2exe::OffsetsForSize(5707881));
@@ -114,9 +115,11 @@ private slots:
         QCOMPARE(f.Find<QLineEdit>("EditGP2EXE")->text(), QString::fromStdString(f.Game().GameDir()));
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit1")->text(), QString("Interlagos"));
         QCOMPARE(f.Find<QLineEdit>("LengthEdit1")->text(), QString("4326"));
-        QCOMPARE(f.Find<QLineEdit>("FileEdit1")->text(), QString()); // New clears track files
+        QCOMPARE(f.Find<QLineEdit>("FileEdit1")->text(), QString("circuits\\f1ct01.dat"));
+        QVERIFY(f.Find<QAction>("Export2")->isEnabled());
+        QVERIFY(!f.Window().isWindowModified());
         QCOMPARE(f.State().Set.Slot(1).Length, std::uint16_t{14196});
-        QCOMPARE(f.State().Set.Slot(8).CountryCopy.Str(), std::string("Great Britain"));
+        QCOMPARE(fixtures::Describe(f.State().Set), fixtures::Describe(fixtures::ImportedState(f.Game().GameDir()).Set));
     }
 
     void typingChangesOnlyThatSlotsField_data() {
@@ -255,6 +258,7 @@ private slots:
         QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
         f.Find<QAction>("ExportNames1")->trigger();
         QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched successfully"});
+        f.Messages().choices = {1}; // Discard the typed name: the game holds it now
         f.Find<QAction>("New1")->trigger();
         f.Find<QAction>("Import1")->trigger();
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit2")->text(), QString("Nurburgring"));
@@ -400,6 +404,7 @@ private slots:
         f.Type("EditName", "League");
         f.State().GameSettings.FuelPrac = 40;
         f.Window().SetTrackSetActions(true);
+        f.Messages().choices = {1}; // Discard
         f.Find<QAction>("New1")->trigger();
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit4")->text(), QString("Monte-Carlo"));
         QCOMPARE(f.Find<QLineEdit>("EditName")->text(), QString());

@@ -115,6 +115,7 @@ private slots:
         QCOMPARE(f.Find<QAction>(QStringLiteral("Export2"))->isEnabled(), false);
         SetCircuit(f, QStringLiteral("Beta"));
 
+        f.Messages().choices = {1}; // Discard "Beta"
         f.Find<QAction>(QStringLiteral("RecentSet1"))->trigger();
         QCOMPARE(f.Find<QLineEdit>(QStringLiteral("CircuitEdit1"))->text(), QStringLiteral("Alpha"));
         QCOMPARE(f.State().Set.Slot(1).Circuit.Str(), std::string("Alpha"));
@@ -130,6 +131,8 @@ private slots:
         SaveAs(f, f.Scratch() / "gone.set");
         SaveAs(f, f.Scratch() / "short.set");
         SetCircuit(f, QStringLiteral("Unsaved"));
+        // "Discard" each time a set is to be loaded: the loads fail, so "Unsaved" stays.
+        f.Messages().choices = {1, 1, 1};
 
         std::filesystem::resize_file(f.Scratch() / "short.set", 100);
         f.Find<QAction>(QStringLiteral("RecentSet1"))->trigger();

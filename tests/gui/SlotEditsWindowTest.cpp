@@ -94,7 +94,9 @@ private slots:
         };
         MainWindowFixture f;
         f.Find<QAction>("New1")->trigger();
-        app::AppState state;
+        // The window opened on the game's season; New keeps the bytes a shorter text leaves
+        // behind, so the command's state starts from the same season.
+        app::AppState state = fixtures::ImportedState(f.Game().GameDir());
         app::NewTrackSet(state);
         for (const Edit& e : edits) {
             f.Type(e.edit, e.value);

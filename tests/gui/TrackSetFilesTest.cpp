@@ -109,7 +109,10 @@ private slots:
             f.Chooser().answers.push_back((f.Scratch() / "s.snf").string());
         }
         f.Messages().log.clear();
+        f.Messages().choices = {1}; // Discard the typed circuit: the load is to be tried
         f.Find<QAction>("Open1")->trigger();
+        QCOMPARE(f.Messages().log.at(0).kind, fixtures::RecordingMessages::Kind::Choice);
+        f.Messages().log.erase(f.Messages().log.begin());
         QVERIFY(f.State().Set == before);
         QVERIFY(f.State().GameSettings == settingsBefore);
         QCOMPARE(f.Find<QLineEdit>("CircuitEdit1")->text(), QString("Kept"));

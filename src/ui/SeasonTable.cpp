@@ -1,0 +1,152 @@
+#include "ui/SeasonTable.h"
+
+#include "io/CheckWords.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
+#include "model/TrackSet.h"
+#include "season/Pack.h"
+#include "trackfile/TrackCopy.h"
+#include "ui/Latin1.h"
+
+#include <QFile>
+#include <QHeaderView>
+#include <QKeyEvent>
+
+#include <filesystem>
+
+namespace circuiteer::ui {
+
+namespace {
+
+QString HostText(const std::string& text) {
+    return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
+}
+
+} // namespace
+
+TSeasonTable::TSeasonTable(QWidget* parent) : QTableWidget(model::kSlotCount, ColCount, parent) {
+    setObjectName(QStringLiteral("SeasonTable"));
+    setAccessibleName(QStringLiteral("Season: the sixteen slots"));
+    setHorizontalHeaderLabels({QStringLiteral("Slot"), QStringLiteral("Circuit"), QStringLiteral("Country"),
+                               QStringLiteral("Laps"), QStringLiteral("Length (m)"), QStringLiteral("Tyre wear"),
+                               QStringLiteral("Track file"), QStringLiteral("File")});
+    verticalHeader()->hide();
+    setEditTriggers(QAbstractItemView::NoEditTriggers);
+    setSelectionBehavior(QAbstractItemView::SelectRows);
+    setSelectionMode(QAbstractItemView::SingleSelection);
+    setAlternatingRowColors(true);
+    setWordWrap(false);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    horizontalHeader()->setStretchLastSection(true);
+    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    setStatusTip(QStringLiteral("Double-click a slot, or press Enter, to open its page"));
+    connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit SlotChosen(row + 1); });
+    for (int row = 0; row < model::kSlotCount; ++row) {
+        SetCell(row, ColSlot, QString::number(row + 1), true);
+    }
+}
+
+TSeasonTable::~TSeasonTable() = default;
+
+void TSeasonTable::keyPressEvent(QKeyEvent* event) {
+    if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && currentRow() >= 0) {
+        emit SlotChosen(currentRow() + 1);
+        return;
+    }
+    QTableWidget::keyPressEvent(event);
+}
+
+void TSeasonTable::SetCell(int row, int column, const QString& text, bool number) {
+    QTableWidgetItem* cell = item(row, column);
+    if (cell == nullptr) {
+        cell = new QTableWidgetItem;
+        cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
+        if (number) {
+            cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        }
+        setItem(row, column, cell);
+    }
+    if (cell->text() != text) {
+        cell->setText(text);
+    }
+}
+
+void TSeasonTable::ForgetFiles() {
+    gameRead_ = false;
+    shownFiles_.fill(std::nullopt);
+}
+
+QString TSeasonTable::FileState(const std::string& gameDir, int n, const std::string& trackFile,
+                                const season::TGameTracks* originals, QString* why) {
+    if (trackFile.empty()) {
+        *why = QStringLiteral("Slot %1 names no track file: the game keeps its own track.").arg(n);
+        return QStringLiteral("game's own");
+    }
+    if (gameDir.empty()) {
+        *why = QStringLiteral("No game is chosen to find %1 in.").arg(HostText(trackFile));
+        return QStringLiteral("no game");
+    }
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, trackFile);
+    if (!source.Problem.empty()) {
+        *why = HostText(source.Problem);
+        std::error_code ec;
+        if (source.Path.empty() || !std::filesystem::exists(source.Path, ec)) {
+            return QStringLiteral("missing");
+        }
+        return QStringLiteral("found, does not fit the game");
+    }
+    QString state = QStringLiteral("found, fits the game");
+    *why = QStringLiteral("%1 reads as a track file the game loads.").arg(HostText(source.Path.string()));
+    if (originals != nullptr) {
+        const io::TCheckWords words = io::StoredCheckWords(source.Content);
+        for (int k = 1; k <= model::kSlotCount; ++k) {
+            const season::TOriginalTrack* original = originals->Original(k);
+            if (original != nullptr && original->Words == words) {
+                state += QStringLiteral(", game original");
+                *why += k == n ? QStringLiteral(" It is the game's own track of this slot.")
+                               : QStringLiteral(" It is the game's own track of slot %1.").arg(k);
+                break;
+            }
+        }
+    }
+    return state;
+}
+
+void TSeasonTable::Show(const app::AppState& state) {
+    if (state.GameDir() != gameDir_) {
+        gameDir_ = state.GameDir();
+        ForgetFiles();
+    }
+    if (!gameRead_) {
+        gameRead_ = true;
+        originals_.reset();
+        if (!gameDir_.empty()) {
+            try {
+                originals_ = std::make_unique<season::TGameTracks>(season::ReadGameTracks(io::GameFolder(gameDir_)));
+            } catch (const io::IoError&) {
+                originals_.reset(); // no game to compare with: no file is called an original
+            }
+        }
+    }
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = state.Set.Slot(n);
+        const int row = n - 1;
+        SetCell(row, ColCircuit, ToQ(slot.Circuit.Str()));
+        SetCell(row, ColCountry, ToQ(slot.Country.Str()));
+        SetCell(row, ColLaps, QString::number(slot.Laps), true);
+        SetCell(row, ColLength, QString::number(model::LengthToMeters(slot.Length)), true);
+        SetCell(row, ColTyreWear, QString::number(slot.TyreWear), true);
+        const std::string file = slot.TrackFile.Str();
+        SetCell(row, ColFile, ToQ(file));
+        auto& shown = shownFiles_.at(static_cast<std::size_t>(row));
+        if (!shown || *shown != file) {
+            shown = file;
+            QString why;
+            SetCell(row, ColState, FileState(gameDir_, n, file, originals_.get(), &why));
+            item(row, ColState)->setToolTip(why);
+            item(row, ColFile)->setToolTip(why);
+        }
+    }
+}
+
+} // namespace circuiteer::ui
