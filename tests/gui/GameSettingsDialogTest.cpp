@@ -89,6 +89,7 @@ private slots:
         const model::TGameSettings opened = OwnSettings(turns);
         f.State().GameSettings = opened;
         ui::TFormHelp& dialog = *f.Window().GameSettingsForm();
+        f.Messages().choices = {1}; // changes not written into the game: Discard
 
         bool changedWhileOpen = false;
         bool closedByThePlayer = false;
@@ -133,6 +134,11 @@ private slots:
         QVERIFY(closedByThePlayer);
         QVERIFY(changedWhileOpen);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // Asked only where what the dialog shows was never written into the game.
+        const bool asked = std::any_of(f.Messages().log.begin(), f.Messages().log.end(), [](const auto& entry) {
+            return entry.kind == fixtures::RecordingMessages::Kind::Choice;
+        });
+        QCOMPARE(asked, action == "defaults" || action == "controls");
         QVERIFY(f.State().GameSettings == opened);
         // The controls show the opened settings too.
         QCOMPARE(dialog.findChild<QLabel*>("LabelQRL")->text(), QString("45%"));

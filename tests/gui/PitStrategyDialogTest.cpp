@@ -112,7 +112,8 @@ private slots:
         auto* exportButton = d->findChild<QPushButton*>("ButtonExport");
         QVERIFY(exportButton->isEnabled());
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Pit strategy written to " +
+                                                                app::PitTrackFile(f.State(), 4).lexically_normal().string()});
         const io::Bytes after = io::ReadWholeFile(app::PitTrackFile(f.State(), 4));
         QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         const trackfile::TPitStrategy written = trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[3]);
@@ -144,7 +145,8 @@ private slots:
         Edit(d, "Edit2Stop")->setText("40");
         Edit(d, "Edit3Stop")->setText("0");
         QTest::mouseClick(d->findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
-        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.Messages().Texts(),
+                 std::vector<std::string>{"Pit strategy written to " + file.lexically_normal().string()});
         const io::Bytes after = io::ReadWholeFile(file);
         QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         QCOMPARE(int(trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[0]).Laps), 58);
@@ -186,7 +188,8 @@ private slots:
     }
 
     // Tab reaches every control in the order the eye reads them; a box takes the digits of a
-    // byte and nothing else, its spinner stops at 0 and 100; Escape closes as Cancel does.
+    // byte and nothing else, its spinner stops at 0 and 100; Escape asks about the changed plan
+    // as Cancel does (Discard drops it and closes).
     void keyboardReachesEveryControlAndBoxesTakeOnlyAByte() {
         MainWindowFixture f;
         ui::TFormCCPitStrategy* d = OpenActive(f);
@@ -224,9 +227,14 @@ private slots:
         Press(d, Qt::Key_Down);
         QCOMPARE(laps->text(), QStringLiteral("0"));
 
+        f.Messages().log.clear();
+        f.Messages().choices = {1}; // Discard
         Press(d, Qt::Key_Escape);
         QVERIFY(!d->isVisible());
-        QCOMPARE(d->result(), 1);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(f.Messages().log[0].text,
+                 "Write the changes to " + app::PitTrackFile(f.State(), 1).lexically_normal().string() + "?");
     }
 
     // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.
