@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QLayout>
 #include <QPushButton>
 #include <QScreen>
 #include <QSettings>
@@ -52,7 +53,9 @@ private:
             return;
         }
         const bool fixed = dialog_->minimumSize() == dialog_->maximumSize();
-        QRect place(kept.topLeft(), fixed ? dialog_->size() : kept.size().expandedTo(dialog_->minimumSizeHint()));
+        // Never smaller than the dialog makes itself for what it shows: a place kept larger is
+        // taken, one kept smaller gives way to the content.
+        QRect place(kept.topLeft(), fixed ? dialog_->size() : kept.size().expandedTo(dialog_->size()));
         const QList<QRect> screens = AvailableScreens();
         if (!screens.isEmpty()) {
             place = PlaceOnScreens(place, screens);
@@ -125,6 +128,18 @@ QDialogButtonBox* ButtonBox(QWidget* parent,
         box->addButton(button, role);
     }
     return box;
+}
+
+QList<QWidget*> ButtonsInOrder(const QDialogButtonBox* box) {
+    QList<QWidget*> buttons;
+    if (const QLayout* layout = box->layout()) {
+        for (int i = 0; i < layout->count(); ++i) {
+            if (QWidget* widget = layout->itemAt(i)->widget(); qobject_cast<QPushButton*>(widget) != nullptr) {
+                buttons << widget;
+            }
+        }
+    }
+    return buttons;
 }
 
 std::string ShownFile(const std::filesystem::path& file) {

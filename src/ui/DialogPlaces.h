@@ -26,8 +26,9 @@ namespace circuiteer::ui {
 
 // The dialog's size and position, kept across runs in Circuiteer.conf (the file of the recent
 // sets) under "DialogPlaces/<object name>": saved whenever the dialog is hidden, put back when it
-// is first shown, moved and shrunk onto a screen that is there now. A dialog of fixed size keeps
-// its size and takes only the position.
+// is first shown, moved and shrunk onto a screen that is there now. A dialog opens no smaller
+// than it makes itself for its content (a larger size kept is taken); a dialog of fixed size
+// keeps its size and takes only the position.
 void RememberPlace(QDialog* dialog);
 
 // The settings file the places live in: Circuiteer.conf in CIRCUITEER_CONFIG_DIR, or in the
@@ -44,6 +45,9 @@ QRect PlaceOnScreens(const QRect& place, const QList<QRect>& screens);
 // keep their object names and captions; OK and Cancel also take the platform's keys).
 QDialogButtonBox* ButtonBox(QWidget* parent,
                             std::initializer_list<std::pair<QPushButton*, QDialogButtonBox::ButtonRole>> buttons);
+
+// The buttons of a box from left to right as the platform lays them out (for the tab order).
+QList<QWidget*> ButtonsInOrder(const QDialogButtonBox* box);
 
 // --- Writing -------------------------------------------------------------------------------------
 

@@ -187,7 +187,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     for (std::size_t i = 1; i < edits_.size(); ++i) {
         order << edits_[i];
     }
-    order << import << buttonExport_ << ok << cancel;
+    order << ButtonsInOrder(buttons);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }

@@ -127,7 +127,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     ok_ = button("ButtonOK", "OK");
     ok_->setDefault(true);
     QPushButton* cancel = button("ButtonCancel", "Cancel");
-    order << import << exportButton << ok_ << cancel;
+
 
     connect(comboBox2_, &QComboBox::activated, this, &TFormCCSetup::ComboBox2Change);
     connect(import, &QPushButton::clicked, this, &TFormCCSetup::ButtonImportClick);
@@ -164,6 +164,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     layout->addWidget(sizeNote_);
     layout->addLayout(columns, 1);
     layout->addWidget(buttons);
+    order << ButtonsInOrder(buttons);
 
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);

@@ -307,7 +307,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     top->addWidget(memo);
     QDialogButtonBox* buttons = ButtonBox(this, {{import, QDialogButtonBox::ActionRole},
                                                  {exportButton, QDialogButtonBox::ActionRole},
-                                                 {defaults, QDialogButtonBox::ResetRole},
+                                                 {defaults, QDialogButtonBox::ActionRole},
                                                  {ok, QDialogButtonBox::AcceptRole},
                                                  {cancel, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
@@ -323,10 +323,9 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         }
     }
     order << scrollQrl_ << longQr_ << scrollMt_ << fuelPrac_ << fuelQual_ << trackRecords_
-          << fuelLoad_ << import << exportButton << defaults << ok << cancel;
-    for (qsizetype n = 1; n < order.size(); ++n) {
-        setTabOrder(order[n - 1], order[n]);
-    }
+          << fuelLoad_ << ButtonsInOrder(buttons);
+    tabOrder_ = order;
+    ApplyTabOrder();
 
     for (int level = 1; level <= model::kAidLevels; ++level) {
         for (int aid = 1; aid <= model::kAids; ++aid) {
@@ -365,8 +364,30 @@ bool TFormHelp::WriteSettings() {
     return wrote;
 }
 
+void TFormHelp::ApplyTabOrder() {
+    for (qsizetype n = 1; n < tabOrder_.size(); ++n) {
+        setTabOrder(tabOrder_[n - 1], tabOrder_[n]);
+    }
+}
+
+bool TFormHelp::focusNextPrevChild(bool next) {
+    // Round again from the last button to the first control and back: the button box would
+    // otherwise keep Tab among its own buttons.
+    QWidget* focused = focusWidget();
+    if (!tabOrder_.isEmpty() && next && focused == tabOrder_.last()) {
+        tabOrder_.first()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!tabOrder_.isEmpty() && !next && focused == tabOrder_.first()) {
+        tabOrder_.last()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
+}
+
 void TFormHelp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ApplyTabOrder(); // the button box lays its buttons out again when shown
     if (event->spontaneous()) {
         return; // the window system showing it again (after a minimise) is no new opening
     }

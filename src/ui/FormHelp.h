@@ -72,6 +72,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // What Cancel puts back: the settings and the quick race length range as they were shown.
@@ -86,6 +87,7 @@ private:
     // A fuel text as a whole number kept modulo 256; a text that is no number is reported.
     void StoreFuel(std::uint8_t& fuel, const QString& text);
     void RestoreOpened();
+    void ApplyTabOrder();
     // Export with one message naming GP2.EXE and f1gstate.sav; true when written.
     bool WriteSettings();
     std::string WrittenFiles() const;
@@ -106,6 +108,7 @@ private:
     TUpDown* upPrac_;
     TUpDown* upQual_;
     Opened opened_;
+    QList<QWidget*> tabOrder_;
     model::TGameSettings written_; // the settings as the game held them, last read or written
 };
 

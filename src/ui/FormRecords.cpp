@@ -208,9 +208,10 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
     connect(cancel, &QPushButton::clicked, this, &TFormRecords::reject);
 
     // Tab goes as the eye reads: the chooser, each row from left to right, then the buttons.
-    const QList<QWidget*> order{combo_, qDriver_,     qTeam_, qTime_, qDate_,     rDriver_,
-                                rTeam_, rTime_,       rDate_, reset,  resetTime_, resetDate_,
-                                import, exportButton, load,   save,   ok,         cancel};
+    const QList<QWidget*> order = QList<QWidget*>{combo_, qDriver_, qTeam_, qTime_,     qDate_,
+                                                  rDriver_, rTeam_,  rTime_, rDate_,     reset,
+                                                  resetTime_, resetDate_} +
+                                  ButtonsInOrder(buttons);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }

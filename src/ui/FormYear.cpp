@@ -90,7 +90,7 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     layout->addLayout(right, 1);
 
     // Tab goes as the eye reads: the two buttons on the left, the year, then OK and Cancel.
-    const QList<QWidget*> order = {import, exportButton, edit1_, ok_, cancel};
+    const QList<QWidget*> order = QList<QWidget*>{import, exportButton, edit1_} + ButtonsInOrder(closing);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }

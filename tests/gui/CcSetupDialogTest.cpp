@@ -3,6 +3,9 @@
 // them into the slot's track file by the patch sequence.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/CcSetupOperations.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
@@ -66,6 +69,16 @@ void ShowActive(ui::TFormCCSetup& dialog) {
 }
 
 void Press(ui::TFormCCSetup& dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
+
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -176,8 +189,10 @@ private slots:
         }
         QCOMPARE(reached, (QStringList{"ComboBox2", "EditFrontWing", "EditRearWing", "EditGear1", "EditGear2",
                                        "EditGear3", "EditGear4", "EditGear5", "EditGear6", "EditAcceleration",
-                                       "EditTrackGrip", "EditAirResistance", "EditBrakeBalance", "ComboBox1",
-                                       "ButtonImport", "ButtonExport", "ButtonOK", "ButtonCancel"}));
+                                       "EditTrackGrip", "EditAirResistance", "EditBrakeBalance", "ComboBox1"} +
+                          ButtonsInBoxOrder(dialog)));
+        QCOMPARE(QSet<QString>(reached.end() - 4, reached.end()),
+                 (QSet<QString>{"ButtonImport", "ButtonExport", "ButtonOK", "ButtonCancel"}));
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ComboBox2"));
 
         auto* grip = dialog.findChild<QLineEdit*>("EditTrackGrip");

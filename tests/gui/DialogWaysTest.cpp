@@ -436,7 +436,7 @@ private slots:
         QTest::addColumn<QRect>("shown");
         const QRect kept(100, 100, 300, 200);
         QTest::addRow("on the screen: unchanged") << kept << kept;
-        QTest::addRow("off to the right") << QRect(3000, 100, 300, 200) << QRect(1500, 100, 300, 200);
+        QTest::addRow("off to the right") << QRect(4000, 100, 300, 200) << QRect(1500, 100, 300, 200);
         QTest::addRow("above and left") << QRect(-500, -50, 300, 200) << QRect(0, 0, 300, 200);
         QTest::addRow("larger than the screen") << QRect(10, 10, 4000, 3000) << QRect(0, 0, 1800, 1000);
         QTest::addRow("mostly on the second screen") << QRect(1700, 50, 300, 200) << QRect(1800, 50, 300, 200);

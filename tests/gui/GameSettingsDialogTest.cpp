@@ -2,6 +2,9 @@
 // aid icons work from the keyboard, Tab goes as the eye reads, and no text is cut off.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "io/ByteFile.h"
 #include "model/GameSettings.h"
 #include "ui/FormHelp.h"
@@ -60,6 +63,16 @@ void ShowActive(ui::TFormHelp& dialog) {
 
 // A key as the window system delivers it: to whichever control has the focus.
 void Press(ui::TFormHelp& dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
+
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -249,8 +262,7 @@ private slots:
             }
         }
         expected << "ScrollBarQRL" << "CheckBox1" << "ScrollBarMT" << "EditFuelPrac"
-                 << "EditFuelQual" << "CheckBoxTrackRecords" << "CheckBoxFuelLoad" << "ButtonImport" << "ButtonExport"
-                 << "ButtonDefaults" << "ButtonOK" << "ButtonCancel";
+                 << "EditFuelQual" << "CheckBoxTrackRecords" << "CheckBoxFuelLoad" << ButtonsInBoxOrder(dialog);
 
         Image(dialog, 1, 1)->setFocus(Qt::TabFocusReason);
         QStringList reached;

@@ -3,6 +3,9 @@
 // the boxes into the chosen slot's track file with valid check words.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/PitStrategyOperations.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
@@ -21,6 +24,17 @@
 
 using namespace circuiteer;
 using circuiteer::gui::MainWindowFixture;
+
+namespace {
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
+} // namespace
 
 class PitStrategyDialogTest : public QObject {
     Q_OBJECT
@@ -196,11 +210,15 @@ private slots:
         Edit(d, "Edit1Stop")->setText("100");
         Edit(d, "Edit2Stop")->setText("0");
         Edit(d, "Edit3Stop")->setText("0");
-        const QStringList expected = {"EditLaps", "ComboBox2", "Edit1Stop", "EditStop1Start", "EditStop1Within",
+        const QStringList fields = {"EditLaps", "ComboBox2", "Edit1Stop", "EditStop1Start", "EditStop1Within",
                                       "Edit2Stop", "EditStop2Start1", "EditStop2Within1", "EditStop2Start2",
                                       "EditStop2Within2", "Edit3Stop", "EditStop3Start1", "EditStop3Within1",
                                       "EditStop3Start2", "EditStop3Within2", "EditStop3Start3",
-                                      "EditStop3Within3", "ButtonImport", "ButtonExport", "ButtonOK", "Button1"};
+                                      "EditStop3Within3"};
+        const QStringList buttons = ButtonsInBoxOrder(*d);
+        QCOMPARE(QSet<QString>(buttons.begin(), buttons.end()),
+                 (QSet<QString>{"ButtonImport", "ButtonExport", "ButtonOK", "Button1"}));
+        const QStringList expected = fields + buttons;
         Edit(d, "EditLaps")->setFocus(Qt::TabFocusReason);
         QStringList reached;
         for (qsizetype n = 0; n < expected.size(); ++n) {

@@ -3,6 +3,9 @@
 // the layout.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/RecordsOperations.h"
 #include "io/CheckWords.h"
 #include "gamestate/Records.h"
@@ -87,9 +90,19 @@ QStringList EditTexts(ui::TFormRecords& dialog) {
 
 const QStringList kTabOrder = {"ComboBox1",   "EditQDriver",       "EditQTeam",         "MaskEditQTime",
                                "MaskEditQDate", "EditRDriver",     "EditRTeam",         "MaskEditRTime",
-                               "MaskEditRDate", "ButtonReset",     "MaskEditResetTime", "MaskEditResetDate",
-                               "Button1",     "Button2",           "Button3",           "Button4",
-                               "ButtonOK",    "ButtonCancel"};
+                               "MaskEditRDate", "ButtonReset",     "MaskEditResetTime", "MaskEditResetDate"};
+// Then the buttons of the box: Import, Export, Load, Save, OK and Cancel in the platform's order.
+const QStringList kButtons = {"Button1", "Button2", "Button3", "Button4", "ButtonOK", "ButtonCancel"};
+
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -107,7 +120,7 @@ private slots:
         QVERIFY(f.Messages().log.empty()); // the opening reads without a word
 
         QComboBox* combo = Chooser(dialog);
-        QVERIFY(combo->isEditable());
+        QVERIFY(!combo->isEditable()); // only the circuits listed
         QCOMPARE(combo->count(), 16);
         for (int n = 1; n <= 16; ++n) {
             QCOMPARE(combo->itemText(n - 1), QString::fromLatin1(f.State().Set.Slot(n).Circuit.Str()));
@@ -449,6 +462,9 @@ private slots:
         ui::TFormRecords& dialog = Dialog(f);
         ShowActive(dialog);
         Chooser(dialog)->setFocus(Qt::TabFocusReason);
+        const QStringList buttons = ButtonsInBoxOrder(dialog);
+        QCOMPARE(QSet<QString>(buttons.begin(), buttons.end()), QSet<QString>(kButtons.begin(), kButtons.end()));
+        const QStringList kTabOrder = ::kTabOrder + buttons;
         QStringList reached;
         QList<QWidget*> widgets;
         for (qsizetype n = 0; n < kTabOrder.size(); ++n) {
