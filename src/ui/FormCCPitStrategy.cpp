@@ -1,10 +1,12 @@
 #include "ui/FormCCPitStrategy.h"
 
+#include "ui/DialogPlaces.h"
 #include "ui/Editors.h"
 #include "ui/Guard.h"
 #include "ui/UpDown.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -37,6 +39,21 @@ constexpr std::size_t kOnePercent = 1;
 constexpr std::size_t kTwoPercent = 4;
 constexpr std::size_t kThreePercent = 9;
 constexpr int kByteMaximum = 255;
+
+// The start boxes of each group (percent box first), and how a message names each stop.
+struct TStart {
+    std::size_t Percent;
+    std::size_t Start;
+    const char* Name;
+};
+constexpr std::array<TStart, 6> kStarts = {{
+    {kOnePercent, 2, "the one-stop plan's stop"},
+    {kTwoPercent, 5, "the two-stop plan's first stop"},
+    {kTwoPercent, 7, "the two-stop plan's second stop"},
+    {kThreePercent, 10, "the three-stop plan's first stop"},
+    {kThreePercent, 12, "the three-stop plan's second stop"},
+    {kThreePercent, 14, "the three-stop plan's third stop"},
+}};
 
 } // namespace
 
@@ -135,27 +152,33 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     buttonExport_ = button("ButtonExport", "Export");
     QPushButton* cancel = button("Button1", "Cancel");
     QPushButton* ok = button("ButtonOK", "OK");
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(import);
-    buttons->addWidget(buttonExport_);
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QDialogButtonBox* buttons = ButtonBox(this, {{import, QDialogButtonBox::ActionRole},
+                                                 {buttonExport_, QDialogButtonBox::ActionRole},
+                                                 {ok, QDialogButtonBox::AcceptRole},
+                                                 {cancel, QDialogButtonBox::RejectRole}});
+
+    labelSum_ = new QLabel(this);
+    labelSum_->setObjectName(QStringLiteral("LabelSum"));
+    labelSum_->setTextFormat(Qt::PlainText);
+    labelSum_->setWordWrap(true);
+    // Room for two lines of the longest reason, so the window never grows or shrinks with it.
+    labelSum_->setMinimumHeight(2 * labelSum_->fontMetrics().lineSpacing());
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(one);
     layout->addWidget(two);
     layout->addWidget(three);
-    layout->addLayout(buttons);
+    layout->addWidget(labelSum_);
+    layout->addWidget(buttons);
 
     connect(comboBox2_, &QComboBox::activated, this, [this] { ComboBox2Change(); });
     connect(import, &QPushButton::clicked, this, &TFormCCPitStrategy::ButtonImportClick);
     connect(buttonExport_, &QPushButton::clicked, this, &TFormCCPitStrategy::ButtonExportClick);
-    connect(ok, &QPushButton::clicked, this, [this] { done(1); });
-    connect(cancel, &QPushButton::clicked, this, [this] { done(1); });
-    for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
-        connect(edits_[i], &QLineEdit::textChanged, this, &TFormCCPitStrategy::Edit1StopChange);
+    connect(ok, &QPushButton::clicked, this, &TFormCCPitStrategy::ButtonOKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFormCCPitStrategy::reject);
+    for (QLineEdit* edit : edits_) {
+        connect(edit, &QLineEdit::textChanged, this, &TFormCCPitStrategy::Edit1StopChange);
     }
 
     // Tab goes as the eye reads: the laps and the track, each group's boxes row by row, then
@@ -164,7 +187,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     for (std::size_t i = 1; i < edits_.size(); ++i) {
         order << edits_[i];
     }
-    order << import << buttonExport_ << ok << cancel;
+    order << ButtonsInOrder(buttons);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
@@ -173,9 +196,94 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    RememberPlace(this);
 }
 
-void TFormCCPitStrategy::reject() { done(1); } // Escape is Cancel
+std::string TFormCCPitStrategy::TrackFileOf(int slot) const {
+    return ShownFile(app::PitTrackFile(state_, slot));
+}
+
+bool TFormCCPitStrategy::Changed(int slot) const {
+    const auto fields = trackfile::PitFields(caches_.Cache[static_cast<std::size_t>(slot - 1)]);
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        if (edits_[i]->text() != QString::number(fields[i])) {
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TFormCCPitStrategy::WriteSlot(int slot) {
+    bool wrote = false;
+    Guarded(messages_, [this, slot, &wrote] {
+        const std::string file = TrackFileOf(slot);
+        const QString problem = ExportProblem();
+        if (!problem.isEmpty()) {
+            messages_.Error("The pit strategy of slot " + std::to_string(slot) + " is not written to " + file +
+                            ": " + problem.toStdString());
+            return;
+        }
+        const app::TPitStrategyCaches before = caches_;
+        if (!StorePitStrategy(slot)) {
+            return;
+        }
+        wrote = ReportWrite(
+            messages_, [&](model::Messages& m) { return app::WritePitStrategy(state_, caches_, slot, m); },
+            "Pit strategy written to " + file);
+        if (!wrote) {
+            caches_ = before; // the cache keeps what the file holds; the boxes keep the edits
+        }
+    });
+    return wrote;
+}
+
+void TFormCCPitStrategy::ButtonOKClick() {
+    if (!Changed(shownSlot_) || WriteSlot(shownSlot_)) {
+        accept();
+    }
+}
+
+void TFormCCPitStrategy::reject() {
+    if (Changed(shownSlot_)) {
+        switch (AskAboutUnwritten(messages_, TrackFileOf(shownSlot_))) {
+        case Unwritten::Write:
+            if (WriteSlot(shownSlot_)) {
+                accept();
+            }
+            return;
+        case Unwritten::Discard:
+            ShowPitStrategy(shownSlot_);
+            break;
+        case Unwritten::Stay:
+            return;
+        }
+    }
+    QDialog::reject();
+}
+
+QString TFormCCPitStrategy::ExportProblem() const {
+    std::array<int, trackfile::kPitFieldCount> values{};
+    for (std::size_t i = 0; i < edits_.size(); ++i) {
+        bool ok = false;
+        values[i] = edits_[i]->text().toInt(&ok);
+        if (!ok || values[i] < 0 || values[i] > kByteMaximum) {
+            return QStringLiteral("'%1' is no number from 0 to %2").arg(edits_[i]->text()).arg(kByteMaximum);
+        }
+    }
+    const int sum = values[kOnePercent] + values[kTwoPercent] + values[kThreePercent];
+    if (sum != 100) {
+        return QStringLiteral("the stops add up to %1 %: they must add up to 100 %").arg(sum);
+    }
+    for (const TStart& start : kStarts) {
+        if (values[start.Percent] > 0 && values[start.Start] > values[0]) {
+            return QStringLiteral("%1 starts at lap %2, after the race's %3 laps")
+                .arg(QLatin1String(start.Name))
+                .arg(values[start.Start])
+                .arg(values[0]);
+        }
+    }
+    return {};
+}
 
 void TFormCCPitStrategy::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -199,6 +307,7 @@ void TFormCCPitStrategy::showEvent(QShowEvent* event) {
 int TFormCCPitStrategy::ChosenSlot() const { return std::max(0, comboBox2_->currentIndex()) + 1; }
 
 void TFormCCPitStrategy::ShowPitStrategy(int slot) {
+    shownSlot_ = slot;
     const auto fields = trackfile::PitFields(caches_.Cache[static_cast<std::size_t>(slot - 1)]);
     for (std::size_t i = 0; i < fields.size(); ++i) {
         edits_[i]->setText(QString::number(fields[i]));
@@ -221,6 +330,16 @@ bool TFormCCPitStrategy::StorePitStrategy(int slot) {
 }
 
 void TFormCCPitStrategy::ComboBox2Change() {
+    if (ChosenSlot() == shownSlot_) {
+        return;
+    }
+    if (Changed(shownSlot_)) {
+        const Unwritten answer = AskAboutUnwritten(messages_, TrackFileOf(shownSlot_));
+        if (answer == Unwritten::Stay || (answer == Unwritten::Write && !WriteSlot(shownSlot_))) {
+            comboBox2_->setCurrentIndex(shownSlot_ - 1); // the edits stay on show
+            return;
+        }
+    }
     Guarded(messages_, [this] { ShowPitStrategy(ChosenSlot()); });
 }
 
@@ -236,26 +355,33 @@ void TFormCCPitStrategy::ButtonImportClick() {
 // no number stops the export in the error box, and nothing is written.
 void TFormCCPitStrategy::ButtonExportClick() {
     Guarded(messages_, [this] {
-        const int slot = ChosenSlot();
-        if (!StorePitStrategy(slot)) {
-            return;
-        }
-        app::WritePitStrategy(state_, caches_, slot, messages_);
+        WriteSlot(ChosenSlot());
     });
 }
 
 void TFormCCPitStrategy::Edit1StopChange() {
     Guarded(messages_, [this] {
         long long sum = 0;
+        bool numbers = true;
         for (const std::size_t i : {kOnePercent, kTwoPercent, kThreePercent}) {
             bool ok = false;
             const long long value = edits_[i]->text().toLongLong(&ok);
-            if (!ok) {
-                return; // a box being retyped: Export keeps its state
-            }
-            sum += value;
+            numbers = numbers && ok;
+            sum += ok ? value : 0;
         }
-        buttonExport_->setEnabled(sum == 100);
+        const QString problem = ExportProblem();
+        if (numbers) {
+            // A box being retyped leaves Export as it was; a whole sum decides.
+            buttonExport_->setEnabled(problem.isEmpty());
+        }
+        QString text = numbers ? QStringLiteral("Stops add up to %1 %").arg(sum) : QString();
+        if (numbers && sum != 100) {
+            text += QStringLiteral(": they must add up to 100 %");
+        } else if (!problem.isEmpty()) {
+            text += (text.isEmpty() ? QString() : QStringLiteral("\n")) + QStringLiteral("Export is off: ") + problem;
+        }
+        labelSum_->setText(text);
+        labelSum_->setAccessibleName(text);
     });
 }
 

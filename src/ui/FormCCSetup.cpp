@@ -1,4 +1,5 @@
 #include "ui/FormCCSetup.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Editors.h"
 
 #include "trackfile/CcSetup.h"
@@ -7,6 +8,7 @@
 #include "ui/UpDown.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -124,12 +126,14 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     QPushButton* exportButton = button("ButtonExport", "Export");
     ok_ = button("ButtonOK", "OK");
     ok_->setDefault(true);
-    order << import << exportButton << ok_;
+    QPushButton* cancel = button("ButtonCancel", "Cancel");
+
 
     connect(comboBox2_, &QComboBox::activated, this, &TFormCCSetup::ComboBox2Change);
     connect(import, &QPushButton::clicked, this, &TFormCCSetup::ButtonImportClick);
     connect(exportButton, &QPushButton::clicked, this, &TFormCCSetup::ButtonExportClick);
-    connect(ok_, &QPushButton::clicked, this, [this] { done(1); });
+    connect(ok_, &QPushButton::clicked, this, &TFormCCSetup::ButtonOKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFormCCSetup::reject);
 
     // The groups in two columns, each read top to bottom: wings and gears on the left,
     // physics and tyres on the right; Tab goes the same way.
@@ -147,11 +151,10 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     auto* columns = new QHBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(import);
-    buttons->addWidget(exportButton);
-    buttons->addStretch(1);
-    buttons->addWidget(ok_);
+    QDialogButtonBox* buttons = ButtonBox(this, {{import, QDialogButtonBox::ActionRole},
+                                                 {exportButton, QDialogButtonBox::ActionRole},
+                                                 {ok_, QDialogButtonBox::AcceptRole},
+                                                 {cancel, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(trackRow);
     sizeNote_ = new QLabel(this);
@@ -160,7 +163,8 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     sizeNote_->hide();
     layout->addWidget(sizeNote_);
     layout->addLayout(columns, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
+    order << ButtonsInOrder(buttons);
 
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
@@ -171,9 +175,56 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    RememberPlace(this);
 }
 
-void TFormCCSetup::reject() { done(1); } // Escape closes as OK does
+std::string TFormCCSetup::TrackFileOf(int slot) const {
+    const app::TCcSetupEntry& entry = cache_.Entry(slot);
+    if (entry.Read) {
+        return ShownFile(entry.File);
+    }
+    const auto file = app::CcSetupTrackFile(state_, slot);
+    return file ? ShownFile(*file) : "the track file of slot " + std::to_string(slot);
+}
+
+bool TFormCCSetup::Changed(int slot) const {
+    return cache_.Entry(slot).Read && !(ShownSetup(slot) == cache_.Entry(slot).Setup);
+}
+
+bool TFormCCSetup::WriteSlot(int slot) {
+    bool wrote = false;
+    Guarded(messages_, [this, slot, &wrote] {
+        const trackfile::TCcSetup setup = ShownSetup(slot);
+        wrote = ReportWrite(
+            messages_, [&](model::Messages& m) { return app::WriteCcSetup(state_, cache_, slot, setup, m); },
+            "Car setup written to " + TrackFileOf(slot));
+    });
+    return wrote;
+}
+
+void TFormCCSetup::ButtonOKClick() {
+    if (!Changed(shownSlot_) || WriteSlot(shownSlot_)) {
+        accept();
+    }
+}
+
+void TFormCCSetup::reject() {
+    if (Changed(shownSlot_)) {
+        switch (AskAboutUnwritten(messages_, TrackFileOf(shownSlot_))) {
+        case Unwritten::Write:
+            if (WriteSlot(shownSlot_)) {
+                accept();
+            }
+            return;
+        case Unwritten::Discard:
+            ShowCcSetup(shownSlot_);
+            break;
+        case Unwritten::Stay:
+            return;
+        }
+    }
+    QDialog::reject();
+}
 
 void TFormCCSetup::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
@@ -201,6 +252,7 @@ void TFormCCSetup::FormShow() {
 int TFormCCSetup::ChosenSlot() const { return std::max(0, comboBox2_->currentIndex()) + 1; }
 
 void TFormCCSetup::ShowCcSetup(int slot) {
+    shownSlot_ = slot;
     trackfile::TCcSetup setup = cache_.Entry(slot).Setup;
     for (int box = 0; box < static_cast<int>(edits_.size()); ++box) {
         edits_[static_cast<std::size_t>(box)]->setText(QString::number(Field(setup, box)));
@@ -232,7 +284,19 @@ trackfile::TCcSetup TFormCCSetup::ShownSetup(int slot) const {
     return setup;
 }
 
-void TFormCCSetup::ComboBox2Change(int index) { ShowCcSetup(index + 1); }
+void TFormCCSetup::ComboBox2Change(int index) {
+    if (index + 1 == shownSlot_) {
+        return;
+    }
+    if (Changed(shownSlot_)) {
+        const Unwritten answer = AskAboutUnwritten(messages_, TrackFileOf(shownSlot_));
+        if (answer == Unwritten::Stay || (answer == Unwritten::Write && !WriteSlot(shownSlot_))) {
+            comboBox2_->setCurrentIndex(shownSlot_ - 1); // the edits stay on show
+            return;
+        }
+    }
+    ShowCcSetup(index + 1);
+}
 
 void TFormCCSetup::ButtonImportClick() {
     Guarded(messages_, [this] {
@@ -247,10 +311,7 @@ void TFormCCSetup::ButtonImportClick() {
 
 void TFormCCSetup::ButtonExportClick() {
     Guarded(messages_, [this] {
-        const int slot = ChosenSlot();
-        if (app::WriteCcSetup(state_, cache_, slot, ShownSetup(slot), messages_)) {
-            messages_.Information(app::kCcSetupPatched);
-        }
+        WriteSlot(ChosenSlot());
     });
 }
 

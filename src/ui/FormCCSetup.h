@@ -17,7 +17,10 @@ namespace circuiteer::ui {
 class TUpDown;
 
 // "Computer Controlled Car - Setup": the computer cars' setup of each slot's track file,
-// read from the files at each opening and written back by Export.
+// read from the files at each opening and written back by Export. OK writes the shown slot's
+// setup when it was changed, then closes (it stays open when the write is refused); Cancel,
+// Escape and the close box drop the changes, asking first whether to write them, and so does
+// choosing another slot. Each write is reported in one message naming the track file.
 class TFormCCSetup : public QDialog {
     Q_OBJECT
 public:
@@ -26,6 +29,7 @@ public:
     const app::TCcSetupCache& Cache() const { return cache_; }
 
     void reject() override;
+    void ButtonOKClick();
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -38,6 +42,11 @@ private:
     void ShowCcSetup(int slot);
     trackfile::TCcSetup ShownSetup(int slot) const;
     int ChosenSlot() const;
+    // Whether the boxes show another setup than slot `slot`'s track file holds.
+    bool Changed(int slot) const;
+    // Writes the boxes into slot `slot`'s track file with one message naming it.
+    bool WriteSlot(int slot);
+    std::string TrackFileOf(int slot) const;
 
     app::AppState& state_;
     model::Messages& messages_;
@@ -50,6 +59,7 @@ private:
     std::array<QLineEdit*, 12> edits_{};
     std::array<TUpDown*, 12> upDowns_{};
     QPushButton* ok_ = nullptr;
+    int shownSlot_ = 1; // the slot whose setup the boxes show
 };
 
 } // namespace circuiteer::ui

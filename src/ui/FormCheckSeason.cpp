@@ -1,9 +1,11 @@
 #include "ui/FormCheckSeason.h"
 
 #include "app/Config.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 
 #include <QApplication>
+#include <QDialogButtonBox>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -115,14 +117,12 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     auto* top = new QHBoxLayout;
     top->addWidget(summaryIcon_, 0, Qt::AlignTop);
     top->addWidget(summary_, 1);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(checkAgain_);
-    buttons->addWidget(close_);
+    QDialogButtonBox* buttons =
+        ButtonBox(this, {{checkAgain_, QDialogButtonBox::ActionRole}, {close_, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addWidget(findings_, 1);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     setTabOrder(findings_, checkAgain_);
     setTabOrder(checkAgain_, close_);
 
@@ -130,6 +130,7 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     const QFontMetrics metrics = fontMetrics();
     setMinimumSize(metrics.averageCharWidth() * 50, metrics.height() * 14);
     resize(metrics.averageCharWidth() * 90, metrics.height() * 22);
+    RememberPlace(this);
 }
 
 QString TFormCheckSeason::SummaryText(const season::TSeasonCheck& check) {

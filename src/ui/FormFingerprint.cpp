@@ -1,10 +1,12 @@
 #include "ui/FormFingerprint.h"
 
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDialogButtonBox>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QGuiApplication>
@@ -142,21 +144,20 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
     comparing->addWidget(otherLabel);
     comparing->addWidget(other_, 1);
     comparing->addWidget(compare);
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    closing->addWidget(close);
+    QDialogButtonBox* closing = ButtonBox(this, {{close, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(codes, 1);
     layout->addLayout(comparing);
     layout->addWidget(result_);
-    layout->addLayout(closing);
+    layout->addWidget(closing);
 
     setTabOrder(other_, compare);
     setTabOrder(compare, copy);
     setTabOrder(copy, slots_);
     setTabOrder(slots_, tables_);
     setTabOrder(tables_, close);
+    RememberPlace(this);
 }
 
 void TFormFingerprint::Open() {
@@ -167,6 +168,7 @@ void TFormFingerprint::Open() {
         season_ = season::ReadInstalledSeason(state_.GameDir());
         fingerprint_ = season::Fingerprint(season_);
         ShowSeason();
+        placed_ = true;
         show();
         raise();
         activateWindow();
@@ -203,7 +205,9 @@ void TFormFingerprint::ShowSeason() {
         const QRect available = screen->availableGeometry();
         wanted = wanted.boundedTo(available.size() * 9 / 10).expandedTo(minimumSizeHint());
         resize(wanted);
-        move(available.center() - rect().center());
+        if (!placed_) {
+            move(available.center() - rect().center()); // later openings keep the player's place
+        }
     } else {
         resize(wanted);
     }

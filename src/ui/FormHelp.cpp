@@ -2,6 +2,10 @@
 #include "ui/Editors.h"
 
 #include "app/GameOperations.h"
+#include "gamestate/StateFile.h"
+#include "gp2exe/Recognition.h"
+#include "io/GamePath.h"
+#include "ui/DialogPlaces.h"
 #include "gamestate/GameSettingsFile.h"
 
 #include "io/Errors.h"
@@ -11,6 +15,7 @@
 #include "ui/UpDown.h"
 
 #include <QCheckBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QGuiApplication>
@@ -281,7 +286,7 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     QPushButton* cancel = button("ButtonCancel", "Cancel");
     // Every change is already stored: OK keeps it, Cancel puts back what the dialog opened with.
     connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(cancel, &QPushButton::clicked, this, &TFormHelp::reject);
     connect(import, &QPushButton::clicked, this, &TFormHelp::ButtonImportClick);
     connect(exportButton, &QPushButton::clicked, this, &TFormHelp::ButtonExportClick);
     connect(defaults, &QPushButton::clicked, this, &TFormHelp::ButtonDefaultsClick);
@@ -300,16 +305,14 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     left->addWidget(misc);
     top->addLayout(left, 1);
     top->addWidget(memo);
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(import);
-    buttons->addWidget(exportButton);
-    buttons->addWidget(defaults);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QDialogButtonBox* buttons = ButtonBox(this, {{import, QDialogButtonBox::ActionRole},
+                                                 {exportButton, QDialogButtonBox::ActionRole},
+                                                 {defaults, QDialogButtonBox::ActionRole},
+                                                 {ok, QDialogButtonBox::AcceptRole},
+                                                 {cancel, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 
     // Tab goes as the eye reads: the aid grid row by row, then the settings below it, then
     // the buttons from left to right.
@@ -320,10 +323,9 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
         }
     }
     order << scrollQrl_ << longQr_ << scrollMt_ << fuelPrac_ << fuelQual_ << trackRecords_
-          << fuelLoad_ << import << exportButton << defaults << ok << cancel;
-    for (qsizetype n = 1; n < order.size(); ++n) {
-        setTabOrder(order[n - 1], order[n]);
-    }
+          << fuelLoad_ << ButtonsInOrder(buttons);
+    tabOrder_ = order;
+    ApplyTabOrder();
 
     for (int level = 1; level <= model::kAidLevels; ++level) {
         for (int aid = 1; aid <= model::kAids; ++aid) {
@@ -334,15 +336,64 @@ TFormHelp::TFormHelp(app::AppState& state, model::Messages& messages, QWidget* p
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    RememberPlace(this);
+}
+
+std::string TFormHelp::WrittenFiles() const {
+    try {
+        return ShownFile(io::ResolveGamePath(state_.GameDir(), gp2exe::kGp2ExeName)) + " and " +
+               ShownFile(io::ResolveGamePath(state_.GameDir(), gamestate::StateFile::kName));
+    } catch (const std::exception&) {
+        return std::string(gp2exe::kGp2ExeName) + " and " + gamestate::StateFile::kName;
+    }
+}
+
+bool TFormHelp::WriteSettings() {
+    bool wrote = false;
+    Guarded(messages_, [this, &wrote] {
+        wrote = ReportWrite(
+            messages_,
+            [this](model::Messages& m) {
+                return app::ExportGameSettings(state_.GameDir(), settings_, m, [this] { ShowGameSettings(); });
+            },
+            "Game settings written to " + WrittenFiles());
+    });
+    if (wrote) {
+        written_ = settings_;
+    }
+    return wrote;
+}
+
+void TFormHelp::ApplyTabOrder() {
+    for (qsizetype n = 1; n < tabOrder_.size(); ++n) {
+        setTabOrder(tabOrder_[n - 1], tabOrder_[n]);
+    }
+}
+
+bool TFormHelp::focusNextPrevChild(bool next) {
+    // Round again from the last button to the first control and back: the button box would
+    // otherwise keep Tab among its own buttons.
+    QWidget* focused = focusWidget();
+    if (!tabOrder_.isEmpty() && next && focused == tabOrder_.last()) {
+        tabOrder_.first()->setFocus(Qt::TabFocusReason);
+        return true;
+    }
+    if (!tabOrder_.isEmpty() && !next && focused == tabOrder_.first()) {
+        tabOrder_.last()->setFocus(Qt::BacktabFocusReason);
+        return true;
+    }
+    return QDialog::focusNextPrevChild(next);
 }
 
 void TFormHelp::showEvent(QShowEvent* event) {
     QDialog::showEvent(event);
+    ApplyTabOrder(); // the button box lays its buttons out again when shown
     if (event->spontaneous()) {
         return; // the window system showing it again (after a minimise) is no new opening
     }
     opened_ = Opened{settings_, longQr_->isChecked(), scrollQrl_->minimum(), scrollQrl_->maximum()};
     Guarded(messages_, [this] { ShowGameSettings(); }); // FormShow
+    written_ = settings_; // what showing moved is no change of the player's
 }
 
 bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
@@ -358,6 +409,19 @@ bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormHelp::reject() {
+    if (!(settings_ == written_)) {
+        switch (AskAboutUnwritten(messages_, WrittenFiles())) {
+        case Unwritten::Write:
+            if (WriteSettings()) {
+                accept(); // written, so kept
+            }
+            return;
+        case Unwritten::Discard:
+            break;
+        case Unwritten::Stay:
+            return;
+        }
+    }
     RestoreOpened();
     QDialog::reject();
 }
@@ -469,13 +533,12 @@ void TFormHelp::ButtonImportClick() {
     Guarded(messages_, [this] {
         gamestate::ImportGameSettings(state_.GameDir(), settings_);
         ShowGameSettings();
+        written_ = settings_;
     });
 }
 
 void TFormHelp::ButtonExportClick() {
-    Guarded(messages_, [this] {
-        app::ExportGameSettings(state_.GameDir(), settings_, messages_, [this] { ShowGameSettings(); });
-    });
+    WriteSettings();
 }
 
 void TFormHelp::ButtonDefaultsClick() {

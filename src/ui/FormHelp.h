@@ -41,9 +41,12 @@ private:
 
 // The "Game Settings" dialog: driver aids per level, quick race length, multiplayer turns,
 // initial fuel loads and two switches. Every change is stored in the settings at once; only
-// Export reaches the game. Cancel (also Escape and the window's close button) puts back the
-// settings the dialog was opened with, whatever happened in between; what an Export wrote
-// into the game stays there. OK keeps them as they stand.
+// Export reaches the game. OK keeps them as they stand (Export All writes them with the season).
+// Cancel (also Escape and the window's close button) puts back the settings the dialog was
+// opened with, whatever happened in between; what an Export wrote into the game stays there.
+// Closed so with settings not yet written, it first asks whether to write them into the game
+// (written, they are kept as OK keeps them). Each write is reported in one message naming both
+// files written.
 class TFormHelp : public QDialog {
     Q_OBJECT
 public:
@@ -69,6 +72,7 @@ public slots:
 protected:
     void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    bool focusNextPrevChild(bool next) override;
 
 private:
     // What Cancel puts back: the settings and the quick race length range as they were shown.
@@ -83,6 +87,10 @@ private:
     // A fuel text as a whole number kept modulo 256; a text that is no number is reported.
     void StoreFuel(std::uint8_t& fuel, const QString& text);
     void RestoreOpened();
+    void ApplyTabOrder();
+    // Export with one message naming GP2.EXE and f1gstate.sav; true when written.
+    bool WriteSettings();
+    std::string WrittenFiles() const;
 
     app::AppState& state_;
     model::TGameSettings& settings_;
@@ -100,6 +108,8 @@ private:
     TUpDown* upPrac_;
     TUpDown* upQual_;
     Opened opened_;
+    QList<QWidget*> tabOrder_;
+    model::TGameSettings written_; // the settings as the game held them, last read or written
 };
 
 } // namespace circuiteer::ui

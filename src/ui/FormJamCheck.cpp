@@ -2,8 +2,10 @@
 
 #include "io/GamePath.h"
 #include "trackfile/JamCheck.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 
+#include <QDialogButtonBox>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -54,17 +56,16 @@ TFormJamCheck::TFormJamCheck(app::AppState& state, model::Messages& messages, QW
     button1_->setDefault(true);
     connect(button1_, &QPushButton::clicked, this, &TFormJamCheck::Button1Click);
 
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    closing->addWidget(button1_);
-    closing->addStretch(1);
+    QDialogButtonBox* closing = ButtonBox(this, {{button1_, QDialogButtonBox::RejectRole}});
+    closing->setCenterButtons(true);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(4, 4, 4, 4);
     layout->addWidget(memo1_, 1);
-    layout->addLayout(closing);
+    layout->addWidget(closing);
     setTabOrder(memo1_, button1_);
 
     resize(std::max(314, sizeHint().width()), std::max(246, sizeHint().height()));
+    RememberPlace(this);
 }
 
 void TFormJamCheck::ShowLines(const std::vector<std::string>& lines) {
@@ -88,7 +89,9 @@ void TFormJamCheck::ShowLines(const std::vector<std::string>& lines) {
         const QRect available = screen->availableGeometry();
         wanted = std::min(wanted, available.width() * 9 / 10);
         resize(std::max(width(), wanted), height());
-        move(available.center() - rect().center());
+        if (!placed_) {
+            move(available.center() - rect().center()); // later checks keep the player's place
+        }
     } else {
         resize(std::max(width(), wanted), height());
     }
@@ -107,6 +110,7 @@ void TFormJamCheck::CheckSlot(int n) {
         const trackfile::TJamCheckResult result =
             trackfile::RunJamCheck(state_.GameDir(), io::ResolveTrackFilePath(state_.GameDir(), trackFile));
         ShowLines(result.Lines);
+        placed_ = true;
         show();
         raise();
         activateWindow();

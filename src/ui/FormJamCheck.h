@@ -38,6 +38,7 @@ private:
     model::Messages& messages_;
     QPlainTextEdit* memo1_;
     QPushButton* button1_;
+    bool placed_ = false; // shown once: where it is now is the player's
 };
 
 } // namespace circuiteer::ui

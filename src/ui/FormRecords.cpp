@@ -1,11 +1,15 @@
 #include "ui/FormRecords.h"
 
 #include "app/RecordsOperations.h"
+#include "gamestate/StateFile.h"
+#include "io/GamePath.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Editors.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
 
 #include <QComboBox>
+#include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -88,8 +92,7 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
 
     combo_ = new QComboBox(this);
     combo_->setObjectName(QStringLiteral("ComboBox1"));
-    combo_->setEditable(true);
-    combo_->setInsertPolicy(QComboBox::NoInsert);
+    combo_->setEditable(false); // only the circuits listed
     combo_->setAccessibleName(QStringLiteral("Track"));
     combo_->setSizeAdjustPolicy(QComboBox::AdjustToContents);
     combo_->setMinimumContentsLength(25); // a circuit name holds 25 characters
@@ -176,22 +179,18 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
     grid->addWidget(resetDate_, 4, 4);
     grid->setRowMinimumHeight(4, reset->sizeHint().height());
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(import);
-    buttons->addWidget(exportButton);
-    buttons->addSpacing(12);
-    buttons->addWidget(load);
-    buttons->addWidget(save);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QDialogButtonBox* buttons = ButtonBox(this, {{import, QDialogButtonBox::ActionRole},
+                                                 {exportButton, QDialogButtonBox::ActionRole},
+                                                 {load, QDialogButtonBox::ActionRole},
+                                                 {save, QDialogButtonBox::ActionRole},
+                                                 {ok, QDialogButtonBox::AcceptRole},
+                                                 {cancel, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(grid);
     layout->addSpacing(6);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 
     connect(combo_, &QComboBox::currentIndexChanged, this, &TFormRecords::ComboBox1Change);
-    connect(combo_, &QComboBox::editTextChanged, this, &TFormRecords::ComboBox1Change);
     connect(qDriver_, &QLineEdit::textChanged, this, &TFormRecords::EditQDriverChange);
     connect(rDriver_, &QLineEdit::textChanged, this, &TFormRecords::EditRDriverChange);
     connect(qTeam_, &QLineEdit::textChanged, this, &TFormRecords::EditQTeamChange);
@@ -205,13 +204,14 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
     connect(reset, &QPushButton::clicked, this, &TFormRecords::ButtonResetClick);
     connect(load, &QPushButton::clicked, this, &TFormRecords::Load1Click);
     connect(save, &QPushButton::clicked, this, &TFormRecords::Save1Click);
-    connect(ok, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok, &QPushButton::clicked, this, &TFormRecords::ButtonOKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFormRecords::reject);
 
     // Tab goes as the eye reads: the chooser, each row from left to right, then the buttons.
-    const QList<QWidget*> order{combo_, qDriver_,     qTeam_, qTime_, qDate_,     rDriver_,
-                                rTeam_, rTime_,       rDate_, reset,  resetTime_, resetDate_,
-                                import, exportButton, load,   save,   ok,         cancel};
+    const QList<QWidget*> order = QList<QWidget*>{combo_, qDriver_, qTeam_, qTime_,     qDate_,
+                                                  rDriver_, rTeam_,  rTime_, rDate_,     reset,
+                                                  resetTime_, resetDate_} +
+                                  ButtonsInOrder(buttons);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
@@ -221,6 +221,55 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    RememberPlace(this);
+}
+
+std::string TFormRecords::StateFile() const {
+    try {
+        return ShownFile(io::ResolveGamePath(state_.GameDir(), gamestate::StateFile::kName));
+    } catch (const std::exception&) {
+        return gamestate::StateFile::kName;
+    }
+}
+
+bool TFormRecords::Changed() const { return !(state_.Records == written_); }
+
+bool TFormRecords::WriteRecords() {
+    bool wrote = false;
+    Guarded(messages_, [this, &wrote] {
+        wrote = ReportWrite(
+            messages_, [this](model::Messages& m) { return app::ExportRecords(state_, m); },
+            "Records written to " + StateFile());
+    });
+    if (wrote) {
+        written_ = state_.Records;
+    }
+    return wrote;
+}
+
+void TFormRecords::ButtonOKClick() {
+    if (!Changed() || WriteRecords()) {
+        accept();
+    }
+}
+
+void TFormRecords::reject() {
+    if (Changed()) {
+        switch (AskAboutUnwritten(messages_, StateFile())) {
+        case Unwritten::Write:
+            if (WriteRecords()) {
+                accept();
+            }
+            return;
+        case Unwritten::Discard:
+            state_.Records = written_;
+            ShowTrack();
+            break;
+        case Unwritten::Stay:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TFormRecords::showEvent(QShowEvent* event) {
@@ -234,6 +283,7 @@ void TFormRecords::showEvent(QShowEvent* event) {
         app::ReadGameRecords(state_, messages_);
         ShowTrack();
     });
+    written_ = state_.Records;
 }
 
 void TFormRecords::FillTracks() {
@@ -249,13 +299,7 @@ void TFormRecords::FillTracks() {
 }
 
 int TFormRecords::ChosenSlot() const {
-    const QString text = combo_->currentText();
-    const int current = combo_->currentIndex();
-    if (current >= 0 && combo_->itemText(current) == text) {
-        return current + 1;
-    }
-    const int found = combo_->findText(text, Qt::MatchFixedString | Qt::MatchCaseSensitive);
-    return found >= 0 ? found + 1 : 0;
+    return combo_->currentIndex() + 1;
 }
 
 gamestate::TRecordEntry* TFormRecords::ChosenEntry(RecordKind kind) {
@@ -400,13 +444,15 @@ void TFormRecords::MaskEditRDateChange() {
 void TFormRecords::ButtonImportClick() {
     Guarded(messages_, [this] {
         FillTracks();
-        app::ImportRecords(state_, messages_);
+        if (app::ImportRecords(state_, messages_)) {
+            written_ = state_.Records;
+        }
         ShowTrack();
     });
 }
 
 void TFormRecords::ButtonExportClick() {
-    Guarded(messages_, [this] { app::ExportRecords(state_, messages_); });
+    WriteRecords();
 }
 
 void TFormRecords::ButtonResetClick() {

@@ -14,16 +14,19 @@ namespace circuiteer::ui {
 
 // The "Track Records Editor" dialog: the qualifying and race record of the chosen track, each
 // as driver, team, lap time and date. Every change of an edit is stored in the records table at
-// once; only Export (into f1gstate.sav) and Save (a records file) keep it, since each opening
-// reads the game's records again. OK and Cancel only close the dialog.
+// once; Export (into f1gstate.sav) and Save (a records file) keep it, since each opening reads
+// the game's records again. OK writes the records into f1gstate.sav when they changed since
+// they were last read from or written to it, then closes (it stays open when the write is
+// refused); Cancel, Escape and the close box drop the changes, asking first whether to write
+// them. Each write is reported in one message naming f1gstate.sav.
 //
 // Showing a track stores nothing: only a text the player changes is converted back, so looking
 // at a record never changes what Export or Save writes (a date from 2078 on would otherwise come
 // back a century earlier, a name lose the bytes after its end).
 //
 // What the dialog does where the records leave it open:
-// - A chooser text that names no track chooses none: the eight edits are then empty and
-//   disabled, and nothing is stored.
+// - The chooser takes only the sixteen slots' circuits (typing a letter goes to the next circuit
+//   starting with it); with no circuit chosen the eight edits are empty and disabled.
 // - A lap of ten minutes or more has more minute digits than the time edit's mask: the edit
 //   then drops its mask, shows the time in full and is read-only (the time stays as read until
 //   Reset all, Import or Load replaces it).
@@ -60,6 +63,8 @@ public slots:
     void ButtonResetClick();
     void Load1Click();
     void Save1Click();
+    void ButtonOKClick();
+    void reject() override;
 
 protected:
     void showEvent(QShowEvent* event) override;
@@ -77,6 +82,11 @@ private:
     // Marks an edit whose text the record refused (red text, `why` as its tooltip); an empty
     // `why` clears the mark.
     void MarkRefused(QLineEdit* edit, const QString& why);
+    // Whether the records differ from what f1gstate.sav held when last read or written.
+    bool Changed() const;
+    // Export with one message naming f1gstate.sav; true when written.
+    bool WriteRecords();
+    std::string StateFile() const;
 
     app::AppState& state_;
     model::Messages& messages_;
@@ -93,6 +103,7 @@ private:
     QLineEdit* resetTime_;
     QLineEdit* resetDate_;
     bool showing_ = false; // the edits are being set by ShowTrack, not by the player
+    gamestate::TRecordsTable written_; // the records as f1gstate.sav held them, last read or written
 };
 
 // The text of a masked edit as the records rules read it: an unfilled position is a space.

@@ -4,6 +4,7 @@
 #include "app/SeasonOperations.h"
 #include "io/Errors.h"
 #include "season/SeasonCheck.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 
 #include <QFontDatabase>
@@ -110,12 +111,10 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     connect(install_, &QPushButton::clicked, this, &TFormSeasons::InstallRequested);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addWidget(switch_);
-    buttons->addWidget(restore_);
-    buttons->addWidget(install_);
-    buttons->addStretch(1);
-    buttons->addWidget(close_);
+    QDialogButtonBox* buttons = ButtonBox(this, {{switch_, QDialogButtonBox::ActionRole},
+                                                 {restore_, QDialogButtonBox::ActionRole},
+                                                 {install_, QDialogButtonBox::ActionRole},
+                                                 {close_, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(listLabel);
     layout->addWidget(empty_);
@@ -123,13 +122,14 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     layout->addWidget(description_);
     layout->addWidget(circuitsLabel);
     layout->addWidget(circuits_);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
 
     setTabOrder(list_, circuits_);
     setTabOrder(circuits_, switch_);
     setTabOrder(switch_, restore_);
     setTabOrder(restore_, install_);
     setTabOrder(install_, close_);
+    RememberPlace(this);
 }
 
 QString TFormSeasons::VerdictText(int errors, int warnings) {

@@ -1,13 +1,19 @@
 #include "ui/FormTrackSelection.h"
 
 #include "io/GamePath.h"
+#include "ui/DialogPlaces.h"
 #include "ui/Latin1.h"
 
 #include <QApplication>
 #include <QButtonGroup>
 #include <QComboBox>
 #include <QDateTime>
+#include <QDialogButtonBox>
+#include <QGuiApplication>
 #include <QDir>
+#include <QLocale>
+#include <QScreen>
+#include <QScrollBar>
 #include <QFile>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -24,6 +30,7 @@
 #include <QTreeView>
 #include <QVBoxLayout>
 
+#include <algorithm>
 #include <exception>
 #include <filesystem>
 #include <system_error>
@@ -345,7 +352,16 @@ void TFormTrackSelection::BuildControls() {
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     detailsView_->setColumnWidth(0, em * 9);
     detailsView_->setColumnWidth(1, em * 5);
-    detailsView_->setColumnWidth(3, em * 9);
+    // The date whole: the widest date and time the list can show, in the system's short format.
+    const QDateTime widestDate(QDate(2028, 12, 28), QTime(23, 58, 58));
+    int dateWidth = 0;
+    for (const QLocale& locale : {QLocale::system(), QLocale()}) {
+        dateWidth = std::max(dateWidth, detailsView_->fontMetrics().horizontalAdvance(
+                                            locale.toString(widestDate, QLocale::ShortFormat)));
+    }
+    const int cellMargins = 2 * (detailsView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
+                                                                      detailsView_) + 1);
+    detailsView_->setColumnWidth(3, std::max(em * 9, dateWidth + cellMargins + em));
     detailsView_->setColumnWidth(TrackFileModel::Circuit, em * 10);
     detailsView_->setColumnWidth(TrackFileModel::Country, em * 7);
     detailsView_->setColumnWidth(TrackFileModel::Author, em * 8);
@@ -431,23 +447,21 @@ void TFormTrackSelection::BuildControls() {
     top->addWidget(detailsButton_);
 
     auto* middle = new QHBoxLayout;
-    middle->addWidget(views_, 3);
-    middle->addWidget(infoBox_, 2);
+    middle->addWidget(views_, 1); // the file views take the room the preview leaves
+    middle->addWidget(infoBox_);
 
     auto* nameRow = new QHBoxLayout;
     nameRow->addWidget(nameLabel);
     nameRow->addWidget(nameEdit_, 1);
 
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    QDialogButtonBox* buttons =
+        ButtonBox(this, {{ok, QDialogButtonBox::AcceptRole}, {cancel, QDialogButtonBox::RejectRole}});
 
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
     layout->addLayout(middle, 1);
     layout->addLayout(nameRow);
-    layout->addLayout(buttons);
+    layout->addWidget(buttons);
     layout->addWidget(pathLabel_);
 
     setTabOrder(directoryCombo_, upButton_);
@@ -460,8 +474,23 @@ void TFormTrackSelection::BuildControls() {
     setTabOrder(ok, cancel);
     ok->setFocus();
 
+    // Large enough for every column of the details view beside the preview, where the screen
+    // allows.
+    int details = 2 * detailsView_->frameWidth() + detailsView_->verticalScrollBar()->sizeHint().width();
+    for (int column = 0; column < TrackFileModel::ColumnCount; ++column) {
+        if (!detailsView_->isColumnHidden(column)) {
+            details += detailsView_->columnWidth(column);
+        }
+    }
+    const QMargins margins = layout->contentsMargins();
+    const int wanted = details + middle->spacing() + infoBox_->sizeHint().width() + margins.left() + margins.right();
     const QSize hint = sizeHint();
-    resize(qMax(hint.width(), em * 52), qMax(hint.height(), line * 28));
+    QSize size(std::max({hint.width(), em * 52, wanted}), std::max(hint.height(), line * 28));
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    resize(size);
+    RememberPlace(this);
 }
 
 void TFormTrackSelection::PickStartFolder() {

@@ -1,12 +1,17 @@
 #include "ui/FormYear.h"
 #include "ui/Editors.h"
 
+#include "app/Config.h"
 #include "app/YearOperations.h"
+#include "gp2exe/Recognition.h"
+#include "io/GamePath.h"
+#include "ui/DialogPlaces.h"
 #include "gp2exe/SeasonYear.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
 #include "ui/UpDown.h"
 
+#include <QDialogButtonBox>
 #include <QFrame>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -59,8 +64,8 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
 
     connect(import, &QPushButton::clicked, this, &TFormYear::ButtonImportClick);
     connect(exportButton, &QPushButton::clicked, this, &TFormYear::ButtonExportClick);
-    connect(ok_, &QPushButton::clicked, this, &QDialog::accept);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(ok_, &QPushButton::clicked, this, &TFormYear::ButtonOKClick);
+    connect(cancel, &QPushButton::clicked, this, &TFormYear::reject);
     // Connected after the box got its first text: the kept text stays empty until the box
     // changes.
     connect(edit1_, &QLineEdit::textChanged, this, &TFormYear::Edit1Change);
@@ -72,15 +77,12 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
 
     QHBoxLayout* yearRow = year.Row;
     yearRow->addStretch(1);
-    auto* closing = new QHBoxLayout;
-    closing->addStretch(1);
-    closing->addWidget(ok_);
-    closing->addWidget(cancel);
+    QDialogButtonBox* closing = ButtonBox(this, {{ok_, QDialogButtonBox::AcceptRole}, {cancel, QDialogButtonBox::RejectRole}});
     auto* right = new QVBoxLayout;
     right->addWidget(label);
     right->addLayout(yearRow);
     right->addStretch(1);
-    right->addLayout(closing);
+    right->addWidget(closing);
 
     auto* layout = new QHBoxLayout(this);
     layout->addLayout(left);
@@ -88,7 +90,7 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     layout->addLayout(right, 1);
 
     // Tab goes as the eye reads: the two buttons on the left, the year, then OK and Cancel.
-    const QList<QWidget*> order = {import, exportButton, edit1_, ok_, cancel};
+    const QList<QWidget*> order = QList<QWidget*>{import, exportButton, edit1_} + ButtonsInOrder(closing);
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
@@ -97,6 +99,31 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
+    RememberPlace(this);
+}
+
+std::string TFormYear::Gp2ExeFile() const {
+    try {
+        return ShownFile(io::ResolveGamePath(state_.GameDir(), gp2exe::kGp2ExeName));
+    } catch (const std::exception&) {
+        return gp2exe::kGp2ExeName;
+    }
+}
+
+int TFormYear::exec() {
+    if (state_.GameDir().empty()) {
+        messages_.Error(app::kNoGameDirMessage);
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected;
+    }
+    std::optional<std::string> year;
+    Guarded(messages_, [this, &year] { year = app::ImportSeasonYear(state_.GameDir(), messages_); });
+    if (!year) {
+        setResult(QDialog::Rejected);
+        return QDialog::Rejected; // the read said why; there is no year to show
+    }
+    readBeforeShow_ = year;
+    return QDialog::exec();
 }
 
 void TFormYear::showEvent(QShowEvent* event) {
@@ -106,21 +133,67 @@ void TFormYear::showEvent(QShowEvent* event) {
     }
     // FormShow: the kept text first, then the year GP2.EXE holds now.
     edit1_->setText(ToQ(state_.SeasonYearText));
-    ButtonImportClick();
+    if (readBeforeShow_) {
+        edit1_->setText(ToQ(*readBeforeShow_));
+        written_ = edit1_->text();
+        readBeforeShow_.reset();
+    } else {
+        written_ = edit1_->text();
+        ButtonImportClick();
+    }
     ok_->setFocus(Qt::OtherFocusReason);
+}
+
+bool TFormYear::Changed() const { return edit1_->text() != written_; }
+
+bool TFormYear::WriteYear() {
+    bool wrote = false;
+    Guarded(messages_, [this, &wrote] {
+        const std::string year = FromQ(edit1_->text());
+        wrote = ReportWrite(
+            messages_, [&](model::Messages& m) { return app::ExportSeasonYear(state_.GameDir(), year, m); },
+            "Season year " + year + " written to " + Gp2ExeFile());
+    });
+    if (wrote) {
+        written_ = edit1_->text();
+    }
+    return wrote;
+}
+
+void TFormYear::ButtonOKClick() {
+    if (!Changed() || WriteYear()) {
+        accept();
+    }
+}
+
+void TFormYear::reject() {
+    if (Changed()) {
+        switch (AskAboutUnwritten(messages_, Gp2ExeFile())) {
+        case Unwritten::Write:
+            if (WriteYear()) {
+                accept();
+            }
+            return;
+        case Unwritten::Discard:
+            edit1_->setText(written_);
+            break;
+        case Unwritten::Stay:
+            return;
+        }
+    }
+    QDialog::reject();
 }
 
 void TFormYear::ButtonImportClick() {
     Guarded(messages_, [this] {
         if (const auto year = app::ImportSeasonYear(state_.GameDir(), messages_)) {
             edit1_->setText(ToQ(*year)); // each byte one character, digit or not
+            written_ = edit1_->text();
         }
     });
 }
 
-void TFormYear::ButtonExportClick() {
-    Guarded(messages_, [this] { app::ExportSeasonYear(state_.GameDir(), FromQ(edit1_->text()), messages_); });
-}
+void TFormYear::ButtonExportClick() { WriteYear(); }
 
 void TFormYear::Edit1Change(const QString& text) { state_.SeasonYearText = FromQ(text); }
 

@@ -3,6 +3,9 @@
 // them into the slot's track file by the patch sequence.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/CcSetupOperations.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
@@ -67,6 +70,16 @@ void ShowActive(ui::TFormCCSetup& dialog) {
 
 void Press(ui::TFormCCSetup& dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
 
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
+
 } // namespace
 
 class CcSetupDialogTest : public QObject {
@@ -119,7 +132,7 @@ private slots:
         const QString acceleration = Text(dialog, "EditAcceleration");
         Click(dialog, "ButtonExport");
         QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Information),
-                 std::vector<std::string>{app::kCcSetupPatched});
+                 std::vector<std::string>{"Car setup written to " + file.lexically_normal().string()});
         const io::Bytes written = io::ReadBoundedFile(file, io::kMaxWholeFileSize, "written");
         const auto at = static_cast<std::size_t>(layout.SetupRegion);
         QCOMPARE(int(written[at]), 151);
@@ -152,7 +165,7 @@ private slots:
         Click(dialog, "ButtonExport");
         QVERIFY(TextsOf(f, fixtures::RecordingMessages::Kind::Error).empty());
         QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Information),
-                 std::vector<std::string>{app::kCcSetupPatched});
+                 std::vector<std::string>{"Car setup written to " + file.lexically_normal().string()});
         const io::Bytes written = io::ReadWholeFile(file);
         QCOMPARE(QString::number(written[static_cast<std::size_t>(layout.SetupRegion) + 13]), brakeBalance);
         QVERIFY(io::StoredCheckWords(written) == io::ComputedCheckWords(written));
@@ -161,7 +174,7 @@ private slots:
 
     // Tab reaches every control in the order the eye reads them (left column, right column,
     // buttons), the boxes take no typing and their spinners stop at 0 and 100, and Escape
-    // closes as OK does.
+    // asks about the changed setup (Discard drops it and closes).
     void keyboardReachesEveryControlAndBoxesKeepTheirRange() {
         MainWindowFixture f;
         FillSlots(f);
@@ -170,14 +183,16 @@ private slots:
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ButtonOK"));
         dialog.findChild<QWidget*>("ComboBox2")->setFocus(Qt::TabFocusReason);
         QStringList reached;
-        for (int n = 0; n < 17; ++n) {
+        for (int n = 0; n < 18; ++n) {
             reached << QApplication::focusWidget()->objectName();
             Press(dialog, Qt::Key_Tab);
         }
         QCOMPARE(reached, (QStringList{"ComboBox2", "EditFrontWing", "EditRearWing", "EditGear1", "EditGear2",
                                        "EditGear3", "EditGear4", "EditGear5", "EditGear6", "EditAcceleration",
-                                       "EditTrackGrip", "EditAirResistance", "EditBrakeBalance", "ComboBox1",
-                                       "ButtonImport", "ButtonExport", "ButtonOK"}));
+                                       "EditTrackGrip", "EditAirResistance", "EditBrakeBalance", "ComboBox1"} +
+                          ButtonsInBoxOrder(dialog)));
+        QCOMPARE(QSet<QString>(reached.end() - 4, reached.end()),
+                 (QSet<QString>{"ButtonImport", "ButtonExport", "ButtonOK", "ButtonCancel"}));
         QCOMPARE(QApplication::focusWidget()->objectName(), QStringLiteral("ComboBox2"));
 
         auto* grip = dialog.findChild<QLineEdit*>("EditTrackGrip");
@@ -196,9 +211,12 @@ private slots:
         QTest::keyClicks(grip, "7");
         QCOMPARE(grip->text(), QStringLiteral("0"));
 
+        f.Messages().choices = {1}; // Discard
         Press(dialog, Qt::Key_Escape);
         QVERIFY(!dialog.isVisible());
-        QCOMPARE(dialog.result(), 1);
+        QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QCOMPARE(TextsOf(f, fixtures::RecordingMessages::Kind::Choice),
+                 std::vector<std::string>{"Write the changes to " + TrackFileOf(f, 1).lexically_normal().string() + "?"});
     }
 
     // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.

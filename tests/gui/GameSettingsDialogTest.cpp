@@ -2,6 +2,9 @@
 // aid icons work from the keyboard, Tab goes as the eye reads, and no text is cut off.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "io/ByteFile.h"
 #include "model/GameSettings.h"
 #include "ui/FormHelp.h"
@@ -61,6 +64,16 @@ void ShowActive(ui::TFormHelp& dialog) {
 // A key as the window system delivers it: to whichever control has the focus.
 void Press(ui::TFormHelp& dialog, Qt::Key key) { QTest::keyClick(dialog.windowHandle(), key); }
 
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
+
 } // namespace
 
 class GameSettingsDialogTest : public QObject {
@@ -89,6 +102,7 @@ private slots:
         const model::TGameSettings opened = OwnSettings(turns);
         f.State().GameSettings = opened;
         ui::TFormHelp& dialog = *f.Window().GameSettingsForm();
+        f.Messages().choices = {1}; // changes not written into the game: Discard
 
         bool changedWhileOpen = false;
         bool closedByThePlayer = false;
@@ -133,6 +147,11 @@ private slots:
         QVERIFY(closedByThePlayer);
         QVERIFY(changedWhileOpen);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        // Asked only where what the dialog shows was never written into the game.
+        const bool asked = std::any_of(f.Messages().log.begin(), f.Messages().log.end(), [](const auto& entry) {
+            return entry.kind == fixtures::RecordingMessages::Kind::Choice;
+        });
+        QCOMPARE(asked, action == "defaults" || action == "controls");
         QVERIFY(f.State().GameSettings == opened);
         // The controls show the opened settings too.
         QCOMPARE(dialog.findChild<QLabel*>("LabelQRL")->text(), QString("45%"));
@@ -243,8 +262,7 @@ private slots:
             }
         }
         expected << "ScrollBarQRL" << "CheckBox1" << "ScrollBarMT" << "EditFuelPrac"
-                 << "EditFuelQual" << "CheckBoxTrackRecords" << "CheckBoxFuelLoad" << "ButtonImport" << "ButtonExport"
-                 << "ButtonDefaults" << "ButtonOK" << "ButtonCancel";
+                 << "EditFuelQual" << "CheckBoxTrackRecords" << "CheckBoxFuelLoad" << ButtonsInBoxOrder(dialog);
 
         Image(dialog, 1, 1)->setFocus(Qt::TabFocusReason);
         QStringList reached;

@@ -125,7 +125,7 @@ private slots:
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{66}); // untouched until export
         QTest::mouseClick(dialog.findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
         QCOMPARE(f.State().GameSettings.AidMasks[4], std::uint8_t{67});
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"File Patched Successfully!"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Game settings written to " + (f.Game() / "GP2.EXE").string() + " and " + (f.Game() / "f1gstate.sav").string()});
         QCOMPARE(io::ReadWholeFile(f.Game() / "GP2.EXE")[1224472], std::uint8_t{67});
         dialog.hide();
     }

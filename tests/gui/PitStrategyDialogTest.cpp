@@ -3,6 +3,9 @@
 // the boxes into the chosen slot's track file with valid check words.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/PitStrategyOperations.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
@@ -21,6 +24,17 @@
 
 using namespace circuiteer;
 using circuiteer::gui::MainWindowFixture;
+
+namespace {
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
+} // namespace
 
 class PitStrategyDialogTest : public QObject {
     Q_OBJECT
@@ -112,7 +126,8 @@ private slots:
         auto* exportButton = d->findChild<QPushButton*>("ButtonExport");
         QVERIFY(exportButton->isEnabled());
         QTest::mouseClick(exportButton, Qt::LeftButton);
-        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Pit strategy written to " +
+                                                                app::PitTrackFile(f.State(), 4).lexically_normal().string()});
         const io::Bytes after = io::ReadWholeFile(app::PitTrackFile(f.State(), 4));
         QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         const trackfile::TPitStrategy written = trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[3]);
@@ -144,7 +159,8 @@ private slots:
         Edit(d, "Edit2Stop")->setText("40");
         Edit(d, "Edit3Stop")->setText("0");
         QTest::mouseClick(d->findChild<QPushButton*>("ButtonExport"), Qt::LeftButton);
-        QVERIFY(f.Messages().log.empty());
+        QCOMPARE(f.Messages().Texts(),
+                 std::vector<std::string>{"Pit strategy written to " + file.lexically_normal().string()});
         const io::Bytes after = io::ReadWholeFile(file);
         QVERIFY(io::ComputedCheckWords(after) == io::StoredCheckWords(after));
         QCOMPARE(int(trackfile::DecodePitStrategy(after, d->Caches().PitBlockPos[0]).Laps), 58);
@@ -186,18 +202,23 @@ private slots:
     }
 
     // Tab reaches every control in the order the eye reads them; a box takes the digits of a
-    // byte and nothing else, its spinner stops at 0 and 100; Escape closes as Cancel does.
+    // byte and nothing else, its spinner stops at 0 and 100; Escape asks about the changed plan
+    // as Cancel does (Discard drops it and closes).
     void keyboardReachesEveryControlAndBoxesTakeOnlyAByte() {
         MainWindowFixture f;
         ui::TFormCCPitStrategy* d = OpenActive(f);
         Edit(d, "Edit1Stop")->setText("100");
         Edit(d, "Edit2Stop")->setText("0");
         Edit(d, "Edit3Stop")->setText("0");
-        const QStringList expected = {"EditLaps", "ComboBox2", "Edit1Stop", "EditStop1Start", "EditStop1Within",
+        const QStringList fields = {"EditLaps", "ComboBox2", "Edit1Stop", "EditStop1Start", "EditStop1Within",
                                       "Edit2Stop", "EditStop2Start1", "EditStop2Within1", "EditStop2Start2",
                                       "EditStop2Within2", "Edit3Stop", "EditStop3Start1", "EditStop3Within1",
                                       "EditStop3Start2", "EditStop3Within2", "EditStop3Start3",
-                                      "EditStop3Within3", "ButtonImport", "ButtonExport", "ButtonOK", "Button1"};
+                                      "EditStop3Within3"};
+        const QStringList buttons = ButtonsInBoxOrder(*d);
+        QCOMPARE(QSet<QString>(buttons.begin(), buttons.end()),
+                 (QSet<QString>{"ButtonImport", "ButtonExport", "ButtonOK", "Button1"}));
+        const QStringList expected = fields + buttons;
         Edit(d, "EditLaps")->setFocus(Qt::TabFocusReason);
         QStringList reached;
         for (qsizetype n = 0; n < expected.size(); ++n) {
@@ -224,9 +245,14 @@ private slots:
         Press(d, Qt::Key_Down);
         QCOMPARE(laps->text(), QStringLiteral("0"));
 
+        f.Messages().log.clear();
+        f.Messages().choices = {1}; // Discard
         Press(d, Qt::Key_Escape);
         QVERIFY(!d->isVisible());
-        QCOMPARE(d->result(), 1);
+        QCOMPARE(d->result(), int(QDialog::Rejected));
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(f.Messages().log[0].text,
+                 "Write the changes to " + app::PitTrackFile(f.State(), 1).lexically_normal().string() + "?");
     }
 
     // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.

@@ -3,6 +3,9 @@
 // the layout.
 #include "GuiHarness.h"
 
+#include "ui/DialogPlaces.h"
+#include <QDialogButtonBox>
+
 #include "app/RecordsOperations.h"
 #include "io/CheckWords.h"
 #include "gamestate/Records.h"
@@ -87,9 +90,19 @@ QStringList EditTexts(ui::TFormRecords& dialog) {
 
 const QStringList kTabOrder = {"ComboBox1",   "EditQDriver",       "EditQTeam",         "MaskEditQTime",
                                "MaskEditQDate", "EditRDriver",     "EditRTeam",         "MaskEditRTime",
-                               "MaskEditRDate", "ButtonReset",     "MaskEditResetTime", "MaskEditResetDate",
-                               "Button1",     "Button2",           "Button3",           "Button4",
-                               "ButtonOK",    "ButtonCancel"};
+                               "MaskEditRDate", "ButtonReset",     "MaskEditResetTime", "MaskEditResetDate"};
+// Then the buttons of the box: Import, Export, Load, Save, OK and Cancel in the platform's order.
+const QStringList kButtons = {"Button1", "Button2", "Button3", "Button4", "ButtonOK", "ButtonCancel"};
+
+
+// The names of the buttons of the dialog's button box, left to right as the platform lays them out.
+QStringList ButtonsInBoxOrder(QWidget& dialog) {
+    QStringList names;
+    for (const QWidget* button : ui::ButtonsInOrder(dialog.findChild<QDialogButtonBox*>())) {
+        names << button->objectName();
+    }
+    return names;
+}
 
 } // namespace
 
@@ -107,7 +120,7 @@ private slots:
         QVERIFY(f.Messages().log.empty()); // the opening reads without a word
 
         QComboBox* combo = Chooser(dialog);
-        QVERIFY(combo->isEditable());
+        QVERIFY(!combo->isEditable()); // only the circuits listed
         QCOMPARE(combo->count(), 16);
         for (int n = 1; n <= 16; ++n) {
             QCOMPARE(combo->itemText(n - 1), QString::fromLatin1(f.State().Set.Slot(n).Circuit.Str()));
@@ -149,8 +162,8 @@ private slots:
 
         f.Messages().log.clear();
         Click(dialog, "Button2");
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{app::kRecordsExported + model::kLineBreak +
-                                                                (f.Game() / "f1gstate.sav").string()});
+        QCOMPARE(f.Messages().Texts(),
+                 std::vector<std::string>{"Records written to " + (f.Game() / "f1gstate.sav").string()});
         const io::Bytes sav = io::ReadWholeFile(f.Game() / "f1gstate.sav");
         QCOMPARE(io::StoredCheckWords(sav), io::ComputedCheckWords(sav));
         const std::size_t at = RecordAt(3, RecordKind::Race);
@@ -393,13 +406,22 @@ private slots:
         dialog.hide();
     }
 
-    void aChooserTextNamingNoTrackChoosesNone() {
+    // The chooser takes only its sixteen circuits: typed text never names another track; with
+    // no circuit chosen the edits are empty and disabled, and nothing is stored.
+    void theChooserTakesOnlyItsTracks() {
         MainWindowFixture f;
         ui::TFormRecords& dialog = Dialog(f);
         ShowActive(dialog);
         const gamestate::TRecordsTable before = f.State().Records;
         QComboBox* combo = Chooser(dialog);
-        combo->setEditText("Nowhere at all");
+        QVERIFY(!combo->isEditable());
+        combo->setFocus(Qt::OtherFocusReason);
+        QTest::keyClicks(combo, "Nowhere at all");
+        QVERIFY(dialog.ChosenSlot() >= 1 && dialog.ChosenSlot() <= model::kSlotCount);
+        QCOMPARE(combo->currentText(), combo->itemText(dialog.ChosenSlot() - 1));
+        QVERIFY(f.State().Records == before);
+
+        combo->setCurrentIndex(-1);
         QCOMPARE(dialog.ChosenSlot(), 0);
         for (const char* name : {"EditQDriver", "MaskEditQTime", "EditRTeam", "MaskEditRDate"}) {
             QVERIFY(!Edit(dialog, name)->isEnabled());
@@ -407,8 +429,7 @@ private slots:
         QCOMPARE(Edit(dialog, "EditQDriver")->text(), QString());
         QVERIFY(f.State().Records == before);
 
-        const QString third = combo->itemText(2);
-        combo->setEditText(third);
+        combo->setCurrentIndex(2);
         QCOMPARE(dialog.ChosenSlot(), 3);
         QVERIFY(Edit(dialog, "EditQDriver")->isEnabled());
         QCOMPARE(Edit(dialog, "EditQDriver")->text(),
@@ -441,6 +462,9 @@ private slots:
         ui::TFormRecords& dialog = Dialog(f);
         ShowActive(dialog);
         Chooser(dialog)->setFocus(Qt::TabFocusReason);
+        const QStringList buttons = ButtonsInBoxOrder(dialog);
+        QCOMPARE(QSet<QString>(buttons.begin(), buttons.end()), QSet<QString>(kButtons.begin(), kButtons.end()));
+        const QStringList kTabOrder = ::kTabOrder + buttons;
         QStringList reached;
         QList<QWidget*> widgets;
         for (qsizetype n = 0; n < kTabOrder.size(); ++n) {
@@ -466,7 +490,9 @@ private slots:
         dialog.hide();
     }
 
-    void escapeCancelsAndOkCloses() {
+    // Opened from the menu: Escape with nothing changed closes at once; OK after a change
+    // writes it into f1gstate.sav, says so once, and closes.
+    void escapeCancelsAndOkWrites() {
         MainWindowFixture f;
         ui::TFormRecords& dialog = Dialog(f);
         bool closed = false;
@@ -480,7 +506,9 @@ private slots:
         f.Find<QAction>("EditRecords")->trigger(); // modal, as from the Options menu
         QVERIFY(closed);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
+        QVERIFY(f.Messages().log.empty());
         QTimer::singleShot(0, &dialog, [&] {
+            Edit(dialog, "EditQTeam")->setText("Minardi");
             Click(dialog, "ButtonOK");
             if (dialog.isVisible()) {
                 dialog.done(QDialog::Rejected);
@@ -488,6 +516,11 @@ private slots:
         });
         f.Find<QAction>("EditRecords")->trigger();
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.Messages().Texts(),
+                 std::vector<std::string>{"Records written to " + (f.Game() / "f1gstate.sav").string()});
+        const io::Bytes sav = io::ReadWholeFile(f.Game() / "f1gstate.sav");
+        const std::size_t at = RecordAt(1, RecordKind::Qual);
+        QCOMPARE(std::string(sav.begin() + at + 24, sav.begin() + at + 31), std::string("Minardi"));
     }
 
     // Run with QT_SCALE_FACTOR=2 as well: the layout follows the font, not fixed pixels.

@@ -51,6 +51,9 @@ void PutYear(const MainWindowFixture& f, const std::string& bytes) {
 
 io::Bytes Exe(const MainWindowFixture& f) { return io::ReadWholeFile(f.Game() / "GP2.EXE"); }
 
+// GP2.EXE as the messages name it.
+std::string Exe1(const MainWindowFixture& f) { return (f.Game() / "GP2.EXE").lexically_normal().string(); }
+
 std::vector<std::string> Errors(MainWindowFixture& f) { return f.Messages().Errors(); }
 
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
@@ -76,7 +79,7 @@ private slots:
         QVERIFY(Exe(f) == original); // only Export writes
         Click(dialog, "ButtonExport");
 
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported successfully"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Season year 1995 written to " + Exe1(f)});
         io::Bytes expected = original;
         std::copy_n("1995", 4, expected.begin() + kYearOffset);
         QVERIFY(Exe(f) == expected);
@@ -119,7 +122,8 @@ private slots:
         }
         QCOMPARE(Edit1(dialog)->text(), shown);
         Click(dialog, "ButtonExport");
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Data exported successfully"});
+        QCOMPARE(f.Messages().Texts(),
+                 std::vector<std::string>{"Season year " + shown.toStdString() + " written to " + Exe1(f)});
         const io::Bytes exe = Exe(f);
         QCOMPARE(std::string(exe.begin() + kYearOffset, exe.begin() + kYearOffset + 4), shown.toStdString());
         dialog.hide();
@@ -214,7 +218,8 @@ private slots:
         dialog.hide();
     }
 
-    // Opened from the menu, modally, as a player does; Escape and OK close it.
+    // Opened from the menu, modally, as a player does: Escape drops a changed year when the
+    // player says Discard, OK writes it; each opening shows the year GP2.EXE holds then.
     void eachOpeningShowsTheYearGp2ExeHoldsNow() {
         MainWindowFixture f;
         ui::TFormYear& dialog = *f.Window().YearForm();
@@ -240,11 +245,18 @@ private slots:
             f.Find<QAction>("Setseasonyear1")->trigger();
             QVERIFY(closed);
         };
+        f.Messages().choices = {1}; // Discard
         open(Qt::Key_Escape, 2);
         QCOMPARE(dialog.result(), int(QDialog::Rejected));
-        QCOMPARE(f.State().SeasonYearText, std::string("1996")); // the box's latest text
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(f.Messages().log[0].text, "Write the changes to " + Exe1(f) + "?");
+        const io::Bytes dropped = Exe(f);
+        QCOMPARE(std::string(dropped.begin() + kYearOffset, dropped.begin() + kYearOffset + 4), std::string("1994"));
+        f.Messages().log.clear();
         open(Qt::Key_Enter, 3); // OK
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Season year 1997 written to " + Exe1(f)});
+        f.Messages().log.clear();
         PutYear(f, "1987");
         open(Qt::Key_Escape, 0);
         QCOMPARE(shownAtOpening, (QStringList{"1994", "1994", "1987"}));
