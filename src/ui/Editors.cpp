@@ -145,6 +145,7 @@ TEditFeedback::TEditFeedback(QLineEdit* edit, QString label)
     : QObject(edit), edit_(edit), label_(std::move(label)) {
     setObjectName(QStringLiteral("EditFeedback"));
     connect(edit_, &QLineEdit::inputRejected, this, &TEditFeedback::Rejected);
+    connect(edit_, &QLineEdit::textEdited, this, &TEditFeedback::Edited);
     edit_->installEventFilter(this);
 }
 
@@ -192,6 +193,13 @@ void TEditFeedback::Rejected() {
     if (const auto* validator = dynamic_cast<const RefusingValidator*>(edit_->validator())) {
         why = validator->TakeRefusal();
     }
+    // The edit also reports a text the program sets that its rules would refuse (a year of
+    // other bytes than digits read from the game); that text is shown, not refused, so there is
+    // nothing to tell. (It is reported before the edit takes back what was refused, so a
+    // refused keystroke or paste is the one with a step to take back.)
+    if (!edit_->isUndoAvailable() && ShownTextRefused()) {
+        return;
+    }
     if (number_) {
         why = Takes(); // a letter, a sign or a number out of range: the range says what it takes
     } else if (why.isEmpty()) {
@@ -200,6 +208,29 @@ void TEditFeedback::Rejected() {
                   : Takes();
     }
     Tell(why);
+    toldThisChange_ = true; // a change the edit still takes is not told twice
+}
+
+bool TEditFeedback::ShownTextRefused() const {
+    const QValidator* validator = edit_->validator();
+    if (validator == nullptr) {
+        return false;
+    }
+    QString kept = edit_->text();
+    int pos = 0;
+    const QValidator::State state = validator->validate(kept, pos);
+    if (const auto* refusing = dynamic_cast<const RefusingValidator*>(validator)) {
+        refusing->TakeRefusal(); // what it says about the shown text is no refusal of the player's
+    }
+    return state == QValidator::Invalid;
+}
+
+void TEditFeedback::Edited() {
+    // Typing into a text the program set that the rules refuse (a year of other bytes than
+    // digits): the edit takes the keys, so the player is told that the text is none it takes.
+    if (!std::exchange(toldThisChange_, false) && ShownTextRefused()) {
+        Tell(Takes());
+    }
 }
 
 void TEditFeedback::SetToolTip() {

@@ -115,6 +115,8 @@ private:
     friend TEditFeedback* AttachTextFeedback(QLineEdit*, const QString&);
     TEditFeedback(QLineEdit* edit, QString label);
     void Rejected();
+    void Edited();
+    bool ShownTextRefused() const; // the rules refuse the text the edit shows
     void SetToolTip();
 
     QLineEdit* edit_;
@@ -124,6 +126,7 @@ private:
     qint64 maximum_ = 0;
     QString unit_;
     QSet<QChar> foldedTold_; // in this visit of the edit
+    bool toldThisChange_ = false;
 };
 
 // Feedback for a number edit taking `minimum` to `maximum` (its validator or read-only box

@@ -231,7 +231,8 @@ QWidget* TFormMain::BuildSlotTab(int n) {
         box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
         QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));
         e->setAccessibleName(QStringLiteral("Picture file of the %1 image").arg(kind));
-        MakeLatin1Edit(e, QString(), static_cast<int>(app::kSlotPathChars));
+        MakeLatin1Edit(e, QString(), static_cast<int>(app::kSlotPathChars),
+                       QStringLiteral("a TrackSet file's texts are Latin-1"));
         connect(e, &QLineEdit::textChanged, this,
                 framed ? &TFormMain::FramedImageChange : &TFormMain::BigImageChange);
         QPushButton* browse = MakeDotsButton(Name(framed ? "FramedImageButton" : "BigImageButton", n),

@@ -125,8 +125,8 @@ private slots:
             << "EditDescription" << QString(65, QChar('d')) << none << QString(64, QChar('d'))
             << "Description is full: 64 characters";
         QTest::newRow("euro in a picture file") << "BigImage3" << QString::fromUtf8("€.bmp") << none << ".bmp"
-                                                << QString::fromUtf8("€ cannot be stored (the game's texts are "
-                                                                     "Latin-1)");
+                                                << QString::fromUtf8("€ cannot be stored (a TrackSet file's "
+                                                                     "texts are Latin-1)");
     }
 
     void theMainWindowsEditsSayWhyTheyRefuse() {
@@ -265,6 +265,27 @@ private slots:
         dialog.findChild<QWidget*>("ButtonOK")->setFocus(Qt::TabFocusReason);
         QCOMPARE(year->text(), QString("19"));
         QCOMPARE(recorder.tips, QStringList{year->toolTip()});
+        dialog.hide();
+    }
+
+    // What the program shows (the four bytes GP2.EXE holds, digits or not) is shown without a
+    // word; a key the player types into it is told that the box takes no such year.
+    void aShownTextIsNoRefusalButTypingIntoItIs() {
+        MainWindowFixture f;
+        ui::TFormYear& dialog = *f.Window().YearForm();
+        ShowActive(dialog);
+        QCoreApplication::processEvents();
+        TipRecorder recorder(&dialog);
+        auto* year = dialog.findChild<QLineEdit*>("Edit1");
+        year->setText("19x9");
+        QCoreApplication::processEvents();
+        QVERIFY(recorder.tips.isEmpty());
+        QCOMPARE(year->text(), QString("19x9"));
+        year->setFocus();
+        year->end(false);
+        TypeKeys(year, "7");
+        QCOMPARE(recorder.tips, QStringList{year->toolTip()});
+        QCOMPARE(QToolTip::text(), year->toolTip());
         dialog.hide();
     }
 
