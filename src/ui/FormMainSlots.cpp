@@ -53,6 +53,8 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include <tuple>
+
 #include "ui/FormMainParts.h"
 
 namespace circuiteer::ui {
@@ -109,8 +111,8 @@ QWidget* TFormMain::BuildGeneralTab() {
     auto* setGrid = new QGridLayout(setGroup);
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
-        edit->setMaxLength(static_cast<int>(app::kHeaderChars));
-        edit->setValidator(new Latin1Validator(edit));
+        MakeLatin1Edit(edit, QString(), static_cast<int>(app::kHeaderChars),
+                       QStringLiteral("a TrackSet file's texts are Latin-1"));
         setGrid->addWidget(MakeLabel(caption, edit), row, 0);
         setGrid->addWidget(edit, row, 1);
         connect(edit, &QLineEdit::textChanged, this, handler);
@@ -166,29 +168,24 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
     QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
     // Names hold the characters the game can show; numbers take what their field stores. The
-    // rules are those of app/SlotEdits, which the command line's edit goes by too.
-    for (QLineEdit* name : {circuit, country, adjective}) {
-        name->setMaxLength(static_cast<int>(app::kSlotNameChars));
-        name->setValidator(new GameNameValidator(name));
-        connect(name, &QLineEdit::textEdited, name, [name](const QString& text) {
-            const QString folded = FoldTypedName(text);
-            if (folded != text) {
-                const int cursor = name->cursorPosition();
-                name->setText(folded);
-                name->setCursorPosition(cursor);
-            }
-        });
+    // rules are those of app/SlotEdits, which the command line's edit goes by too. Each edit
+    // tells what it takes and why it refuses what it refuses.
+    const std::pair<QLineEdit*, const char*> names[] = {
+        {circuit, "Circuit"}, {country, "Country"}, {adjective, "Adjective"}};
+    for (const auto& [name, label] : names) {
+        MakeGameNameEdit(name, QLatin1String(label), static_cast<int>(app::kSlotNameChars));
     }
-    file->setMaxLength(static_cast<int>(app::kSlotPathChars));
-    const std::pair<QLineEdit*, app::SlotField> numbers[] = {
-        {laps, app::SlotField::Laps}, {length, app::SlotField::LengthMeters}, {tyre, app::SlotField::TyreWear}};
-    for (const auto& [number, field] : numbers) {
-        number->setValidator(new NumberValidator(app::SlotNumberMaximum(field), number));
+    MakeLatin1Edit(file, QStringLiteral("Associated file"), static_cast<int>(app::kSlotPathChars));
+    const std::tuple<QLineEdit*, app::SlotField, const char*, const char*> numbers[] = {
+        {laps, app::SlotField::Laps, "Laps", ""},
+        {length, app::SlotField::LengthMeters, "Length", "m"},
+        {tyre, app::SlotField::TyreWear, "Tyre wear", ""}};
+    for (const auto& [number, field, label, unit] : numbers) {
+        MakeNumberEdit(number, QLatin1String(label), 0, app::SlotNumberMaximum(field), QLatin1String(unit));
         number->setAlignment(Qt::AlignRight);
         number->setMinimumWidth(number->fontMetrics().horizontalAdvance(QStringLiteral("888888")) + 12);
         number->setMaximumWidth(number->minimumWidth() + 16);
     }
-    length->setToolTip(QStringLiteral("Lap length in metres"));
 
     grid->addWidget(MakeLabel(QStringLiteral("Circuit"), circuit), 0, 0);
     grid->addWidget(circuit, 0, 1, 1, 5);
@@ -233,8 +230,9 @@ QWidget* TFormMain::BuildSlotTab(int n) {
                                   imageGroup);
         box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
         QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));
-        e->setMaxLength(static_cast<int>(app::kSlotPathChars));
         e->setAccessibleName(QStringLiteral("Picture file of the %1 image").arg(kind));
+        MakeLatin1Edit(e, QString(), static_cast<int>(app::kSlotPathChars),
+                       QStringLiteral("a TrackSet file's texts are Latin-1"));
         connect(e, &QLineEdit::textChanged, this,
                 framed ? &TFormMain::FramedImageChange : &TFormMain::BigImageChange);
         QPushButton* browse = MakeDotsButton(Name(framed ? "FramedImageButton" : "BigImageButton", n),

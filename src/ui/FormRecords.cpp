@@ -101,8 +101,7 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
         auto* e = new QLineEdit(this);
         e->setObjectName(QLatin1String(name));
         e->setAccessibleName(QLatin1String(accessibleName));
-        e->setMaxLength(length);
-        e->setValidator(new Latin1Validator(e));
+        MakeLatin1Edit(e, QString(), length); // named by its accessible name when it refuses
         e->setMinimumWidth(EditWidthFor(e, WidestText(e, length)));
         return e;
     };

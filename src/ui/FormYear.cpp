@@ -46,14 +46,13 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     label->setObjectName(QStringLiteral("Label1"));
     label->setTextFormat(Qt::PlainText); // both blanks after "Opposition" stay
 
-    // Four characters of any kind (the file may hold other bytes than digits); Up and Down in
-    // the box step the spinner.
+    // Shows the four characters GP2.EXE holds, whatever they are; takes typed digits within the
+    // range, and Up and Down in the box step the spinner.
     TSpinnerOptions yearOptions;
     yearOptions.Minimum = gp2exe::kFirstSeasonYear;
     yearOptions.Maximum = gp2exe::kLastSeasonYear;
     yearOptions.Position = 1999;
     yearOptions.Text = QStringLiteral("1999");
-    yearOptions.ReadOnly = true;
     yearOptions.Widest = {QStringLiteral("0000"), QStringLiteral("WWWW")};
     const TSpinner year = MakeSpinner(this, "Edit1", "UpDown1", yearOptions);
     edit1_ = year.Edit;

@@ -34,6 +34,9 @@ TUpDown::TUpDown(QLineEdit* buddy, int minimum, int maximum, QWidget* parent)
     arrow(Qt::DownArrow, -1, "Down");
     setFixedWidth(16);
     buddy_->installEventFilter(this);
+    if (TEditFeedback::Of(buddy_) == nullptr) {
+        AttachNumberFeedback(buddy_, QString(), minimum_, maximum_);
+    }
 }
 
 void TUpDown::SetPosition(int position) {
@@ -66,8 +69,10 @@ TSpinner MakeSpinner(QWidget* parent, const char* editName, const char* upDownNa
     if (options.ReadOnly) {
         spinner.Edit->setReadOnly(true);
         spinner.Edit->setFocusPolicy(Qt::StrongFocus); // reached by Tab, stepped by Up and Down
+        AttachNumberFeedback(spinner.Edit, options.Label, options.Minimum, options.Maximum, options.Unit);
     } else {
-        spinner.Edit->setValidator(new NumberValidator(options.FieldMaximum, spinner.Edit));
+        MakeNumberEdit(spinner.Edit, options.Label, options.Minimum, options.FieldMaximum.value_or(options.Maximum),
+                       options.Unit);
     }
     // The text, the frame, the margins the edit keeps inside it and one character to spare.
     const QFontMetrics metrics = spinner.Edit->fontMetrics();

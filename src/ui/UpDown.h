@@ -4,6 +4,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
+
 class QHBoxLayout;
 class QLineEdit;
 class QToolButton;
@@ -13,7 +15,8 @@ namespace circuiteer::ui {
 // An up-down control attached to an edit: each step takes the edit's number (or the last
 // position when the text is no number), moves it by one within the range without wrapping,
 // and writes it back into the edit. Up and Down pressed in the edit step it too, so the
-// keyboard reaches what the arrows do.
+// keyboard reaches what the arrows do. An edit without feedback of its own gets the range's
+// (TEditFeedback).
 class TUpDown : public QWidget {
     Q_OBJECT
 public:
@@ -40,8 +43,13 @@ struct TSpinnerOptions {
     int Position = 0;      // where the spinner starts
     QString Text = "0";    // what the box starts with
     bool ReadOnly = false; // only the spinner changes the number
-    // A box that can be typed into takes digits up to this: what its field stores.
-    int FieldMaximum = 255;
+    // A box that can be typed into takes the numbers from Minimum up to this, what its field
+    // stores; without it, the spinner's range.
+    std::optional<int> FieldMaximum;
+    // What the box's tooltip and refusals call it ("Laps: 0 to 255"); empty: its accessible
+    // name or its label's text. The unit follows the range ("m", "%").
+    QString Label;
+    QString Unit;
     // The widest texts the box must show whole.
     QStringList Widest = {QStringLiteral("000")};
 };
@@ -55,7 +63,8 @@ struct TSpinner {
 
 // Makes the number box `editName` (right-aligned, wide enough for the widest text in the
 // present font, so nothing is cut off at any scale) with its spinner `upDownName`, both
-// children of `parent`, in a new row the caller places.
+// children of `parent`, in a new row the caller places. The box tells what it takes
+// (TEditFeedback): its tooltip gives the range, and a refused keystroke says why.
 TSpinner MakeSpinner(QWidget* parent, const char* editName, const char* upDownName, const TSpinnerOptions& options);
 
 } // namespace circuiteer::ui

@@ -278,7 +278,7 @@ private slots:
         QCOMPARE(dialog.findChild<QLabel*>("Label1")->text(), QString("Opposition  level year"));
         QVERIFY(dialog.findChild<QFrame*>("Bevel1") != nullptr);
         QVERIFY(dialog.findChild<QWidget*>("UpDown1") != nullptr);
-        QVERIFY(Edit1(dialog)->isReadOnly());
+        QVERIFY(!Edit1(dialog)->isReadOnly()); // typed digits within the range, or the arrows
         QCOMPARE(QApplication::focusWidget()->objectName(), QString("ButtonOK"));
         dialog.hide();
     }
