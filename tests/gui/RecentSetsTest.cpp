@@ -76,7 +76,7 @@ private slots:
             SaveAs(f, dir / "first.set");
             SaveAs(f, dir / "second.set");
             QCOMPARE(Listed(f), (QStringList{"second.set (" + Folder(dir) + ")", "first.set (" + Folder(dir) + ")",
-                                             "Clear List"}));
+                                             "&Clear List"}));
             QVERIFY(SubmenuEnabled(f));
             // Loaded again, a set moves to the top and is not listed twice.
             Load(f, dir / "first.set");
@@ -104,7 +104,7 @@ private slots:
             names << item.section(QLatin1Char(' '), 0, 0);
         }
         QCOMPARE(names, (QStringList{"set9.set", "set8.set", "set7.set", "set6.set", "set5.set", "set4.set",
-                                     "set3.set", "set2.set", "Clear"}));
+                                     "set3.set", "set2.set", "&Clear"}));
     }
 
     void choosingOneLoadsItAsLoadDoes() {
@@ -161,7 +161,7 @@ private slots:
         MainWindowFixture f;
         SaveAs(f, f.Scratch() / "a.set");
         f.Find<QAction>(QStringLiteral("ClearRecentSets1"))->trigger();
-        QCOMPARE(Listed(f), QStringList{"Clear List"});
+        QCOMPARE(Listed(f), QStringList{"&Clear List"});
         QVERIFY(!SubmenuEnabled(f));
         QVERIFY(std::filesystem::exists(f.Scratch() / "a.set")); // only the list forgets
         MainWindowFixture next;
