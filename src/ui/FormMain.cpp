@@ -626,7 +626,7 @@ void TFormMain::ExportSeasonPack1Click() {
         }
         if (setFile_.empty()) {
             messages_.Information("A season pack is made of a saved TrackSet, and this one has not been saved. "
-                                  "Save it with \"Save As ..\" first, then export the season pack.");
+                                  "Save it with \"Save As...\" first, then export the season pack.");
             return;
         }
         // The pack carries the TrackSet as its file holds it; the fingerprint is that of the
