@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QEvent>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QLayout>
 #include <QPushButton>
 #include <QScreen>
@@ -140,6 +141,39 @@ QList<QWidget*> ButtonsInOrder(const QDialogButtonBox* box) {
         }
     }
     return buttons;
+}
+
+namespace {
+
+class TabRound : public QObject {
+public:
+    TabRound(QWidget* from, QWidget* to, int key) : QObject(from), to_(to), key_(key) {}
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        if (event->type() == QEvent::KeyPress) {
+            const auto* press = static_cast<QKeyEvent*>(event);
+            const bool backtab = press->key() == Qt::Key_Backtab ||
+                                 (press->key() == Qt::Key_Tab && (press->modifiers() & Qt::ShiftModifier));
+            const bool tab = press->key() == Qt::Key_Tab && !(press->modifiers() & ~Qt::KeypadModifier);
+            if ((key_ == Qt::Key_Tab && tab) || (key_ == Qt::Key_Backtab && backtab)) {
+                to_->setFocus(key_ == Qt::Key_Tab ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+                return true;
+            }
+        }
+        return false;
+    }
+
+private:
+    QWidget* to_;
+    int key_;
+};
+
+} // namespace
+
+void RoundTabOrder(QWidget* first, QWidget* last) {
+    last->installEventFilter(new TabRound(last, first, Qt::Key_Tab));
+    first->installEventFilter(new TabRound(first, last, Qt::Key_Backtab));
 }
 
 std::string ShownFile(const std::filesystem::path& file) {

@@ -49,6 +49,10 @@ QDialogButtonBox* ButtonBox(QWidget* parent,
 // The buttons of a box from left to right as the platform lays them out (for the tab order).
 QList<QWidget*> ButtonsInOrder(const QDialogButtonBox* box);
 
+// Tab from `last` goes to `first` and Backtab from `first` to `last`: round again through the
+// dialog, instead of round the button box's own buttons.
+void RoundTabOrder(QWidget* first, QWidget* last);
+
 // --- Writing -------------------------------------------------------------------------------------
 
 // A file's name as the messages show it.

@@ -191,6 +191,7 @@ TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& me
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
+    RoundTabOrder(order.first(), order.last());
 
     setFixedSize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -169,6 +169,7 @@ TFormCCSetup::TFormCCSetup(app::AppState& state, model::Messages& messages, QWid
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
+    RoundTabOrder(order.first(), order.last());
 
     // Wider is allowed (long circuit names), never smaller than everything needs.
     resize(sizeHint());

@@ -125,6 +125,7 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     layout->addWidget(buttons);
     setTabOrder(findings_, checkAgain_);
     setTabOrder(checkAgain_, close_);
+    RoundTabOrder(findings_, close_);
 
     // Room for a few findings and the longest summary line without wrapping at any scale.
     const QFontMetrics metrics = fontMetrics();

@@ -157,6 +157,7 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
     setTabOrder(copy, slots_);
     setTabOrder(slots_, tables_);
     setTabOrder(tables_, close);
+    RoundTabOrder(other_, close);
     RememberPlace(this);
 }
 

@@ -214,6 +214,7 @@ TFormRecords::TFormRecords(app::AppState& state, model::Messages& messages,
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
+    RoundTabOrder(order.first(), order.last());
 
     FillTracks();
     setFixedSize(sizeHint());

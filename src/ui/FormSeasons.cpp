@@ -129,6 +129,7 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     setTabOrder(switch_, restore_);
     setTabOrder(restore_, install_);
     setTabOrder(install_, close_);
+    RoundTabOrder(list_, close_);
     RememberPlace(this);
 }
 

@@ -472,6 +472,7 @@ void TFormTrackSelection::BuildControls() {
     setTabOrder(detailsView_, nameEdit_);
     setTabOrder(nameEdit_, ok);
     setTabOrder(ok, cancel);
+    RoundTabOrder(directoryCombo_, cancel);
     ok->setFocus();
 
     // Large enough for every column of the details view beside the preview, where the screen

@@ -93,6 +93,7 @@ TFormYear::TFormYear(app::AppState& state, model::Messages& messages, QWidget* p
     for (qsizetype n = 1; n < order.size(); ++n) {
         setTabOrder(order[n - 1], order[n]);
     }
+    RoundTabOrder(order.first(), order.last());
 
     setFixedSize(sizeHint());
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
