@@ -50,6 +50,7 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
 #include <QTabBar>
@@ -103,7 +104,9 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     bar->setObjectName(QStringLiteral("StatusBar1"));
     hintPanel_ = new QLabel(bar);
     hintPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    hintPanel_->setMinimumWidth(300);
+    // A long hint or message never widens the window: the panel takes the room there is.
+    hintPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hintPanel_->setMinimumWidth(120);
     gamePanel_ = new QLabel(bar);
     gamePanel_->setObjectName(QStringLiteral("StatusPanel1"));
     gamePanel_->setMinimumWidth(50);
@@ -122,6 +125,8 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
         move(screen->availableGeometry().center() - rect().center());
     }
 
+    BuildPageKeys();
+
     // The window sees every key press first, for the Enter key rule.
     qApp->installEventFilter(this);
 
@@ -136,6 +141,31 @@ TFormMain::~TFormMain() {
         // tool finish its work on the archive rather than kill it.
         pictureTool_->disconnect(this);
         pictureTool_->waitForFinished(-1);
+    }
+}
+
+void TFormMain::BuildPageKeys() {
+    // The page control itself takes no focus: its own tab bar is hidden, and Tab would stop
+    // there for good. From a caption, Tab goes on into the page shown (the hidden pages'
+    // controls are skipped).
+    pages_->setFocusPolicy(Qt::NoFocus);
+    pages_->tabBar()->setFocusPolicy(Qt::NoFocus);
+    // Ctrl+Tab and Ctrl+Page Down show the next page, Ctrl+Shift+Tab and Ctrl+Page Up the one
+    // before, wherever the keyboard is in the window; the keyboard stays on the page's caption.
+    const auto step = [this](int by) {
+        const int count = pages_->count();
+        const int index = (pages_->currentIndex() + by + count) % count;
+        pages_->setCurrentIndex(index);
+        if (auto* tab = findChild<QToolButton*>(pages_->widget(index)->objectName() + QStringLiteral("Tab"))) {
+            tab->setFocus(Qt::TabFocusReason);
+        }
+    };
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::Key_PageDown)}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(1); });
+    }
+    for (const QKeySequence& key : {QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Tab), QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Backtab),
+                                    QKeySequence(Qt::CTRL | Qt::Key_PageUp)}) {
+        connect(new QShortcut(key, this), &QShortcut::activated, this, [step] { step(-1); });
     }
 }
 

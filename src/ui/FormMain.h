@@ -192,6 +192,7 @@ private:
     TWindowSeason shown_;    // the season as last shown, for a change made outside the window
 
     void FormCreate();
+    void BuildPageKeys();
     void FormShow();
     void BuildMenu();
     void BuildToolBar();

@@ -313,6 +313,40 @@ private slots:
         QVERIFY(f.Messages().log.empty());
     }
 
+    // From a page's caption Tab enters that page (the first slot field, not the next caption
+    // or a hidden page); Ctrl+Tab and Ctrl+Page Up go through the pages from anywhere.
+    void theKeyboardGoesFromACaptionIntoItsPageAndBetweenPages() {
+        MainWindowFixture f;
+        auto* pages = f.Find<QTabWidget>("PageControl1");
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowActive(&f.Window()));
+        QTest::mouseClick(f.Find<QToolButton>("TabSheet3Tab"), Qt::LeftButton);
+        QCOMPARE(pages->currentIndex(), 3);
+        f.Find<QToolButton>("TabSheet3Tab")->setFocus();
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        QWidget* focus = QApplication::focusWidget();
+        QVERIFY2(focus != nullptr && pages->widget(3)->isAncestorOf(focus),
+                 focus != nullptr ? qPrintable(focus->objectName()) : "no focus");
+        QCOMPARE(focus, f.Find<QLineEdit>("CircuitEdit3"));
+        QTest::keyClick(focus, Qt::Key_Tab, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 4);
+        QCOMPARE(QApplication::focusWidget(), f.Find<QToolButton>("TabSheet4Tab"));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_PageUp, Qt::ControlModifier);
+        QCOMPARE(pages->currentIndex(), 2);
+    }
+
+    // A long message in the first panel never widens the window.
+    void aLongHintDoesNotWidenTheWindow() {
+        MainWindowFixture f;
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+        const int width = f.Window().width();
+        f.Window().DisplayHint(QString(400, QLatin1Char('x')));
+        QCoreApplication::processEvents();
+        QCOMPARE(f.Window().width(), width);
+    }
+
     void hintsReachTheStatusBar() {
         MainWindowFixture f;
         auto* exit = f.Find<QToolButton>("ToolButtonExit");
