@@ -109,6 +109,8 @@ QWidget* TFormMain::BuildGeneralTab() {
     auto* setGroup = new QGroupBox(QStringLiteral(" Trackset "), page);
     setGroup->setObjectName(QStringLiteral("GroupBoxTrackset"));
     auto* setGrid = new QGridLayout(setGroup);
+    // The fields stop growing at their width; the room beyond them stays empty, at the right.
+    setGrid->setColumnStretch(2, 1);
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
         MakeLatin1Edit(edit, QString(), static_cast<int>(app::kHeaderChars),
