@@ -50,6 +50,10 @@
 #include <QMenuBar>
 #include <QPushButton>
 #include <QScreen>
+#include <QTimer>
+#include <QTableWidget>
+#include <QScrollBar>
+#include <QHeaderView>
 #include <QShortcut>
 #include <QStatusBar>
 #include <QStatusTipEvent>
@@ -204,6 +208,36 @@ void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         FormShow();
+        // Once the layouts have placed the table.
+        QTimer::singleShot(0, this, &TFormMain::WidenForSeasonTable);
+    }
+}
+
+void TFormMain::WidenForSeasonTable() {
+    // The first showing opens wide enough for every column of the season table, where the
+    // screen has the room; the player's own size is kept after that.
+    if (seasonTableWidened_) {
+        return;
+    }
+    seasonTableWidened_ = true;
+    auto* table = findChild<QTableWidget*>(QStringLiteral("SeasonTable"));
+    const QScreen* screen = this->screen();
+    if (table == nullptr || screen == nullptr) {
+        return;
+    }
+    int columns = 0;
+    for (int c = 0; c < table->columnCount(); ++c) {
+        columns += std::max(table->horizontalHeader()->sectionSizeHint(c), static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
+    }
+    const int missing = columns + table->verticalHeader()->width() + table->verticalScrollBar()->sizeHint().width() +
+                        2 * table->frameWidth() - table->width();
+    if (missing <= 0) {
+        return;
+    }
+    const int width = std::min(this->width() + missing + 4, screen->availableGeometry().width() - 40);
+    if (width > this->width()) {
+        resize(width, height());
+        move(std::max(screen->availableGeometry().left(), x() - (width - this->width()) / 2), y());
     }
 }
 

@@ -193,6 +193,8 @@ private:
 
     void FormCreate();
     void BuildPageKeys();
+    void WidenForSeasonTable();
+    bool seasonTableWidened_ = false;
     void FormShow();
     void BuildMenu();
     void BuildToolBar();

@@ -110,6 +110,7 @@ QWidget* TFormMain::BuildGeneralTab() {
     setGroup->setObjectName(QStringLiteral("GroupBoxTrackset"));
     auto* setGrid = new QGridLayout(setGroup);
     // The fields stop growing at their width; the room beyond them stays empty, at the right.
+    setGrid->setColumnStretch(1, 3);
     setGrid->setColumnStretch(2, 1);
     const auto header = [&](int row, const char* name, const QString& caption, void (TFormMain::*handler)()) {
         QLineEdit* edit = MakeEdit(setGroup, QLatin1String(name));
