@@ -237,4 +237,24 @@ Unwritten AskAboutUnwritten(model::Messages& messages, const std::string& file) 
     }
 }
 
+bool LeaveAskingAboutUnwritten(QDialog& dialog, model::Messages& messages, bool changed, const std::string& file,
+                               const std::function<bool()>& write, const std::function<void()>& discard) {
+    if (!changed) {
+        return true;
+    }
+    switch (AskAboutUnwritten(messages, file)) {
+    case Unwritten::Write:
+        if (write()) {
+            dialog.accept(); // written, so kept
+        }
+        return false;
+    case Unwritten::Discard:
+        discard();
+        return true;
+    case Unwritten::Stay:
+        return false;
+    }
+    return false;
+}
+
 } // namespace circuiteer::ui

@@ -71,4 +71,11 @@ enum class Unwritten { Write, Discard, Stay };
 Unwritten AskAboutUnwritten(model::Messages& messages, const std::string& file);
 std::string UnwrittenQuestion(const std::string& file);
 
+// The way out of a dialog (Cancel, Escape, the close box). With changes not yet written it asks
+// the question above: Write writes them and closes as OK does (the dialog stays open when the
+// write is refused), Discard runs `discard` and lets it close, Cancel keeps it open. True when
+// the dialog is to close as cancelled (its reject() then runs QDialog's).
+bool LeaveAskingAboutUnwritten(QDialog& dialog, model::Messages& messages, bool changed, const std::string& file,
+                               const std::function<bool()>& write, const std::function<void()>& discard);
+
 } // namespace circuiteer::ui

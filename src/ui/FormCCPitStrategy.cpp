@@ -245,21 +245,10 @@ void TFormCCPitStrategy::ButtonOKClick() {
 }
 
 void TFormCCPitStrategy::reject() {
-    if (Changed(shownSlot_)) {
-        switch (AskAboutUnwritten(messages_, TrackFileOf(shownSlot_))) {
-        case Unwritten::Write:
-            if (WriteSlot(shownSlot_)) {
-                accept();
-            }
-            return;
-        case Unwritten::Discard:
-            ShowPitStrategy(shownSlot_);
-            break;
-        case Unwritten::Stay:
-            return;
-        }
+    if (LeaveAskingAboutUnwritten(*this, messages_, Changed(shownSlot_), TrackFileOf(shownSlot_),
+                                  [this] { return WriteSlot(shownSlot_); }, [this] { ShowPitStrategy(shownSlot_); })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 QString TFormCCPitStrategy::ExportProblem() const {

@@ -210,21 +210,10 @@ void TFormCCSetup::ButtonOKClick() {
 }
 
 void TFormCCSetup::reject() {
-    if (Changed(shownSlot_)) {
-        switch (AskAboutUnwritten(messages_, TrackFileOf(shownSlot_))) {
-        case Unwritten::Write:
-            if (WriteSlot(shownSlot_)) {
-                accept();
-            }
-            return;
-        case Unwritten::Discard:
-            ShowCcSetup(shownSlot_);
-            break;
-        case Unwritten::Stay:
-            return;
-        }
+    if (LeaveAskingAboutUnwritten(*this, messages_, Changed(shownSlot_), TrackFileOf(shownSlot_),
+                                  [this] { return WriteSlot(shownSlot_); }, [this] { ShowCcSetup(shownSlot_); })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 void TFormCCSetup::showEvent(QShowEvent* event) {

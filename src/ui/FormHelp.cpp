@@ -409,21 +409,11 @@ bool TFormHelp::eventFilter(QObject* watched, QEvent* event) {
 }
 
 void TFormHelp::reject() {
-    if (!(settings_ == written_)) {
-        switch (AskAboutUnwritten(messages_, WrittenFiles())) {
-        case Unwritten::Write:
-            if (WriteSettings()) {
-                accept(); // written, so kept
-            }
-            return;
-        case Unwritten::Discard:
-            break;
-        case Unwritten::Stay:
-            return;
-        }
+    if (LeaveAskingAboutUnwritten(*this, messages_, !(settings_ == written_), WrittenFiles(),
+                                  [this] { return WriteSettings(); }, [] {})) {
+        RestoreOpened();
+        QDialog::reject();
     }
-    RestoreOpened();
-    QDialog::reject();
 }
 
 void TFormHelp::RestoreOpened() {

@@ -254,22 +254,13 @@ void TFormRecords::ButtonOKClick() {
 }
 
 void TFormRecords::reject() {
-    if (Changed()) {
-        switch (AskAboutUnwritten(messages_, StateFile())) {
-        case Unwritten::Write:
-            if (WriteRecords()) {
-                accept();
-            }
-            return;
-        case Unwritten::Discard:
-            state_.Records = written_;
-            ShowTrack();
-            break;
-        case Unwritten::Stay:
-            return;
-        }
+    if (LeaveAskingAboutUnwritten(*this, messages_, Changed(), StateFile(), [this] { return WriteRecords(); },
+                                  [this] {
+                                      state_.Records = written_;
+                                      ShowTrack();
+                                  })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 void TFormRecords::showEvent(QShowEvent* event) {

@@ -167,21 +167,10 @@ void TFormYear::ButtonOKClick() {
 }
 
 void TFormYear::reject() {
-    if (Changed()) {
-        switch (AskAboutUnwritten(messages_, Gp2ExeFile())) {
-        case Unwritten::Write:
-            if (WriteYear()) {
-                accept();
-            }
-            return;
-        case Unwritten::Discard:
-            edit1_->setText(written_);
-            break;
-        case Unwritten::Stay:
-            return;
-        }
+    if (LeaveAskingAboutUnwritten(*this, messages_, Changed(), Gp2ExeFile(), [this] { return WriteYear(); },
+                                  [this] { edit1_->setText(written_); })) {
+        QDialog::reject();
     }
-    QDialog::reject();
 }
 
 void TFormYear::ButtonImportClick() {
