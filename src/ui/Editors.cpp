@@ -240,7 +240,8 @@ void TEditFeedback::SetToolTip() {
 }
 
 bool TEditFeedback::eventFilter(QObject* watched, QEvent* event) {
-    if (watched == edit_) {
+    // An edit being destroyed still gets its focus-out, when it is a plain widget already.
+    if (watched == edit_ && qobject_cast<QLineEdit*>(watched) != nullptr) {
         switch (event->type()) {
         case QEvent::Show: SetToolTip(); break;
         case QEvent::FocusOut: {

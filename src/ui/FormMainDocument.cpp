@@ -170,7 +170,7 @@ void TFormMain::BuildSeasonTable(QWidget* page) {
         // The table takes the room the page has; nothing else stretches.
         for (int i = 0; i < layout->count(); ++i) {
             if (layout->itemAt(i)->spacerItem() != nullptr) {
-                layout->removeItem(layout->itemAt(i));
+                delete layout->takeAt(i); // a layout owns its spacers: taken out, it is ours to delete
                 break;
             }
         }
