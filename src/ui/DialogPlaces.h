@@ -31,8 +31,9 @@ namespace circuiteer::ui {
 // keeps its size and takes only the position.
 void RememberPlace(QDialog* dialog);
 
-// The settings file the places live in: Circuiteer.conf in CIRCUITEER_CONFIG_DIR, or in the
-// per-user configuration folder.
+// The program's settings file beside config.ini (the recent sets, the dialogs' places):
+// Circuiteer.conf in CIRCUITEER_CONFIG_DIR, or in the per-user configuration folder. Named
+// here because Qt files settings without an organisation under "Unknown Organization".
 QString PlacesFile();
 
 // `place` moved (and, where larger, shrunk) so that it lies wholly on one of the `screens`'

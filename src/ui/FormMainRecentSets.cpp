@@ -2,6 +2,7 @@
 // kept across runs in the player's configuration folder.
 
 #include "ui/FormMain.h"
+#include "ui/DialogPlaces.h"
 
 #include "ui/FormMainParts.h"
 
@@ -25,17 +26,8 @@ namespace {
 constexpr int kRecentSetsKept = 8;
 const QString kRecentSetsKey = QStringLiteral("RecentSets");
 
-// The list lives in Circuiteer.conf beside the per-user config.ini (~/.config/Circuiteer), or
-// in CIRCUITEER_CONFIG_DIR when that is set; never in config.ini, whose lines are fixed. The
-// file is named here because Qt files settings without an organisation under "Unknown
-// Organization" and refuses to write them.
-QString RecentSetsFile() {
-    QString dir = qEnvironmentVariable("CIRCUITEER_CONFIG_DIR");
-    if (dir.isEmpty()) {
-        dir = QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) + QStringLiteral("/Circuiteer");
-    }
-    return QDir(dir).filePath(QStringLiteral("Circuiteer.conf"));
-}
+// The list lives in Circuiteer.conf (ui::PlacesFile), never in config.ini, whose lines are fixed.
+QString RecentSetsFile() { return PlacesFile(); }
 
 // Read afresh each time, so a list another running Circuiteer changed is seen.
 QStringList ReadRecentSets() {
