@@ -15,6 +15,10 @@ packages=(
 if [[ "${1:-}" == "--extras" ]]; then
   packages+=(imagemagick x11-apps xdotool hyperfine)
 fi
+# The performance table (bench/run.sh): timings, system calls, the plot.
+if [[ "${1:-}" == "--bench" ]]; then
+  packages+=(hyperfine strace time unzip jq gnuplot-nox)
+fi
 
 missing=()
 for p in "${packages[@]}"; do

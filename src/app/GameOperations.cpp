@@ -53,12 +53,15 @@ std::vector<std::string> PlanSettings(GameWrite& write, gp2exe::Gp2ExeImage& exe
     model::EncodeAids(settings);
     gamestate::PutSettingsIntoExe(exe.Content(), settings);
     gamestate::PutSettingsIntoStateFile(sav.Content, settings);
-    write.Changes().Replace(exe.Path(), exe.Content(), makeExeWritable);
-    write.Changes().Replace(sav.Path, sav.Content);
     std::vector<std::string> lines;
     Indent(lines, "Game settings:",
            gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe.Original(), savBefore),
                                               gamestate::SettingsFromFiles(exe.Content(), sav.Content)));
+    // GP2.EXE's content goes into the plan rather than a copy of it (5.7 MB); later steps read
+    // it there (Planned).
+    write.Changes().Replace(exe.Path(), std::move(exe.Content()), makeExeWritable);
+    exe.Content().clear();
+    write.Changes().Replace(sav.Path, sav.Content);
     return lines;
 }
 
@@ -157,10 +160,11 @@ TExportResult ExportData(AppState& state, model::Messages& messages, const TWrit
         messages.Information(kNamesNotPatched);
         return {};
     }
-    write.Changes().Replace(exe->Path(), exe->Content(), true);
+    write.Changes().Replace(exe->Path(), std::move(exe->Content()), true);
     if (write.DryRun()) {
         std::vector<std::string> lines;
-        Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
+        Indent(lines, "GP2.EXE:",
+               gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), *write.Changes().Planned(exe->Path())));
         write.ReportDryRun(messages, lines);
         return {};
     }
@@ -259,7 +263,8 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
                           model::kLineBreak + kNamesPatched + model::kLineBreak + "0 pictures exported");
     if (write.DryRun()) {
         std::vector<std::string> lines;
-        Indent(lines, "GP2.EXE:", gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), exe->Content()));
+        Indent(lines, "GP2.EXE:",
+               gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), *write.Changes().Planned(exe->Path())));
         lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
         Indent(lines, "The season check warns:", warnings);

@@ -7,6 +7,7 @@
 #include "app/Config.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GamePath.h"
 #include "io/GameFolder.h"
 
 #include <array>
@@ -92,6 +93,8 @@ std::optional<bool> AskOnTerminal(const std::string& text) {
     std::cerr << ShownMessage(ForCommandLine(shown)) << " [y/N] " << std::flush;
     std::string answer;
     std::getline(std::cin, answer);
+    // The folders may have changed while the question waited.
+    io::TFolderListings::ForgetAll();
     return answer == "y" || answer == "Y" || answer == "yes" || answer == "Yes";
 }
 

@@ -4,6 +4,7 @@
 #include "io/Errors.h"
 #include "trackfile/InfoBlock.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -91,16 +92,16 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
         std::string table;
         for (const std::filesystem::path& file : files) {
             const std::string shownPath = ShownMessage(file.string());
-            if (!io::FileExists(file)) {
+            struct stat st {};
+            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
                 ++failures;
                 std::cerr << shownPath << ": File not found\n";
                 continue;
             }
             // A file larger than the game loads is no track file: it is listed as such, nothing
             // of it is read (not even for --verify), and the other files are still listed.
-            std::error_code sizeEc;
-            const std::uintmax_t size = std::filesystem::file_size(file, sizeEc);
-            if (!sizeEc) {
+            const auto size = static_cast<std::uintmax_t>(st.st_size);
+            {
                 if (const std::optional<std::string> tooLarge =
                         trackfile::TrackFileTooLarge(file, static_cast<std::int64_t>(size))) {
                     ++failures;

@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "io/Errors.h"
+#include "io/GamePath.h"
 #include "model/Version.h"
 
 #include <iostream>
@@ -97,6 +98,8 @@ int main(int argc, char** argv) {
     }
 
     try {
+        // One command is one operation: the resolver lists each folder once while it runs.
+        const io::TFolderListings listings;
         app.parse(argc, argv);
     } catch (const CLI::ParseError& e) {
         if (app.get_subcommands().empty() && e.get_name() == "RequiredError") {

@@ -188,12 +188,18 @@ std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::ve
             return std::nullopt;
         }
         image.offsets_ = *offsets;
-        image.original_ = file.ReadAll(); // a known build's size: at most 5.7 MB
+        // A known build's size: at most 5.7 MB. Read once per operation (the check, the plan
+        // and the commit's comparison of an export share it).
+        image.original_ = io::ReadWholeFileShared(image.path_);
+        if (static_cast<std::int64_t>(image.original_->size()) != file.Size()) {
+            problems.push_back("GP2.EXE (" + image.path_.string() + ") changed while it was read.");
+            return std::nullopt;
+        }
     } catch (const io::IoError& e) {
         problems.push_back(e.what());
         return std::nullopt;
     }
-    image.content_ = image.original_;
+    image.content_ = *image.original_;
     return image;
 }
 

@@ -37,14 +37,14 @@ public:
 
     const gp2exe::TGp2Offsets& Offsets() const { return offsets_; }
     const std::filesystem::path& Path() const { return path_; } // real path
-    const io::Bytes& Original() const { return original_; }
+    const io::Bytes& Original() const { return *original_; }
     io::Bytes& Content() { return content_; }
     const io::Bytes& Content() const { return content_; }
 
 private:
     std::filesystem::path path_;
     gp2exe::TGp2Offsets offsets_;
-    io::Bytes original_;
+    std::shared_ptr<const io::Bytes> original_; // shared with the operation's other readers
     io::Bytes content_;
 };
 

@@ -1,6 +1,7 @@
 #include "io/AtomicFile.h"
 
 #include "io/Errors.h"
+#include "io/GamePath.h"
 #include "io/Transaction.h"
 
 namespace circuiteer::io {
@@ -10,7 +11,7 @@ namespace {
 // Links are followed: their targets are what gets replaced.
 std::filesystem::path RealTarget(const std::filesystem::path& requested) {
     std::error_code ec;
-    std::filesystem::path path = std::filesystem::weakly_canonical(std::filesystem::absolute(requested), ec);
+    std::filesystem::path path = RealPath(std::filesystem::absolute(requested), ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), requested);
     }

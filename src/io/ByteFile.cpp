@@ -1,8 +1,10 @@
 #include "io/ByteFile.h"
 
 #include "io/Errors.h"
+#include "io/GamePath.h"
 
 #include <cerrno>
+#include <ctime>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -130,8 +132,50 @@ void ByteFile::Close() {
     }
 }
 
+TFileIdentity IdentityOf(const struct stat& st) {
+    constexpr std::int64_t kNs = 1'000'000'000;
+    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
+            static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
+            st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
+}
+
+namespace {
+constexpr std::int64_t kSettledSeconds = 2;
+} // namespace
+
+std::shared_ptr<const Bytes> ReadWholeFileShared(const std::filesystem::path& path) {
+    TFolderListings* operation = TFolderListings::Current();
+    if (operation == nullptr) {
+        return std::make_shared<const Bytes>(ByteFile::Open(path, OpenMode::Read).ReadAll());
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0) {
+        if (std::shared_ptr<const Bytes> seen = operation->Remembered(path, IdentityOf(st))) {
+            return seen;
+        }
+    }
+    const ByteFile file = ByteFile::Open(path, OpenMode::Read);
+    struct stat after {};
+    const bool before = ::fstat(file.Descriptor(), &st) == 0;
+    auto content = std::make_shared<const Bytes>(file.ReadAll());
+    // Remembered only when nothing wrote the file while it was read, and only a file that had
+    // settled before: file times move in clock ticks, so a write in the tick of the last one
+    // could leave the identity as it was. Any later write moves the change time past it.
+    timespec now {};
+    ::clock_gettime(CLOCK_REALTIME, &now);
+    const bool settled = st.st_ctim.tv_sec + kSettledSeconds < now.tv_sec;
+    if (before && settled && ::fstat(file.Descriptor(), &after) == 0 && IdentityOf(st) == IdentityOf(after) &&
+        static_cast<std::size_t>(st.st_size) == content->size()) {
+        operation->Remember(path, IdentityOf(st), content);
+    }
+    return content;
+}
+
 Bytes ReadWholeFile(const std::filesystem::path& path) {
-    return ByteFile::Open(path, OpenMode::Read).ReadAll();
+    if (TFolderListings::Current() == nullptr) {
+        return ByteFile::Open(path, OpenMode::Read).ReadAll();
+    }
+    return *ReadWholeFileShared(path);
 }
 
 bool FileExists(const std::filesystem::path& path) {

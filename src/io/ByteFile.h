@@ -3,9 +3,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
+
+#include "io/GamePath.h"
+
+struct stat;
 
 namespace circuiteer::io {
 
@@ -31,6 +36,7 @@ public:
     ~ByteFile();
 
     std::int64_t Size() const { return size_; }
+    int Descriptor() const { return fd_; }
     const std::filesystem::path& Path() const { return path_; }
 
     Bytes Read(std::int64_t offset, std::size_t count) const;
@@ -53,8 +59,14 @@ private:
     bool writable_ = false;
 };
 
-// The whole content of a file, opened for reading only.
+// The identity of the file `st` describes (see TFileIdentity).
+TFileIdentity IdentityOf(const struct stat& st);
+
+// The whole content of a file, opened for reading only. Within an operation's listings a file
+// read before and unchanged since is not read again.
 Bytes ReadWholeFile(const std::filesystem::path& path);
+// The same, shared with the operation's memory of it rather than copied.
+std::shared_ptr<const Bytes> ReadWholeFileShared(const std::filesystem::path& path);
 
 bool FileExists(const std::filesystem::path& path);
 

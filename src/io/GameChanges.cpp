@@ -18,6 +18,11 @@ bool SameContent(const std::filesystem::path& file, const Bytes& content) {
         static_cast<std::uint64_t>(st.st_size) != content.size()) {
         return false;
     }
+    if (const TFolderListings* operation = TFolderListings::Current()) {
+        if (const std::shared_ptr<const Bytes> seen = operation->Remembered(file, IdentityOf(st))) {
+            return *seen == content; // read whole earlier in this operation and unchanged since
+        }
+    }
     try {
         const ByteFile f = ByteFile::Open(file, OpenMode::Read);
         constexpr std::size_t kBlock = 1 << 16;

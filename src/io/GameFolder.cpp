@@ -20,7 +20,7 @@ GameFolder::GameFolder(std::string_view gameDir) : dir_(gameDir) {
     if (!std::filesystem::is_directory(given, ec)) {
         throw IoError("The game folder " + dir_ + " does not exist");
     }
-    root_ = std::filesystem::canonical(given, ec);
+    root_ = RealPath(given, ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), dir_);
     }
@@ -32,7 +32,7 @@ std::filesystem::path GameFolder::Resolve(std::string_view name) const {
 
 std::filesystem::path GameFolder::Confine(const std::filesystem::path& path, const std::string& shown) const {
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(path, ec);
+    const std::filesystem::path real = RealPath(path, ec);
     if (ec || RelativeInside(real, root_).empty()) {
         throw IoError(shown + " leads outside the game folder " + root_.string() +
                       (ec ? std::string() : " (to " + real.string() + ")") +
@@ -159,8 +159,8 @@ std::pair<std::filesystem::path, std::filesystem::path> GamesOf(std::string_view
     if (!configuredGameDir.empty()) {
         const std::filesystem::path given =
             std::filesystem::absolute(GameDirPath(configuredGameDir), ec).lexically_normal();
-        const std::filesystem::path root = std::filesystem::canonical(given, ec);
-        if (!ec) {
+        const std::filesystem::path root = RealPath(given, ec);
+        if (!ec && std::filesystem::is_directory(root, ec)) {
             if (InsideFolder(named, given) || InsideFolder(named, root) || named == given || named == root) {
                 namedGame = root;
             }
@@ -172,7 +172,7 @@ std::pair<std::filesystem::path, std::filesystem::path> GamesOf(std::string_view
     if (namedGame.empty()) {
         namedGame = NearestGameFolder(named.parent_path());
         if (!namedGame.empty()) {
-            namedGame = std::filesystem::weakly_canonical(namedGame, ec);
+            namedGame = RealPath(namedGame, ec);
         }
     }
     if (realGame.empty()) {
@@ -191,7 +191,7 @@ std::string FindGameFolderOf(std::string_view configuredGameDir, const std::file
     }
     // A folder that is itself a game folder counts as lying in it.
     const std::filesystem::path probe = HoldsGp2Exe(named) ? named / "GP2.EXE" : named;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(probe, ec);
+    const std::filesystem::path real = RealPath(probe, ec);
     if (ec) {
         return {};
     }
@@ -203,7 +203,7 @@ TWriteTarget LocateWriteTarget(std::string_view configuredGameDir, const std::fi
     std::error_code ec;
     const std::filesystem::path named = std::filesystem::absolute(file, ec).lexically_normal();
     TWriteTarget target;
-    target.Real = std::filesystem::weakly_canonical(named, ec);
+    target.Real = RealPath(named, ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), file);
     }

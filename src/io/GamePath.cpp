@@ -3,6 +3,7 @@
 #include "io/Errors.h"
 
 #include <algorithm>
+#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -104,7 +105,10 @@ TFolderListings::TFolderListings() : outer_(g_listings) { g_listings = this; }
 
 TFolderListings::~TFolderListings() { g_listings = outer_; }
 
-const std::vector<std::string>* TFolderListings::Names(const std::filesystem::path& folder) {
+const std::vector<std::string>* TFolderListings::Names(const std::filesystem::path& named) {
+    // "/game/" and "/game" are one folder.
+    const std::filesystem::path folder =
+        (!named.has_filename() && named.has_relative_path()) ? named.parent_path() : named;
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
         found = folders_.emplace(folder, ListFolder(folder)).first;
@@ -113,12 +117,75 @@ const std::vector<std::string>* TFolderListings::Names(const std::filesystem::pa
     return found->second ? &*found->second : nullptr;
 }
 
+std::filesystem::path TFolderListings::RealFolder(const std::filesystem::path& folder, std::error_code& ec) {
+    if (const auto found = realFolders_.find(folder); found != realFolders_.end()) {
+        ec.clear();
+        return found->second;
+    }
+    std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+    if (!ec) {
+        realFolders_.emplace(folder, real);
+    }
+    return real;
+}
+
+std::shared_ptr<const std::vector<std::uint8_t>> TFolderListings::Remembered(const std::filesystem::path& file,
+                                                                             const TFileIdentity& now) const {
+    const auto found = files_.find(file);
+    if (found == files_.end() || !(found->second.first == now)) {
+        return nullptr;
+    }
+    ++reused_;
+    return found->second.second;
+}
+
+void TFolderListings::Remember(const std::filesystem::path& file, const TFileIdentity& read,
+                               std::shared_ptr<const std::vector<std::uint8_t>> content) {
+    if (const auto found = files_.find(file); found != files_.end()) {
+        rememberedBytes_ -= found->second.second->size();
+        files_.erase(found);
+    }
+    if (rememberedBytes_ + content->size() > kRememberedBytes) {
+        return;
+    }
+    rememberedBytes_ += content->size();
+    files_.emplace(file, std::make_pair(read, std::move(content)));
+}
+
 TFolderListings* TFolderListings::Current() { return g_listings; }
 
 void TFolderListings::ForgetAll() {
     for (TFolderListings* listings = g_listings; listings != nullptr; listings = listings->outer_) {
         listings->folders_.clear();
+        listings->realFolders_.clear();
+        listings->files_.clear();
+        listings->rememberedBytes_ = 0;
     }
+}
+
+std::filesystem::path RealPath(const std::filesystem::path& given, std::error_code& ec) {
+    TFolderListings* listings = TFolderListings::Current();
+    std::filesystem::path path = std::filesystem::absolute(given, ec);
+    if (ec) {
+        return {};
+    }
+    if (!path.has_filename() && path.has_relative_path()) {
+        path = path.parent_path(); // "/game/" is the folder "/game"
+    }
+    const std::filesystem::path leaf = path.filename();
+    if (listings == nullptr || leaf.empty() || leaf == "." || leaf == "..") {
+        return std::filesystem::weakly_canonical(path, ec);
+    }
+    const std::filesystem::path folder = listings->RealFolder(path.parent_path(), ec);
+    if (ec) {
+        return {};
+    }
+    const std::filesystem::path joined = folder / leaf;
+    struct stat st {};
+    if (::lstat(joined.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
+        return std::filesystem::weakly_canonical(joined, ec);
+    }
+    return joined;
 }
 
 namespace {

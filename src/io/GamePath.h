@@ -1,7 +1,10 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -9,6 +12,16 @@
 #include <vector>
 
 namespace circuiteer::io {
+
+// What a whole file read looked like: a file with the same identity has the same content.
+struct TFileIdentity {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = 0;
+    std::int64_t Modified = 0; // ns
+    std::int64_t Changed = 0;  // ns (any write or rename moves it)
+    bool operator==(const TFileIdentity&) const = default;
+};
 
 // The folder listings of one operation. An operation that resolves many names (an export,
 // the season check, a folder of track previews) makes one on its stack; while it lives, the
@@ -24,8 +37,22 @@ public:
 
     // The names in `folder`, listed once; nullptr when it cannot be listed.
     const std::vector<std::string>* Names(const std::filesystem::path& folder);
-    // How many folders were listed (for tests and measurements).
+    // How many folders were listed, and how many whole files were given again without reading
+    // (for tests and measurements).
     int Listed() const { return listed_; }
+    int Reused() const { return reused_; }
+
+    // A whole file this operation read before, while the file is still the same (the check
+    // and the plan of an export read the same track files, and its commit compares them);
+    // nullptr when it was not read or has changed since. Up to kRememberedBytes in all are kept.
+    std::shared_ptr<const std::vector<std::uint8_t>> Remembered(const std::filesystem::path& file,
+                                                                const TFileIdentity& now) const;
+    void Remember(const std::filesystem::path& file, const TFileIdentity& read,
+                  std::shared_ptr<const std::vector<std::uint8_t>> content);
+    static constexpr std::size_t kRememberedBytes = 64u << 20;
+
+    // The real path of `folder` as std::filesystem::weakly_canonical gives it, worked out once.
+    std::filesystem::path RealFolder(const std::filesystem::path& folder, std::error_code& ec);
 
     // The listings in force on this thread, or nullptr.
     static TFolderListings* Current();
@@ -35,8 +62,18 @@ public:
 private:
     TFolderListings* outer_;
     std::map<std::filesystem::path, std::optional<std::vector<std::string>>> folders_;
+    std::map<std::filesystem::path, std::filesystem::path> realFolders_;
+    std::map<std::filesystem::path, std::pair<TFileIdentity, std::shared_ptr<const std::vector<std::uint8_t>>>> files_;
+    std::size_t rememberedBytes_ = 0;
+    mutable int reused_ = 0;
     int listed_ = 0;
 };
+
+// The real path of `path`, as std::filesystem::weakly_canonical: links, "." and ".." resolved,
+// a tail that does not exist kept as given. Inside an operation's listings the real path of each
+// folder is worked out once (resolving a path asks the system about every folder on the way),
+// and only the last name is looked at again; a link there is followed as always.
+std::filesystem::path RealPath(const std::filesystem::path& path, std::error_code& ec);
 
 // `path` relative to `folder` when it lies strictly inside it (the folder itself does not),
 // else empty. Both are taken as text: "." and ".." components and trailing separators are

@@ -269,6 +269,7 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
     }
     if (!remove.empty()) {
         SyncFolder(folder);
+        TFolderListings::ForgetAll();
     }
     for (const auto& sub : below) {
         Sweep(sub, depth - 1, swept, false);
@@ -452,12 +453,14 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
 }
 
 int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
-    const ForgetListings forget;
     const std::filesystem::path realHome = RealFolder(home);
     const std::filesystem::path journal = realHome / kJournalName;
     int completed = 0;
     struct stat st {};
     if (::lstat(journal.c_str(), &st) == 0) {
+        // Finishing an earlier change renames and removes names; a folder found clean changes
+        // nothing, and the operation's listings stay good.
+        const ForgetListings forget;
         std::string text;
         if (S_ISREG(st.st_mode) && st.st_size <= kJournalMaxSize) {
             const Bytes bytes = ReadWholeFile(journal);

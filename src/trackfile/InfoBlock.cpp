@@ -3,6 +3,7 @@
 #include "io/Errors.h"
 #include "model/KnownTracks.h"
 
+#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -272,10 +273,13 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
     const std::string created = preview.Created;
     preview = TGp2Info{};
     preview.Created = created;
-    if (!io::FileExists(path)) {
+    // One look at the file for both questions: a folder of a thousand previews asks them a
+    // thousand times.
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
         return;
     }
-    if (io::IsReadOnly(path)) {
+    if ((st.st_mode & S_IWUSR) == 0) {
         messages.Error("File is read-only");
         return;
     }

@@ -49,7 +49,7 @@ TTrackSource ReadTrackSource(const std::string& gameDir, int slotNumber, const s
         return source;
     }
     std::error_code ec;
-    source.RealPath = std::filesystem::weakly_canonical(source.Path, ec);
+    source.RealPath = io::RealPath(source.Path, ec);
     if (const io::Bytes* content = planned != nullptr ? planned->Planned(source.RealPath) : nullptr) {
         source.Content = *content; // an earlier slot's copy replaced this file
     } else {

@@ -7,6 +7,10 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 
+#include <chrono>
+#include <fstream>
+#include <thread>
+
 using namespace circuiteer;
 using circuiteer::fixtures::BytesOf;
 using circuiteer::fixtures::ErrorOf;
@@ -101,4 +105,28 @@ TEST(ReplaceFileContent, AFailureBeforeTheCommitLeavesTheOldFile) {
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path()),
                             std::filesystem::directory_iterator()),
               1);
+}
+
+// Inside an operation a settled file is read once; every change after that read is seen, and a
+// file written in the last moments is never taken from memory (its times may not move again).
+TEST(ReadWholeFile, AnOperationReadsASettledFileOnceAndSeesEveryChange) {
+    TempDir dir;
+    const auto rewrite = [](const std::filesystem::path& file, const char* text) {
+        std::ofstream out(file, std::ios::binary | std::ios::in | std::ios::out);
+        out << text; // in place: same file, same size
+    };
+    WriteBytes(dir / "settled.dat", BytesOf("aaaa"));
+    std::this_thread::sleep_for(std::chrono::milliseconds(3100));
+    WriteBytes(dir / "fresh.dat", BytesOf("cccc"));
+    io::TFolderListings operation;
+    EXPECT_EQ(io::ReadWholeFile(dir / "settled.dat"), BytesOf("aaaa"));
+    EXPECT_EQ(io::ReadWholeFile(dir / "settled.dat"), BytesOf("aaaa"));
+    EXPECT_EQ(operation.Reused(), 1);
+    rewrite(dir / "settled.dat", "bbbb");
+    EXPECT_EQ(io::ReadWholeFile(dir / "settled.dat"), BytesOf("bbbb"));
+
+    EXPECT_EQ(io::ReadWholeFile(dir / "fresh.dat"), BytesOf("cccc"));
+    rewrite(dir / "fresh.dat", "dddd");
+    EXPECT_EQ(io::ReadWholeFile(dir / "fresh.dat"), BytesOf("dddd"));
+    EXPECT_EQ(operation.Reused(), 1);
 }

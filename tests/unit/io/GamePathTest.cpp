@@ -94,3 +94,34 @@ TEST(FolderListings, AnOperationListsEachFolderOnceAndACommitForgetsTheListings)
     WriteBytes(dir / "gp2.exe", BytesOf("x"));
     EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "GP2.EXE"), dir / "gp2.exe");
 }
+
+// Real paths within an operation (folders worked out once) are the ones the library gives.
+TEST(RealPath, AgreesWithWeaklyCanonicalWithinAnOperationAndWithout) {
+    TempDir dir;
+    WriteBytes(dir / "game/circuits/a.dat", BytesOf("x"));
+    WriteBytes(dir / "elsewhere/b.dat", BytesOf("x"));
+    std::filesystem::create_symlink(dir / "elsewhere/b.dat", dir / "game/circuits/link.dat");
+    std::filesystem::create_symlink(dir / "elsewhere", dir / "game/jams");
+    std::filesystem::create_symlink("../circuits/a.dat", dir / "game/circuits/rel.dat");
+    const std::vector<std::filesystem::path> paths = {
+        dir / "game/circuits/a.dat",       dir / "game/circuits/link.dat",  dir / "game/circuits/rel.dat",
+        dir / "game/jams/b.dat",           dir / "game/jams/missing.dat",   dir / "game/circuits/",
+        dir / "game/./circuits/../circuits/a.dat", dir / "game/missing/deeper/x.dat", dir / "game",
+        dir / "game/circuits/a.dat/..",
+    };
+    io::TFolderListings operation;
+    for (int round = 0; round < 2; ++round) { // the second round answers from what the first worked out
+        for (const auto& path : paths) {
+            std::error_code expectedError;
+            const auto expected = std::filesystem::weakly_canonical(path, expectedError);
+            std::error_code ec;
+            EXPECT_EQ(io::RealPath(path, ec), expected) << path;
+            EXPECT_EQ(static_cast<bool>(ec), static_cast<bool>(expectedError)) << path;
+        }
+    }
+    // A link put in the place of a file in the same operation is followed.
+    std::filesystem::remove(dir / "game/circuits/a.dat");
+    std::filesystem::create_symlink(dir / "elsewhere/b.dat", dir / "game/circuits/a.dat");
+    std::error_code ec;
+    EXPECT_EQ(io::RealPath(dir / "game/circuits/a.dat", ec), std::filesystem::weakly_canonical(dir / "elsewhere/b.dat"));
+}

@@ -1,0 +1,451 @@
+#!/usr/bin/env bash
+# The performance table: builds an optimised Circuiteer and measures what players wait for,
+# each against a plain reference doing the same bytes' work, and writes docs/performance.md
+# (with the cost curve as docs/performance-curve.png).
+#
+#   bench/run.sh            every row, the cost curve at 1x, 10x and 100x, the micro-benchmarks
+#   bench/run.sh --quick    fewer rounds and no 100x step (a few minutes; for trying the script)
+#
+# Measures are whole processes timed by hyperfine. A and B run in rounds, one after the other in
+# each round; a round's ratio is A's median over B's (wall) and A's user+system over B's (cpu),
+# and the table shows the median of the rounds' ratios, so a busy moment of the machine falls on
+# both sides of the same pair. Run it on a quiet machine: the load average is noted.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100)
+if [[ "${1:-}" == "--quick" ]]; then
+  rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10)
+fi
+
+scripts/install-deps.sh --bench
+
+stage() { echo "== $1 ($(date +%T))" >&2; }
+
+stage "release build"
+cmake --preset release -DCIRCUITEER_BUILD_BENCH=ON >/dev/null
+cmake --build --preset release >/dev/null
+bin=$root/build/release
+cli=$bin/src/cli/circuiteer-cli
+gui=$bin/src/ui/circuiteer
+
+work=$(mktemp -d "${TMPDIR:-/tmp}/circuiteer-bench.XXXXXX")
+xvfb_pid=""
+cleanup() {
+  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
+export CIRCUITEER_DATA_DIR=$work/library
+mkdir -p "$HOME"
+load_before=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# ---------------------------------------------------------------------------------------------
+# Fixtures: a sandbox game, two seasons whose sixteen track files all differ, track folders.
+
+# make_game DIR N: a sandbox game whose circuits folder holds N track files (its sixteen and
+# copies), with two TrackSets beside it: A (the sandbox's tracks) and B (sixteen other tracks).
+make_game() {
+  local dir=$1 n=$2 i name
+  "$cli" sandbox "$dir/game" >/dev/null
+  mkdir -p "$dir/seasonA" "$dir/seasonB"
+  i=0
+  for f in "$dir"/game/circuits/*.dat; do
+    i=$((i + 1)); name=$(printf %02d "$i")
+    cp "$f" "$dir/seasonA/a$name.dat"
+    cp "$f" "$dir/seasonB/b$name.dat"
+    "$cli" setup "$dir/seasonB/b$name.dat" FrontWing=$((i + 20)) >/dev/null
+  done
+  for ((i = 17; i <= n; i++)); do
+    cp "$dir/seasonA/a$(printf %02d $(((i - 1) % 16 + 1))).dat" "$dir/game/circuits/x$(printf %04d "$i").dat"
+  done
+  "$cli" --game "$dir/game" import "$dir/installed" >/dev/null
+  local a=() b=()
+  for i in $(seq 1 16); do
+    name=$(printf %02d "$i")
+    a+=("$i:TrackFile=$dir/seasonA/a$name.dat")
+    b+=("$i:TrackFile=$dir/seasonB/b$name.dat")
+  done
+  for s in A B; do cp "$dir/installed.set" "$dir/$s.set"; cp "$dir/installed.snf" "$dir/$s.snf"; done
+  "$cli" edit "$dir/A" "${a[@]}" >/dev/null
+  "$cli" edit "$dir/B" "${b[@]}" >/dev/null
+  # Exporting one season and then the other alternates every track file (backups already made).
+  "$cli" --game "$dir/game" --yes export "$dir/B" >/dev/null
+  "$cli" --game "$dir/game" --yes export "$dir/A" >/dev/null
+  "$cli" --game "$dir/game" import "$dir/installed" >/dev/null
+  # The alternating commands: ours and the copy of the same files.
+  cat >"$dir/export-other.sh" <<EOF
+if [ -e "$dir/on-b" ]; then rm "$dir/on-b"; s=A; else : >"$dir/on-b"; s=B; fi
+exec "$cli" --game "$dir/game" --yes export "$dir/\$s" >/dev/null
+EOF
+  cat >"$dir/copy-other.sh" <<EOF
+if [ -e "$dir/cp-b" ]; then rm "$dir/cp-b"; s=a; S=A; else : >"$dir/cp-b"; s=b; S=B; fi
+mkdir -p "$dir/copies"
+i=0
+for f in "$dir"/season\$S/*.dat; do i=\$((i+1)); cp "\$f" "$dir/copies/f1ct\$(printf %02d \$i).dat"; done
+exec sync -f "$dir/copies"
+EOF
+  # The sixteen files the season check reads, for its reference.
+  (cd "$dir/game/circuits" && ls f1ct*.dat | sed "s|^|$dir/game/circuits/|") >"$dir/season-tracks.txt"
+}
+
+# make_folder DIR N: N track files (copies of the sandbox's sixteen).
+make_folder() {
+  local dir=$1 n=$2 i
+  mkdir -p "$dir"
+  for ((i = 1; i <= n; i++)); do
+    cp "$fixtures/seasonA/a$(printf %02d $(((i - 1) % 16 + 1))).dat" "$dir/t$(printf %05d "$i").dat"
+  done
+}
+
+stage "fixtures"
+fixtures=$work/x1
+make_game "$fixtures" 16
+make_folder "$work/folder1000" 1000
+head -c $((256 << 20)) /dev/urandom >"$work/big.bin"
+"$cli" --game "$fixtures/game" season pack "$fixtures/B" "$work/B.gp2season" >/dev/null
+cat >"$work/install.sh" <<EOF
+rm -rf "$work/library"
+exec "$cli" --game "$fixtures/game" --yes season install "$work/B.gp2season" >/dev/null
+EOF
+cat >"$work/unzip.sh" <<EOF
+rm -rf "$work/unzipped"
+exec unzip -q "$work/B.gp2season" -d "$work/unzipped"
+EOF
+"$cli" --game "$fixtures/game" season pack "$fixtures/A" "$work/A.gp2season" >/dev/null
+# A season is named after its set file when the set has no name: "A" and "B".
+season_a=A season_b=B
+
+# ---------------------------------------------------------------------------------------------
+# Measuring.
+
+results=$work/results.tsv # id, A ms, B ms, wall ratio, cpu ratio
+: >"$results"
+
+median() { sort -g | awk '{v[NR]=$1} END{ if (NR==0) {print "nan"; exit} if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2 }'; }
+
+# pair ID ROUNDS RUNS A B [PREPARE]: A and B timed in rounds; one line into $results.
+pair() {
+  local id=$1 nrounds=$2 nruns=$3 a=$4 b=$5 prep=${6:-}
+  local csv=$work/round.csv r
+  local wall=() cpu=() ams=() bms=()
+  for ((r = 1; r <= nrounds; r++)); do
+    local args=(-N --style none -w 1 -r "$nruns" --export-csv "$csv")
+    [[ -n "$prep" ]] && args+=(--prepare "$prep")
+    hyperfine "${args[@]}" "$a" "$b" >/dev/null
+    # command,mean,stddev,median,user,system,min,max — read from the end (commands hold commas).
+    local line_a line_b
+    line_a=$(sed -n 2p "$csv"); line_b=$(sed -n 3p "$csv")
+    local ma ua sa mb ub sb
+    read -r ma ua sa <<<"$(awk -F, '{print $(NF-4), $(NF-3), $(NF-2)}' <<<"$line_a")"
+    read -r mb ub sb <<<"$(awk -F, '{print $(NF-4), $(NF-3), $(NF-2)}' <<<"$line_b")"
+    ams+=("$ma"); bms+=("$mb")
+    wall+=("$(awk -v a="$ma" -v b="$mb" 'BEGIN{print a/b}')")
+    cpu+=("$(awk -v a="$ua" -v b="$ub" -v c="$sa" -v d="$sb" 'BEGIN{print (a+c)/(b+d)}')")
+  done
+  printf '%s\t%.1f\t%.1f\t%.2f\t%.2f\n' "$id" \
+    "$(printf '%s\n' "${ams[@]}" | median | awk '{print $1*1000}')" \
+    "$(printf '%s\n' "${bms[@]}" | median | awk '{print $1*1000}')" \
+    "$(printf '%s\n' "${wall[@]}" | median)" "$(printf '%s\n' "${cpu[@]}" | median)" >>"$results"
+  echo "   $(tail -1 "$results")" >&2
+}
+
+g=$fixtures/game
+tracks16=$(tr '\n' ' ' <"$fixtures/season-tracks.txt")
+files1000=$(ls "$work"/folder1000/*.dat | tr '\n' ' ')
+
+stage "P1 import"
+pair P1 "$rounds" "$runs" "$cli --game $g import $work/imported" "$cli --version"
+stage "P2 export of the installed season"
+pair P2 "$rounds" "$runs" "$cli --game $g --yes export $fixtures/installed" \
+  "sh -c 'cp $g/GP2.EXE $g/f1gstate.sav $tracks16 $work/copy18/ && sync -f $work/copy18'" "mkdir -p $work/copy18"
+mkdir -p "$work/copy18"
+stage "P2w export alternating two seasons"
+pair P2w "$rounds" "$runs" "sh $fixtures/export-other.sh" "sh $fixtures/copy-other.sh"
+"$cli" --game "$g" --yes export "$fixtures/installed" >/dev/null
+stage "P3 info of 1,000 track files"
+pair P3 "$rounds" "$runs" "$cli info $work/folder1000 --json" "tail -q -c 4 $files1000"
+stage "P3v info --verify of 1,000 track files"
+pair P3v "$rounds" "$runs" "$cli info --verify $work/folder1000" "cat $files1000"
+stage "P4 checksum of 256 MB"
+pair P4 "$rounds" 3 "$cli checksum $work/big.bin" "cat $work/big.bin"
+stage "P6 season check"
+pair P6 "$rounds" "$runs" "$cli --game $g check" "cat $tracks16"
+stage "P7 season install and switch"
+pair P7i "$rounds" "$runs" "sh $work/install.sh" "sh $work/unzip.sh"
+"$cli" --game "$g" --yes season install "$work/B.gp2season" >/dev/null
+"$cli" --game "$g" --yes season install "$work/A.gp2season" >/dev/null
+cat >"$work/switch.sh" <<EOF
+if [ -e "$work/on-b" ]; then rm "$work/on-b"; s="$season_a"; else : >"$work/on-b"; s="$season_b"; fi
+exec "$cli" --game "$g" --yes season switch --force "\$s" >/dev/null
+EOF
+pair P7s "$rounds" "$runs" "sh $work/switch.sh" "sh $fixtures/copy-other.sh"
+
+# Peak memory of the checksum (the file is read in blocks, never whole).
+peak_checksum=$(/usr/bin/time -f %M "$cli" checksum "$work/big.bin" 2>&1 >/dev/null | tail -1)
+peak_cat=$(/usr/bin/time -f %M cat "$work/big.bin" 2>&1 >/dev/null | tail -1)
+peak_version=$(/usr/bin/time -f %M "$cli" --version 2>&1 >/dev/null | tail -1)
+
+# ---------------------------------------------------------------------------------------------
+# System calls of each measured command: how many, and how many moved a single byte.
+
+syscalls=$work/syscalls.tsv
+: >"$syscalls"
+trace() {
+  local id=$1; shift
+  local summary=$work/strace-c.txt calls=$work/strace-io.txt
+  strace -f -c -o "$summary" "$@" >/dev/null 2>&1 || true
+  strace -f -e trace=read,pread64,write,pwrite64 -o "$calls" "$@" >/dev/null 2>&1 || true
+  local count
+  count() { awk -v n="$1" '$NF==n {print $4; f=1} END{if(!f) print 0}' "$summary"; }
+  local single
+  single=$(grep -cE '^[0-9]+ +(read|pread64|write|pwrite64)\(.*\) = 1$|^(read|pread64|write|pwrite64)\(.*\) = 1$' "$calls" || true)
+  printf '%s\t%s\t%s\t%s\t%s\t%s\t%s\t%s\n' "$id" "$(awk '$NF=="total"{print $4}' "$summary")" \
+    "$(count openat)" "$(count getdents64)" "$(count readlink)" "$(count newfstatat)" \
+    "$(( $(count read) + $(count pread64) ))" "$single" >>"$syscalls"
+}
+stage "system calls"
+trace P1 "$cli" --game "$g" import "$work/imported"
+trace P2 "$cli" --game "$g" --yes export "$fixtures/installed"
+trace P2w sh "$fixtures/export-other.sh"
+trace P3 "$cli" info "$work/folder1000" --json
+trace P3v "$cli" info --verify "$work/folder1000"
+trace P4 "$cli" checksum "$work/big.bin"
+trace P6 "$cli" --game "$g" check
+trace P7i sh "$work/install.sh"
+trace P7s sh "$work/switch.sh"
+"$cli" --game "$g" --yes export "$fixtures/installed" >/dev/null
+
+# ---------------------------------------------------------------------------------------------
+# The cost curve: 16, 160 and 1,600 track files in the game folder, in the folder previewed,
+# and installed seasons in the library (one per 16 files).
+
+curve=$work/curve.tsv # scale, files, P2w ms, P3 ms, P6 ms, P7i ms, P7s ms and the references
+: >"$curve"
+for scale in "${scales[@]}"; do
+  n=$((16 * scale))
+  stage "cost curve: $n files"
+  dir=$work/curve$n
+  make_game "$dir" "$n"
+  make_folder "$dir/folder" "$n"
+  export CIRCUITEER_DATA_DIR=$dir/library
+  for s in A B; do
+    "$cli" --game "$dir/game" season pack "$dir/$s" "$dir/$s.gp2season" >/dev/null
+    "$cli" --game "$dir/game" --yes season install "$dir/$s.gp2season" >/dev/null
+  done
+  for ((k = 3; k <= scale; k++)); do # more seasons in the library: copies of A under other names
+    cp "$dir/A.set" "$dir/S$k.set"; cp "$dir/A.snf" "$dir/S$k.snf"
+    "$cli" --game "$dir/game" season pack "$dir/S$k" "$dir/S$k.gp2season" >/dev/null
+    "$cli" --game "$dir/game" --yes season install "$dir/S$k.gp2season" >/dev/null
+  done
+  na=A nb=B
+  cat >"$dir/switch.sh" <<EOF
+if [ -e "$dir/sw-b" ]; then rm "$dir/sw-b"; s="$na"; else : >"$dir/sw-b"; s="$nb"; fi
+exec "$cli" --game "$dir/game" --yes season switch --force "\$s" >/dev/null
+EOF
+  cat >"$dir/install.sh" <<EOF
+exec "$cli" --game "$dir/game" --yes season install "$dir/B.gp2season" >/dev/null
+EOF
+  cat >"$dir/unzip.sh" <<EOF
+rm -rf "$dir/unzipped"
+exec unzip -q "$dir/B.gp2season" -d "$dir/unzipped"
+EOF
+  tracks=$(cd "$dir/game/circuits" && ls f1ct*.dat | sed "s|^|$dir/game/circuits/|" | tr '\n' ' ')
+  folder_files=$(ls "$dir"/folder/*.dat | tr '\n' ' ')
+  : >"$results.curve"
+  results_saved=$results results=$results.curve
+  pair P2w "$curve_rounds" "$curve_runs" "sh $dir/export-other.sh" "sh $dir/copy-other.sh"
+  "$cli" --game "$dir/game" --yes export "$dir/installed" >/dev/null
+  pair P3 "$curve_rounds" "$curve_runs" "$cli info $dir/folder --json" "tail -q -c 4 $folder_files"
+  pair P6 "$curve_rounds" "$curve_runs" "$cli --game $dir/game check" "cat $tracks"
+  pair P7i "$curve_rounds" "$curve_runs" "sh $dir/install.sh" "sh $dir/unzip.sh"
+  pair P7s "$curve_rounds" "$curve_runs" "sh $dir/switch.sh" "sh $dir/copy-other.sh"
+  results=$results_saved
+  awk -v s="$scale" -v n="$n" '{a[NR]=$2; b[NR]=$3} END{printf "%s\t%s", s, n; for (i=1;i<=NR;i++) printf "\t%s\t%s", a[i], b[i]; printf "\n"}' \
+    "$results.curve" >>"$curve"
+  export CIRCUITEER_DATA_DIR=$work/library
+  rm -rf "$dir"
+done
+
+# ---------------------------------------------------------------------------------------------
+# The desktop program (P5) and the track folder in the selection dialog, under Xvfb.
+
+p5=$work/p5.tsv folder_gui=$work/folder-gui.txt
+: >"$p5"; : >"$folder_gui"
+if [[ -x "$bin/bench/gui/circuiteer-firstmap" ]]; then
+  stage "P5 the desktop program's start"
+  display=:$((90 + RANDOM % 9))
+  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  sleep 1
+  export DISPLAY=$display
+  # The program beside a config.ini naming the sandbox game, as a player's would be.
+  mkdir -p "$work/app"
+  cp "$gui" "$work/app/circuiteer"
+  printf '; Circuiteer\r\nGameDir=%s/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' "$g" >"$work/app/config.ini"
+  for ((r = 1; r <= 10; r++)); do
+    a=$("$bin/bench/gui/circuiteer-firstmap" --maps 2 --settle-ms 500 -- "$work/app/circuiteer")
+    b=$("$bin/bench/gui/circuiteer-firstmap" --maps 1 --settle-ms 500 -- "$bin/bench/gui/circuiteer-empty-window")
+    printf '%s\t%s\t%s\t%s\n' "$(jq .first_map_ms <<<"$a")" "$(jq .peak_rss_kb <<<"$a")" \
+      "$(jq .first_map_ms <<<"$b")" "$(jq .peak_rss_kb <<<"$b")" >>"$p5"
+  done
+  if [[ -x "$bin/bench/gui/circuiteer-trackfolder-bench" ]]; then
+    stage "the track selection dialog on 10,000 files"
+    mkdir -p "$work/folder10000"
+    for ((i = 1; i <= 10000; i++)); do # links: the folder's size is what is measured here
+      ln "$fixtures/seasonA/a$(printf %02d $(((i - 1) % 16 + 1))).dat" "$work/folder10000/t$(printf %05d "$i").dat"
+    done
+    for n in 1000 10000; do
+      f=$work/folder$n
+      QT_QPA_PLATFORM=offscreen "$bin/bench/gui/circuiteer-trackfolder-bench" --details "$f" >>"$folder_gui" || true
+    done
+  fi
+  kill "$xvfb_pid" 2>/dev/null || true
+  xvfb_pid=""
+fi
+
+# ---------------------------------------------------------------------------------------------
+# Micro-benchmarks of the core steps.
+
+stage "micro-benchmarks"
+micro=$work/micro.csv
+"$bin/bench/circuiteer_bench" --benchmark_format=csv --benchmark_min_time=0.2 >"$micro" 2>/dev/null || true
+
+load_after=$(cut -d' ' -f1-3 /proc/loadavg)
+
+# ---------------------------------------------------------------------------------------------
+# The page.
+
+stage "docs/performance.md"
+goal() {
+  case $1 in
+    P1) echo "≤ 1.15× cpu, ≤ 1.3× wall" ;;
+    P2) echo "≤ 1×" ;;
+    P2w) echo "≤ 1.3× wall" ;;
+    P3) echo "≤ 1.3×" ;;
+    P3v) echo "≤ 1×" ;;
+    P4) echo "≤ 2.8×" ;;
+    P6 | P7i | P7s) echo "≤ 1.5×" ;;
+  esac
+}
+measure() {
+  case $1 in
+    P1) echo "\`import\` on the sandbox (5.7 MB GP2.EXE)|\`circuiteer-cli --version\`" ;;
+    P2) echo "\`export\` of the season already installed (nothing to write)|\`cp\` of the same 18 files + \`sync -f\`" ;;
+    P2w) echo "\`export\` alternating two seasons that differ in every track file|\`cp\` of the same 16 files + \`sync -f\`" ;;
+    P3) echo "\`info DIR --json\` on 1,000 track files|\`tail -q -c 4\` of the same files" ;;
+    P3v) echo "\`info --verify DIR\` on 1,000 track files|\`cat\` of them" ;;
+    P4) echo "\`checksum\` of 256 MB|\`cat\` of it" ;;
+    P6) echo "season check (\`check\`) of the installed season|\`cat\` of its sixteen tracks" ;;
+    P7i) echo "\`season install\` of a 16-track pack|\`unzip\` of it" ;;
+    P7s) echo "\`season switch\` alternating two seasons|\`cp\` of their files + \`sync -f\`" ;;
+  esac
+}
+commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo "+changes")
+{
+  echo "# Performance"
+  echo
+  echo "Produced by \`bench/run.sh\` on $(date -u +%Y-%m-%d) from commit $commit. Do not edit the measured"
+  echo "parts by hand: run the script again. The notes at the end come from \`bench/performance-notes.md\`."
+  echo
+  echo "Machine: $(nproc) cores ($(grep -m1 'model name' /proc/cpuinfo | cut -d: -f2 | sed 's/^ //')),"
+  echo "$(awk '/MemTotal/{printf "%.0f GiB", $2/1048576}' /proc/meminfo), Linux $(uname -r), $(. /etc/os-release && echo "$PRETTY_NAME"),"
+  echo "$(hyperfine --version). Load average before: $load_before; after: $load_after."
+  echo "Each row: $rounds rounds of $runs runs of A and of B (after a warm-up run); the ratio is the median of the rounds' ratios."
+  echo
+  echo "| id | measure (A) | reference (B) | A ms | B ms | wall A/B | cpu A/B | goal |"
+  echo "|---|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r id ams bms w c; do
+    IFS='|' read -r m ref <<<"$(measure "$id")"
+    echo "| $id | $m | $ref | $ams | $bms | ${w}× | ${c}× | $(goal "$id") |"
+  done <"$results"
+  if [[ -s "$p5" ]]; then
+    awk -F'\t' '{print $1}' "$p5" | median >"$work/a1"; awk -F'\t' '{print $3}' "$p5" | median >"$work/b1"
+    awk -F'\t' '{print $2}' "$p5" | median >"$work/a2"; awk -F'\t' '{print $4}' "$p5" | median >"$work/b2"
+    echo "| P5 | desktop program: first window mapped | an empty Qt 6 window | $(cat "$work/a1") | $(cat "$work/b1") | $(awk -v a="$(cat "$work/a1")" -v b="$(cat "$work/b1")" 'BEGIN{printf "%.2f", a/b}')× | | ≤ 1.1× |"
+    echo "| P5m | desktop program: peak RSS (MB) | an empty Qt 6 window | $(awk -v a="$(cat "$work/a2")" 'BEGIN{printf "%.1f", a/1024}') | $(awk -v b="$(cat "$work/b2")" 'BEGIN{printf "%.1f", b/1024}') | $(awk -v a="$(cat "$work/a2")" -v b="$(cat "$work/b2")" 'BEGIN{printf "%.2f", a/b}')× | | ≤ 1.25× |"
+  fi
+  echo
+  echo "P5 is the median of 10 starts under Xvfb (no window manager): the time from starting the program to the"
+  echo "first window it maps, and its peak resident memory half a second after its main window is mapped."
+  echo "The desktop program starts with a sandbox game configured, so it has imported the game's season."
+  echo
+  echo "Peak memory of \`checksum\` on 256 MB: $((peak_checksum / 1024)) MB (\`cat\`: $((peak_cat / 1024)) MB; \`circuiteer-cli --version\`: $((peak_version / 1024)) MB)."
+  echo
+  echo "## System calls of each measured command"
+  echo
+  echo "Counted by \`strace -f -c\` (one run, on the same fixtures); \"1-byte\" counts reads and writes that moved one byte."
+  echo
+  echo "| id | all | openat | getdents64 | readlink | newfstatat | read + pread64 | 1-byte |"
+  echo "|---|---|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r id all o g2 rl st rd one; do
+    echo "| $id | $all | $o | $g2 | $rl | $st | $rd | $one |"
+  done <"$syscalls"
+  echo
+  echo "## The cost curve"
+  echo
+  echo "The same measures as the game folder, the previewed folder and the season library grow: 16, 160 and"
+  echo "1,600 track files in the game's circuits folder and in the folder previewed; 2, 10 and 100 seasons"
+  echo "installed. A season has sixteen slots whatever the folders hold, so a flat line is the goal for"
+  echo "export, check, install and switch, and a line that grows with the files for the preview."
+  echo "Times in ms (A / B), $curve_rounds rounds of $curve_runs runs."
+  echo
+  echo "| files | P2w export | P3 info | P6 check | P7i install | P7s switch |"
+  echo "|---|---|---|---|---|---|"
+  while IFS=$'\t' read -r s n a1 b1 a2 b2 a3 b3 a4 b4 a5 b5; do
+    echo "| $n | $a1 / $b1 | $a2 / $b2 | $a3 / $b3 | $a4 / $b4 | $a5 / $b5 |"
+  done <"$curve"
+  echo
+  echo "![The cost curve](performance-curve.png)"
+  if [[ -s "$folder_gui" ]]; then
+    echo
+    echo "## The track selection dialog on a large folder"
+    echo
+    echo "\`circuiteer-trackfolder-bench --details DIR\` (offscreen): the longest time the event loop was blocked"
+    echo "while the folder was listed and its previews filled, then while scrolling to its end."
+    echo
+    echo '```'
+    cat "$folder_gui"
+    echo '```'
+  fi
+  echo
+  echo "## Micro-benchmarks"
+  echo
+  echo "Google Benchmark (\`build/release/bench/circuiteer_bench\`), release build."
+  echo
+  echo "| benchmark | time per iteration | throughput |"
+  echo "|---|---|---|"
+  awk -F, 'NR>1 && $1 !~ /^"?name/ {
+      name=$1; gsub(/"/, "", name); t=$4; unit=$5; gsub(/"/, "", unit); bps=$6;
+      thr = (bps != "" && bps+0 > 0) ? sprintf("%.0f MB/s", bps/1e6) : "";
+      printf "| %s | %.3g %s | %s |\n", name, t, unit, thr }' "$micro"
+  echo
+  if [[ -f bench/performance-notes.md ]]; then
+    cat bench/performance-notes.md
+  fi
+} >docs/performance.md
+
+# The plot: A's time against the files, one line per measure, log scales.
+gnuplot <<EOF
+set terminal pngcairo size 900,560 font "DejaVu Sans,11"
+set output "docs/performance-curve.png"
+set title "Cost as the folders grow (A: Circuiteer, dashed B: the reference)"
+set xlabel "track files in the game / folder"
+set ylabel "ms (median)"
+set logscale xy
+set key left top
+set grid
+plot "$curve" using 2:3 with linespoints lw 2 lc 1 title "P2w export", \
+     "" using 2:4 with lines dt 2 lc 1 notitle, \
+     "" using 2:5 with linespoints lw 2 lc 2 title "P3 info", \
+     "" using 2:6 with lines dt 2 lc 2 notitle, \
+     "" using 2:7 with linespoints lw 2 lc 3 title "P6 check", \
+     "" using 2:8 with lines dt 2 lc 3 notitle, \
+     "" using 2:9 with linespoints lw 2 lc 4 title "P7i install", \
+     "" using 2:10 with lines dt 2 lc 4 notitle, \
+     "" using 2:11 with linespoints lw 2 lc 7 title "P7s switch", \
+     "" using 2:12 with lines dt 2 lc 7 notitle
+EOF
+stage "done: docs/performance.md, docs/performance-curve.png"
