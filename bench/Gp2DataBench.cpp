@@ -3,9 +3,11 @@
 #include "app/MainOperations.h"
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/Recognition.h"
+#include "io/ByteFile.h"
 #include "sandbox/Sandbox.h"
 
 #include <benchmark/benchmark.h>
+#include <cstdint>
 #include <cstdlib>
 #include <filesystem>
 
@@ -37,11 +39,17 @@ struct Game {
     Quiet quiet;
 };
 
+// Reading the names and the three small tables of the sixteen slots: open GP2.EXE, recognise
+// its build, walk the names region a block at a time. The bytes are the names region's.
 void ImportGp2Data(benchmark::State& s) {
     Game game;
+    const io::Bytes exe = io::ReadWholeFile(game.dir / gp2exe::kGp2ExeName);
+    const auto region = static_cast<std::int64_t>(
+        gp2exe::MeasureNamesRegion(exe, static_cast<std::size_t>(game.state.Gp2Offsets.NamesOffset)));
     for (auto _ : s) {
         benchmark::DoNotOptimize(gp2exe::ImportGp2Data(game.state.GameDir(), game.state.Set, game.quiet));
     }
+    s.SetBytesProcessed(s.iterations() * region);
 }
 
 void ImportAll(benchmark::State& s) {
@@ -75,4 +83,3 @@ BENCHMARK(ImportGp2Data)->Unit(benchmark::kMillisecond);
 BENCHMARK(ImportAll)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportData)->Unit(benchmark::kMillisecond);
 BENCHMARK(ExportAll)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
