@@ -127,14 +127,20 @@ results=$work/results.tsv # id, A ms, B ms, wall ratio, cpu ratio
 median() { sort -g | awk '{v[NR]=$1} END{ if (NR==0) {print "nan"; exit} if (NR%2) print v[(NR+1)/2]; else print (v[NR/2]+v[NR/2+1])/2 }'; }
 
 # pair ID ROUNDS RUNS A B [PREPARE]: A and B timed in rounds; one line into $results.
+# PAIR_OPTIONS: more hyperfine options for this pair.
 pair() {
   local id=$1 nrounds=$2 nruns=$3 a=$4 b=$5 prep=${6:-}
   local csv=$work/round.csv r
   local wall=() cpu=() ams=() bms=()
   for ((r = 1; r <= nrounds; r++)); do
-    local args=(-N --style none -w 1 -r "$nruns" --export-csv "$csv")
+    local args=(-N --style none -w 1 -r "$nruns" --export-csv "$csv" ${PAIR_OPTIONS:-})
     [[ -n "$prep" ]] && args+=(--prepare "$prep")
-    hyperfine "${args[@]}" "$a" "$b" >/dev/null
+    # hyperfine's warnings about outliers are noise here (the rounds take care of them); its
+    # errors are shown.
+    if ! hyperfine "${args[@]}" "$a" "$b" >/dev/null 2>"$work/hyperfine.err"; then
+      cat "$work/hyperfine.err" >&2
+      return 1
+    fi
     # command,mean,stddev,median,user,system,min,max — read from the end (commands hold commas).
     local line_a line_b
     line_a=$(sed -n 2p "$csv"); line_b=$(sed -n 3p "$csv")
@@ -170,7 +176,9 @@ pair P3 "$rounds" "$runs" "$cli info $work/folder1000 --json" "tail -q -c 4 $fil
 stage "P3v info --verify of 1,000 track files"
 pair P3v "$rounds" "$runs" "$cli info --verify $work/folder1000" "cat $files1000"
 stage "P4 checksum of 256 MB"
-pair P4 "$rounds" 3 "$cli checksum $work/big.bin" "cat $work/big.bin"
+# The words of all 256 MB are computed and shown; the command then says the file is larger than
+# any file of the game it checks and exits 1 (hence -i).
+PAIR_OPTIONS=-i pair P4 "$rounds" 3 "$cli checksum $work/big.bin" "cat $work/big.bin"
 stage "P6 season check"
 pair P6 "$rounds" "$runs" "$cli --game $g check" "cat $tracks16"
 stage "P7 season install and switch"
@@ -184,9 +192,10 @@ EOF
 pair P7s "$rounds" "$runs" "sh $work/switch.sh" "sh $fixtures/copy-other.sh"
 
 # Peak memory of the checksum (the file is read in blocks, never whole).
-peak_checksum=$(/usr/bin/time -f %M "$cli" checksum "$work/big.bin" 2>&1 >/dev/null | tail -1)
-peak_cat=$(/usr/bin/time -f %M cat "$work/big.bin" 2>&1 >/dev/null | tail -1)
-peak_version=$(/usr/bin/time -f %M "$cli" --version 2>&1 >/dev/null | tail -1)
+peak_kb() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; }
+peak_checksum=$(peak_kb "$cli" checksum "$work/big.bin")
+peak_cat=$(peak_kb cat "$work/big.bin")
+peak_version=$(peak_kb "$cli" --version)
 
 # ---------------------------------------------------------------------------------------------
 # System calls of each measured command: how many, and how many moved a single byte.

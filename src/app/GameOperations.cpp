@@ -38,7 +38,7 @@ void Indent(std::vector<std::string>& lines, const std::string& title, const std
 std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const model::TrackSet& set) {
     std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(write.Game(), write.problems);
     if (exe) {
-        const std::vector<std::string> found = gp2exe::PlanGp2Data(*exe, set, write.Gp2ExeBackup(*exe));
+        const std::vector<std::string> found = gp2exe::PlanGp2Data(*exe, set, write.Gp2ExeBackup(*exe).get());
         write.problems.insert(write.problems.end(), found.begin(), found.end());
     }
     return exe;

@@ -36,16 +36,8 @@ public:
     bool DryRun() const { return options_.DryRun; }
 
     // The untouched GP2.EXE, when Circuiteer keeps one.
-    std::optional<io::Bytes> Gp2ExeBackup(const gp2exe::Gp2ExeImage& exe) const {
-        const std::filesystem::path backup = game_->BackupPathOf(exe.Path());
-        if (!io::FileExists(backup)) {
-            return std::nullopt;
-        }
-        try {
-            return io::ReadBoundedFile(backup, io::kMaxWholeFileSize, backup.string());
-        } catch (const io::IoError&) {
-            return std::nullopt;
-        }
+    std::shared_ptr<const io::Bytes> Gp2ExeBackup(const gp2exe::Gp2ExeImage& exe) const {
+        return gp2exe::ReadGp2ExeBackup(*game_, exe);
     }
 
     // Reports the problems, if any, and says whether there were none.

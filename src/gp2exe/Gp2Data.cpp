@@ -8,6 +8,7 @@
 #include "io/GamePath.h"
 
 #include <optional>
+#include <sys/stat.h>
 
 namespace circuiteer::gp2exe {
 
@@ -199,7 +200,6 @@ std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::ve
         problems.push_back(e.what());
         return std::nullopt;
     }
-    image.content_ = *image.original_;
     return image;
 }
 
@@ -214,8 +214,7 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
     return reader.Position() - namesOffset;
 }
 
-std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set,
-                                     const std::optional<io::Bytes>& backup) {
+std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup) {
     std::vector<std::string> problems;
     const gp2exe::TGp2Offsets& offsets = exe.Offsets();
     for (int n = 1; n <= model::kSlotCount; ++n) {
@@ -249,10 +248,29 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& se
     if (!TablesInside(exe.Original(), offsets)) {
         problems.push_back("GP2.EXE is too short for the tables of its build.");
     }
+    return problems;
+}
+
+std::shared_ptr<const io::Bytes> ReadGp2ExeBackup(const io::GameFolder& game, const Gp2ExeImage& exe) {
+    const std::filesystem::path backup = game.BackupPathOf(exe.Path());
+    struct stat st {};
+    if (::stat(backup.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > io::kMaxWholeFileSize) {
+        return nullptr;
+    }
+    try {
+        return io::ReadWholeFileShared(backup);
+    } catch (const io::IoError&) {
+        return nullptr;
+    }
+}
+
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup) {
+    std::vector<std::string> problems = CheckGp2Data(exe, set, backup);
     if (!problems.empty()) {
         return problems;
     }
-
+    const gp2exe::TGp2Offsets& offsets = exe.Offsets();
+    const io::Bytes names = EncodeNamesRegion(set);
     io::Bytes& content = exe.Content();
     std::copy(names.begin(), names.end(), content.begin() + offsets.NamesOffset);
     for (int n = 1; n <= model::kSlotCount; ++n) {

@@ -7,6 +7,7 @@
 #include "io/GameFolder.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -38,14 +39,23 @@ public:
     const gp2exe::TGp2Offsets& Offsets() const { return offsets_; }
     const std::filesystem::path& Path() const { return path_; } // real path
     const io::Bytes& Original() const { return *original_; }
-    io::Bytes& Content() { return content_; }
-    const io::Bytes& Content() const { return content_; }
+    // The content to be written: a copy of the original made when first asked for (a check
+    // that only reads the image never copies 5.7 MB).
+    io::Bytes& Content() {
+        if (!contentMade_) {
+            content_ = *original_;
+            contentMade_ = true;
+        }
+        return content_;
+    }
+    const io::Bytes& Content() const { return contentMade_ ? content_ : *original_; }
 
 private:
     std::filesystem::path path_;
     gp2exe::TGp2Offsets offsets_;
     std::shared_ptr<const io::Bytes> original_; // shared with the operation's other readers
     io::Bytes content_;
+    bool contentMade_ = false;
 };
 
 // Writes names, laps, lengths and tyre wear of the sixteen slots into the image, after
@@ -53,8 +63,14 @@ private:
 // region (the larger of its extent in the image and in `backup`, the untouched GP2.EXE when
 // there is one), every table inside the file. Returns the problems found; with any, the image
 // is left as it was.
-std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set,
-                                     const std::optional<io::Bytes>& backup);
+std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup);
+// The same checks without planning (the season check): the problems PlanGp2Data would find.
+std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup);
+
+// The untouched GP2.EXE that the backup folder of `game` keeps for `exe`, or nullptr when there
+// is none or it cannot be read (the names' room is then that of GP2.EXE as it is). Read once
+// per operation.
+std::shared_ptr<const io::Bytes> ReadGp2ExeBackup(const io::GameFolder& game, const Gp2ExeImage& exe);
 
 // One line per slot field that differs between two contents of GP2.EXE of the build
 // `offsets` ("Slot 3 Circuit: Imola -> Monza"), for a dry run.

@@ -12,6 +12,8 @@
 #include <exception>
 #include <mutex>
 #include <thread>
+#include <utility>
+#include <vector>
 
 namespace circuiteer::io {
 
@@ -37,18 +39,32 @@ TCheckWords SumFileRegion(const ByteFile& file, std::int64_t covered) {
         }
         return sum.Words();
     }
+    // A ring of blocks: the reader fills free ones, the chain empties full ones; nothing is
+    // allocated (and no fresh page touched) per block.
+    std::vector<Bytes> blocks(kAhead + 1, Bytes(kBlock));
+    std::deque<std::pair<std::size_t, std::size_t>> full; // block, bytes in it
+    std::deque<std::size_t> free;
+    for (std::size_t i = 0; i < blocks.size(); ++i) {
+        free.push_back(i);
+    }
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<Bytes> ready;
     bool readerDone = false;
     std::exception_ptr readError;
     std::thread reader([&] {
         try {
             for (std::int64_t at = 0; at < covered; at += static_cast<std::int64_t>(kBlock)) {
-                Bytes block = file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(covered - at, kBlock)));
-                std::unique_lock lock(mutex);
-                changed.wait(lock, [&] { return ready.size() < kAhead; });
-                ready.push_back(std::move(block));
+                std::size_t block = 0;
+                {
+                    std::unique_lock lock(mutex);
+                    changed.wait(lock, [&] { return !free.empty(); });
+                    block = free.front();
+                    free.pop_front();
+                }
+                const auto count = static_cast<std::size_t>(std::min<std::int64_t>(covered - at, kBlock));
+                file.ReadInto(at, std::span(blocks[block].data(), count));
+                const std::lock_guard lock(mutex);
+                full.emplace_back(block, count);
                 changed.notify_all();
             }
         } catch (...) {
@@ -60,18 +76,20 @@ TCheckWords SumFileRegion(const ByteFile& file, std::int64_t covered) {
         changed.notify_all();
     });
     for (;;) {
-        Bytes block;
+        std::pair<std::size_t, std::size_t> next;
         {
             std::unique_lock lock(mutex);
-            changed.wait(lock, [&] { return !ready.empty() || readerDone; });
-            if (ready.empty()) {
+            changed.wait(lock, [&] { return !full.empty() || readerDone; });
+            if (full.empty()) {
                 break;
             }
-            block = std::move(ready.front());
-            ready.pop_front();
-            changed.notify_all();
+            next = full.front();
+            full.pop_front();
         }
-        sum.Add(block);
+        sum.Add(std::span(blocks[next.first].data(), next.second));
+        const std::lock_guard lock(mutex);
+        free.push_back(next.first);
+        changed.notify_all();
     }
     reader.join();
     if (readError) {

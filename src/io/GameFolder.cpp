@@ -17,12 +17,21 @@ GameFolder::GameFolder(std::string_view gameDir) : dir_(gameDir) {
     }
     std::error_code ec;
     const std::filesystem::path given = GameDirPath(gameDir);
+    // An operation looks at its game folder once (a season check opens it for every JAM).
+    TFolderListings* operation = TFolderListings::Current();
+    if (const std::filesystem::path* known = operation != nullptr ? operation->KnownGameFolder(given) : nullptr) {
+        root_ = *known;
+        return;
+    }
     if (!std::filesystem::is_directory(given, ec)) {
         throw IoError("The game folder " + dir_ + " does not exist");
     }
     root_ = RealPath(given, ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), dir_);
+    }
+    if (operation != nullptr) {
+        operation->RememberGameFolder(given, root_);
     }
 }
 

@@ -26,13 +26,19 @@ std::vector<std::string> SplitComponents(std::string_view text) {
     return parts;
 }
 
+// Only ASCII letters fold, as DOS and the game compare names.
+char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string Lower(std::string text) {
+    for (char& c : text) {
+        c = LowerChar(c);
+    }
+    return text;
+}
+
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               const auto lower = [](char c) {
-                   return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-               };
-               return lower(x) == lower(y);
-           });
+    return a.size() == b.size() &&
+           std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return LowerChar(x) == LowerChar(y); });
 }
 
 thread_local TFolderListings* g_listings = nullptr;
@@ -63,10 +69,10 @@ std::vector<std::string> CaseVariants(const std::filesystem::path& folder, const
         }
     };
     if (TFolderListings* listings = TFolderListings::Current()) {
-        if (const std::vector<std::string>* names = listings->Names(listed)) {
-            collect(*names);
-        }
-    } else if (const std::optional<std::vector<std::string>> names = ListFolder(listed)) {
+        const std::vector<std::string>* variants = listings->Variants(listed, component);
+        return variants != nullptr ? *variants : std::vector<std::string>{};
+    }
+    if (const std::optional<std::vector<std::string>> names = ListFolder(listed)) {
         collect(*names);
     }
     std::sort(found.begin(), found.end());
@@ -105,16 +111,30 @@ TFolderListings::TFolderListings() : outer_(g_listings) { g_listings = this; }
 
 TFolderListings::~TFolderListings() { g_listings = outer_; }
 
-const std::vector<std::string>* TFolderListings::Names(const std::filesystem::path& named) {
+const std::vector<std::string>* TFolderListings::Variants(const std::filesystem::path& named, const std::string& name) {
     // "/game/" and "/game" are one folder.
     const std::filesystem::path folder =
         (!named.has_filename() && named.has_relative_path()) ? named.parent_path() : named;
     auto found = folders_.find(folder);
     if (found == folders_.end()) {
-        found = folders_.emplace(folder, ListFolder(folder)).first;
+        std::optional<TIndex> index;
+        if (const std::optional<std::vector<std::string>> names = ListFolder(folder)) {
+            index.emplace();
+            for (const std::string& entry : *names) {
+                (*index)[Lower(entry)].push_back(entry);
+            }
+            for (auto& [key, spellings] : *index) {
+                std::sort(spellings.begin(), spellings.end());
+            }
+        }
+        found = folders_.emplace(folder, std::move(index)).first;
         ++listed_;
     }
-    return found->second ? &*found->second : nullptr;
+    if (!found->second) {
+        return nullptr;
+    }
+    const auto variants = found->second->find(Lower(name));
+    return variants != found->second->end() ? &variants->second : nullptr;
 }
 
 std::filesystem::path TFolderListings::RealFolder(const std::filesystem::path& folder, std::error_code& ec) {
@@ -152,12 +172,22 @@ void TFolderListings::Remember(const std::filesystem::path& file, const TFileIde
     files_.emplace(file, std::make_pair(read, std::move(content)));
 }
 
+const std::filesystem::path* TFolderListings::KnownGameFolder(const std::filesystem::path& given) const {
+    const auto found = gameFolders_.find(given);
+    return found != gameFolders_.end() ? &found->second : nullptr;
+}
+
+void TFolderListings::RememberGameFolder(const std::filesystem::path& given, const std::filesystem::path& real) {
+    gameFolders_.emplace(given, real);
+}
+
 TFolderListings* TFolderListings::Current() { return g_listings; }
 
 void TFolderListings::ForgetAll() {
     for (TFolderListings* listings = g_listings; listings != nullptr; listings = listings->outer_) {
         listings->folders_.clear();
         listings->realFolders_.clear();
+        listings->gameFolders_.clear();
         listings->files_.clear();
         listings->rememberedBytes_ = 0;
     }

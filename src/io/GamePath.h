@@ -6,6 +6,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <unordered_map>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -35,8 +36,11 @@ public:
     TFolderListings(const TFolderListings&) = delete;
     TFolderListings& operator=(const TFolderListings&) = delete;
 
-    // The names in `folder`, listed once; nullptr when it cannot be listed.
-    const std::vector<std::string>* Names(const std::filesystem::path& folder);
+    // The names in `folder` that equal `name` regardless of case, sorted; the folder is listed
+    // once, and each listing is indexed by its names in lower case, so a look-up in a folder of
+    // thousands of files costs what one in a folder of ten does. nullptr when the folder cannot
+    // be listed or holds no such name.
+    const std::vector<std::string>* Variants(const std::filesystem::path& folder, const std::string& name);
     // How many folders were listed, and how many whole files were given again without reading
     // (for tests and measurements).
     int Listed() const { return listed_; }
@@ -54,6 +58,10 @@ public:
     // The real path of `folder` as std::filesystem::weakly_canonical gives it, worked out once.
     std::filesystem::path RealFolder(const std::filesystem::path& folder, std::error_code& ec);
 
+    // A game folder this operation opened before: its real path, or nullptr.
+    const std::filesystem::path* KnownGameFolder(const std::filesystem::path& given) const;
+    void RememberGameFolder(const std::filesystem::path& given, const std::filesystem::path& real);
+
     // The listings in force on this thread, or nullptr.
     static TFolderListings* Current();
     // Forgets every listing on this thread (after a write).
@@ -61,8 +69,11 @@ public:
 
 private:
     TFolderListings* outer_;
-    std::map<std::filesystem::path, std::optional<std::vector<std::string>>> folders_;
+    // A folder's names by their lower-case spelling (nullopt: it could not be listed).
+    using TIndex = std::unordered_map<std::string, std::vector<std::string>>;
+    std::map<std::filesystem::path, std::optional<TIndex>> folders_;
     std::map<std::filesystem::path, std::filesystem::path> realFolders_;
+    std::map<std::filesystem::path, std::filesystem::path> gameFolders_;
     std::map<std::filesystem::path, std::pair<TFileIdentity, std::shared_ptr<const std::vector<std::uint8_t>>>> files_;
     std::size_t rememberedBytes_ = 0;
     mutable int reused_ = 0;

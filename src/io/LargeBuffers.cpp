@@ -10,6 +10,7 @@
 // Linked into the programs only (not the libraries), and left out under the sanitizers, which
 // bring their own allocator.
 #include <cstdint>
+#include <cstddef>
 #include <cstdlib>
 #include <new>
 
@@ -30,17 +31,17 @@ constexpr std::size_t kHugePage = std::size_t{2} << 20;
 constexpr std::size_t kLargeBlock = std::size_t{4} << 20;
 
 void* Allocate(std::size_t size) {
+    if (size >= kLargeBlock && size <= SIZE_MAX - kHugePage) {
+        // Whole 2 MB pages from the start (free() takes such a block back like any other).
+        const std::size_t whole = (size + kHugePage - 1) & ~(kHugePage - 1);
+        if (void* block = std::aligned_alloc(kHugePage, whole)) {
+            ::madvise(block, whole, MADV_HUGEPAGE); // a hint: ignored where not offered
+            return block;
+        }
+    }
     void* block = std::malloc(size == 0 ? 1 : size);
     if (block == nullptr) {
         throw std::bad_alloc();
-    }
-    if (size >= kLargeBlock) {
-        // The whole 2 MB pages inside the block; the edges stay on small pages.
-        const auto from = (reinterpret_cast<std::uintptr_t>(block) + kHugePage - 1) & ~(kHugePage - 1);
-        const auto to = (reinterpret_cast<std::uintptr_t>(block) + size) & ~(kHugePage - 1);
-        if (to > from) {
-            ::madvise(reinterpret_cast<void*>(from), to - from, MADV_HUGEPAGE); // a hint: ignored where not offered
-        }
     }
     return block;
 }

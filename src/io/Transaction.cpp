@@ -253,14 +253,15 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
     std::vector<std::filesystem::path> remove;
     std::vector<std::filesystem::path> below;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
-        const std::filesystem::file_status status = it->symlink_status(ec);
-        if (ec) {
-            ec.clear();
+        // The kinds come with the listing where the file system gives them (no look at each
+        // entry); links are never followed.
+        std::error_code typeEc;
+        if (it->is_symlink(typeEc) || typeEc) {
             continue;
         }
-        if (std::filesystem::is_regular_file(status) && IsOurTemporaryName(it->path().filename().string())) {
+        if (it->is_regular_file(typeEc) && IsOurTemporaryName(it->path().filename().string())) {
             remove.push_back(it->path());
-        } else if (std::filesystem::is_directory(status) && depth > 0) {
+        } else if (it->is_directory(typeEc) && depth > 0) {
             below.push_back(it->path());
         }
     }

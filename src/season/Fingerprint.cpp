@@ -407,16 +407,7 @@ TSeason SeasonOfSet(const std::string& gameDir, const model::TrackSet& set, cons
 
     // The tables, with the names region's room as the export measures it (the untouched
     // GP2.EXE kept in the backup folder counts).
-    std::optional<io::Bytes> backup;
-    const std::filesystem::path backupPath = game.BackupPathOf(exe.Path());
-    if (io::FileExists(backupPath)) {
-        try {
-            backup = io::ReadBoundedFile(backupPath, io::kMaxWholeFileSize, backupPath.string());
-        } catch (const io::IoError&) {
-            backup.reset();
-        }
-    }
-    const std::vector<std::string> found = gp2exe::PlanGp2Data(exe, set, backup);
+    const std::vector<std::string> found = gp2exe::PlanGp2Data(exe, set, gp2exe::ReadGp2ExeBackup(game, exe).get());
     problems.insert(problems.end(), found.begin(), found.end());
     if (!problems.empty()) {
         throw io::IoError("Export All of this TrackSet would be refused:\n" + Joined(problems));

@@ -147,17 +147,10 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
         std::vector<std::string> problems;
         if (std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(*game, problems)) {
             exeRead = true;
-            std::optional<io::Bytes> backup;
-            const std::filesystem::path backupPath = game->BackupPathOf(exe->Path());
-            try {
-                if (io::FileExists(backupPath)) {
-                    backup = io::ReadBoundedFile(backupPath, io::kMaxWholeFileSize, backupPath.string());
-                }
-            } catch (const io::IoError&) {
-                // Without its backup the room for names is that of GP2.EXE as it is.
-            }
-            // The names are planned into this copy of the file only, to see that they fit.
-            const std::vector<std::string> names = gp2exe::PlanGp2Data(*exe, set, backup);
+            // Whether the names fit, with the room the export measures (the untouched GP2.EXE
+            // of the backup folder counts).
+            const std::vector<std::string> names =
+                gp2exe::CheckGp2Data(*exe, set, gp2exe::ReadGp2ExeBackup(*game, *exe).get());
             for (const std::string& problem : names) {
                 found.Add(Severity::Error, 0, "GP2.EXE", problem);
             }
