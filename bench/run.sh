@@ -14,9 +14,9 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100)
+rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100) gui_runs=10
 if [[ "${1:-}" == "--quick" ]]; then
-  rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10)
+  rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10) gui_runs=3
 fi
 
 scripts/install-deps.sh --bench
@@ -281,38 +281,12 @@ done
 # ---------------------------------------------------------------------------------------------
 # The desktop program (P5) and the track folder in the selection dialog, under Xvfb.
 
-p5=$work/p5.tsv folder_gui=$work/folder-gui.txt
-: >"$p5"; : >"$folder_gui"
+start_json="" folder_json=""
 if [[ -x "$bin/bench/gui/circuiteer-firstmap" ]]; then
   stage "P5 the desktop program's start"
-  display=:$((90 + RANDOM % 9))
-  Xvfb "$display" -screen 0 1280x1024x24 -nolisten tcp >/dev/null 2>&1 &
-  xvfb_pid=$!
-  sleep 1
-  export DISPLAY=$display
-  # The program beside a config.ini naming the sandbox game, as a player's would be.
-  mkdir -p "$work/app"
-  cp "$gui" "$work/app/circuiteer"
-  printf '; Circuiteer\r\nGameDir=%s/\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n0\r\n' "$g" >"$work/app/config.ini"
-  for ((r = 1; r <= 10; r++)); do
-    a=$("$bin/bench/gui/circuiteer-firstmap" --maps 2 --settle-ms 500 -- "$work/app/circuiteer")
-    b=$("$bin/bench/gui/circuiteer-firstmap" --maps 1 --settle-ms 500 -- "$bin/bench/gui/circuiteer-empty-window")
-    printf '%s\t%s\t%s\t%s\n' "$(jq .first_map_ms <<<"$a")" "$(jq .peak_rss_kb <<<"$a")" \
-      "$(jq .first_map_ms <<<"$b")" "$(jq .peak_rss_kb <<<"$b")" >>"$p5"
-  done
-  if [[ -x "$bin/bench/gui/circuiteer-trackfolder-bench" ]]; then
-    stage "the track selection dialog on 10,000 files"
-    mkdir -p "$work/folder10000"
-    for ((i = 1; i <= 10000; i++)); do # links: the folder's size is what is measured here
-      ln "$fixtures/seasonA/a$(printf %02d $(((i - 1) % 16 + 1))).dat" "$work/folder10000/t$(printf %05d "$i").dat"
-    done
-    for n in 1000 10000; do
-      f=$work/folder$n
-      QT_QPA_PLATFORM=offscreen "$bin/bench/gui/circuiteer-trackfolder-bench" --details "$f" >>"$folder_gui" || true
-    done
-  fi
-  kill "$xvfb_pid" 2>/dev/null || true
-  xvfb_pid=""
+  start_json=$(bench/gui/measure-start.sh "$bin" "$gui_runs")
+  stage "the track selection dialog on 1,000 and 10,000 files"
+  folder_json=$(bench/gui/measure-trackfolder.sh "$bin" "$gui_runs")
 fi
 
 # ---------------------------------------------------------------------------------------------
@@ -370,16 +344,15 @@ commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo
     IFS='|' read -r m ref <<<"$(measure "$id")"
     echo "| $id | $m | $ref | $ams | $bms | ${w}× | ${c}× | $(goal "$id") |"
   done <"$results"
-  if [[ -s "$p5" ]]; then
-    awk -F'\t' '{print $1}' "$p5" | median >"$work/a1"; awk -F'\t' '{print $3}' "$p5" | median >"$work/b1"
-    awk -F'\t' '{print $2}' "$p5" | median >"$work/a2"; awk -F'\t' '{print $4}' "$p5" | median >"$work/b2"
-    echo "| P5 | desktop program: first window mapped | an empty Qt 6 window | $(cat "$work/a1") | $(cat "$work/b1") | $(awk -v a="$(cat "$work/a1")" -v b="$(cat "$work/b1")" 'BEGIN{printf "%.2f", a/b}')× | | ≤ 1.1× |"
-    echo "| P5m | desktop program: peak RSS (MB) | an empty Qt 6 window | $(awk -v a="$(cat "$work/a2")" 'BEGIN{printf "%.1f", a/1024}') | $(awk -v b="$(cat "$work/b2")" 'BEGIN{printf "%.1f", b/1024}') | $(awk -v a="$(cat "$work/a2")" -v b="$(cat "$work/b2")" 'BEGIN{printf "%.2f", a/b}')× | | ≤ 1.25× |"
+  if [[ -n "$start_json" ]]; then
+    jq -r '"| P5 | desktop program: first window mapped (ms) | an empty Qt 6 window | \(.circuiteer.first_map_ms) | \(.empty_window.first_map_ms) | \((.circuiteer.first_map_ms / .empty_window.first_map_ms * 100 | round) / 100)× | | ≤ 1.1× |",
+           "| P5m | desktop program: peak RSS (MB) | an empty Qt 6 window | \(.circuiteer.peak_rss_kb / 1024 * 10 | round / 10) | \(.empty_window.peak_rss_kb / 1024 * 10 | round / 10) | \((.circuiteer.peak_rss_kb / .empty_window.peak_rss_kb * 100 | round) / 100)× | | ≤ 1.25× |"' <<<"$start_json"
+    echo
+    echo "P5: medians of $gui_runs starts of each under Xvfb without a window manager (\`bench/gui/measure-start.sh\`):"
+    echo "the time from starting the program to its first window on the screen (Circuiteer's splash), and its peak"
+    echo "resident memory half a second after its main window is mapped. Circuiteer starts on a sandbox game, so"
+    echo "it has read the game and shows its season."
   fi
-  echo
-  echo "P5 is the median of 10 starts under Xvfb (no window manager): the time from starting the program to the"
-  echo "first window it maps, and its peak resident memory half a second after its main window is mapped."
-  echo "The desktop program starts with a sandbox game configured, so it has imported the game's season."
   echo
   echo "Peak memory of \`checksum\` on 256 MB: $((peak_checksum / 1024)) MB (\`cat\`: $((peak_cat / 1024)) MB; \`circuiteer-cli --version\`: $((peak_version / 1024)) MB)."
   echo
@@ -408,16 +381,17 @@ commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo
   done <"$curve"
   echo
   echo "![The cost curve](performance-curve.png)"
-  if [[ -s "$folder_gui" ]]; then
+  if [[ -n "$folder_json" ]]; then
     echo
     echo "## The track selection dialog on a large folder"
     echo
-    echo "\`circuiteer-trackfolder-bench --details DIR\` (offscreen): the longest time the event loop was blocked"
-    echo "while the folder was listed and its previews filled, then while scrolling to its end."
+    echo "\`bench/gui/measure-trackfolder.sh\` (offscreen, details view; medians of $gui_runs runs): the longest time the"
+    echo "event loop was kept from running while the folder listed and the previews in view filled in, and"
+    echo "then while it scrolled to the end."
     echo
-    echo '```'
-    cat "$folder_gui"
-    echo '```'
+    echo "| files | longest block (ms) | listed (ms) | rows in view filled (ms) | after scrolling to the end, filled (ms) |"
+    echo "|---|---|---|---|---|"
+    jq -r 'to_entries[] | select(.key != "runs") | .value | "| \(.files) | \(.max_block_ms) | \(.listed_ms) | \(.visible_filled_ms) | \(.end_filled_ms) |"' <<<"$folder_json"
   fi
   echo
   echo "## Micro-benchmarks"
