@@ -289,12 +289,18 @@ int TFormMain::SlotOfSender(const QObject* sender, const QString& prefix) const 
     if (sender == nullptr) {
         return 0;
     }
-    for (int n = 1; n <= model::kSlotCount; ++n) {
-        if (findChild<QObject*>(prefix + QString::number(n)) == sender) {
-            return n;
-        }
+    // The number comes from the sender's own name; one search then makes sure it is the
+    // window's control of that name (every edit's change runs this, so not sixteen searches).
+    const QString name = sender->objectName();
+    if (!name.startsWith(prefix)) {
+        return 0;
     }
-    return 0;
+    bool number = false;
+    const int n = QStringView(name).mid(prefix.size()).toInt(&number);
+    if (!number || n < 1 || n > model::kSlotCount || prefix + QString::number(n) != name) {
+        return 0;
+    }
+    return findChild<QObject*>(name) == sender ? n : 0;
 }
 
 void TFormMain::DisplayHint(const QString& hint) {
