@@ -289,12 +289,18 @@ int TFormMain::SlotOfSender(const QObject* sender, const QString& prefix) const 
     if (sender == nullptr) {
         return 0;
     }
-    for (int n = 1; n <= model::kSlotCount; ++n) {
-        if (findChild<QObject*>(prefix + QString::number(n)) == sender) {
-            return n;
-        }
+    // The number comes from the sender's own name; one search then makes sure it is the
+    // window's control of that name (every edit's change runs this, so not sixteen searches).
+    const QString name = sender->objectName();
+    if (!name.startsWith(prefix)) {
+        return 0;
     }
-    return 0;
+    bool number = false;
+    const int n = QStringView(name).mid(prefix.size()).toInt(&number);
+    if (!number || n < 1 || n > model::kSlotCount || prefix + QString::number(n) != name) {
+        return 0;
+    }
+    return findChild<QObject*>(name) == sender ? n : 0;
 }
 
 void TFormMain::DisplayHint(const QString& hint) {
@@ -556,42 +562,74 @@ void TFormMain::About1Click() {
 }
 
 void TFormMain::CreateDialogs() {
+    GameSettingsDialog();
+    RecordsDialog();
+    YearDialog();
+    TrackSelectionDialog();
+    JamCheckDialog();
+    CCSetupDialog();
+    CCPitStrategyDialog();
+}
+
+TFormHelp& TFormMain::GameSettingsDialog() {
     if (formHelp_ == nullptr) {
         formHelp_ = new TFormHelp(state_, messages_, this);
     }
+    return *formHelp_;
+}
+
+TFormRecords& TFormMain::RecordsDialog() {
     if (formRecords_ == nullptr) {
         formRecords_ = new TFormRecords(state_, messages_, chooser_, this);
     }
+    return *formRecords_;
+}
+
+TFormYear& TFormMain::YearDialog() {
     if (formYear_ == nullptr) {
         formYear_ = new TFormYear(state_, messages_, this);
     }
+    return *formYear_;
+}
+
+TFormTrackSelection& TFormMain::TrackSelectionDialog() {
     if (formTrackSelection_ == nullptr) {
         formTrackSelection_ = new TFormTrackSelection(state_, messages_, this);
     }
+    return *formTrackSelection_;
+}
+
+TFormJamCheck& TFormMain::JamCheckDialog() {
     if (formJamCheck_ == nullptr) {
         formJamCheck_ = new TFormJamCheck(state_, messages_, this);
     }
+    return *formJamCheck_;
+}
+
+TFormCCSetup& TFormMain::CCSetupDialog() {
     if (formCCSetup_ == nullptr) {
         formCCSetup_ = new TFormCCSetup(state_, messages_, this);
     }
+    return *formCCSetup_;
+}
+
+TFormCCPitStrategy& TFormMain::CCPitStrategyDialog() {
     if (formCCPitStrategy_ == nullptr) {
         formCCPitStrategy_ = new TFormCCPitStrategy(state_, messages_, this);
     }
+    return *formCCPitStrategy_;
 }
 
 void TFormMain::EditRecordsClick() {
-    CreateDialogs();
-    formRecords_->exec();
+    RecordsDialog().exec();
 }
 
 void TFormMain::CarSetup1Click() {
-    CreateDialogs();
-    formCCSetup_->exec();
+    CCSetupDialog().exec();
 }
 
 void TFormMain::PitStrategy1Click() {
-    CreateDialogs();
-    formCCPitStrategy_->exec();
+    CCPitStrategyDialog().exec();
 }
 
 void TFormMain::TrackButton1Click() {
@@ -599,8 +637,7 @@ void TFormMain::TrackButton1Click() {
     if (n == 0) {
         return;
     }
-    CreateDialogs();
-    const std::string chosen = formTrackSelection_->Choose();
+    const std::string chosen = TrackSelectionDialog().Choose();
     if (chosen.empty()) {
         RefreshControls();
         return;
@@ -635,13 +672,11 @@ void TFormMain::ButtonJamCheck1Click() {
     if (n == 0) {
         return;
     }
-    CreateDialogs();
-    formJamCheck_->CheckSlot(n);
+    JamCheckDialog().CheckSlot(n);
 }
 
 void TFormMain::Setseasonyear1Click() {
-    CreateDialogs();
-    formYear_->exec();
+    YearDialog().exec();
 }
 
 void TFormMain::CheckSeason1Click() {
@@ -787,9 +822,11 @@ void TFormMain::ShowSlotPage(int n) {
 }
 
 void TFormMain::ShowSettingsDialogState() {
-    if (formHelp_ != nullptr) {
-        formHelp_->ShowGameSettings();
-    }
+    // The settings pass through the dialog's controls even while it is hidden: a bar moves a
+    // stored value outside its range to its end, a box that changes state writes its patch
+    // bytes in full. So the settings come out the same whether or not the dialog has been
+    // opened yet, it is built here when it was not.
+    GameSettingsDialog().ShowGameSettings();
 }
 
 void TFormMain::ToolButtonImportClick() {
@@ -839,8 +876,7 @@ void TFormMain::ImportTracks1Click() {
 }
 
 void TFormMain::GameSettingsClick() {
-    CreateDialogs();
-    Step(QStringLiteral("Game Settings"), false, [this] { formHelp_->exec(); });
+    Step(QStringLiteral("Game Settings"), false, [this] { GameSettingsDialog().exec(); });
 }
 
 void TFormMain::EditNameChange() {

@@ -75,7 +75,9 @@ public:
     void DisplayHint(const QString& hint);
 
     void SetAboutForm(TFormAbout* about) { about_ = about; }
-    // Creates the dialogs once; they are hidden, never destroyed, between showings.
+    // Each dialog is built the first time it opens (or is otherwise needed), not at start, and
+    // is kept hidden, never destroyed, between showings. CreateDialogs builds every one not
+    // built yet at once. The accessors give the dialog when it has been built, else null.
     void CreateDialogs();
     TFormHelp* GameSettingsForm() { return formHelp_; }
     TFormRecords* RecordsForm() { return formRecords_; }
@@ -202,6 +204,14 @@ private:
     QWidget* BuildGeneralTab();
     QWidget* BuildSlotTab(int n);
     void ShowSettingsDialogState();
+    // The dialogs, each built on its first use.
+    TFormHelp& GameSettingsDialog();
+    TFormRecords& RecordsDialog();
+    TFormYear& YearDialog();
+    TFormTrackSelection& TrackSelectionDialog();
+    TFormJamCheck& JamCheckDialog();
+    TFormCCSetup& CCSetupDialog();
+    TFormCCPitStrategy& CCPitStrategyDialog();
     QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
                          const QString& hint = QString(), const QKeySequence& shortcut = {});
     QLineEdit* SlotEdit(const char* prefix, int n) const;

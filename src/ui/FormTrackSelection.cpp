@@ -21,8 +21,10 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QFileIconProvider>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeDatabase>
 #include <QPushButton>
 #include <QStackedWidget>
 #include <QStyle>
@@ -96,10 +98,54 @@ QString WithMetres(const std::string& meters) {
 
 } // namespace
 
+// The list's icons and types, told from each file's name. The model asks for them on the
+// window's thread for every file of the folder; Qt's own provider reads each file's head to tell
+// its type, which holds the window still for seconds in a folder of thousands of track files.
+// Files of one extension share their type and icon, looked up once.
+class TrackFileModel::IconProvider : public QFileIconProvider {
+public:
+    QIcon icon(const QFileInfo& info) const override {
+        return info.isFile() ? Kind(info).Icon : QFileIconProvider::icon(info); // folders: nothing read
+    }
+
+    QString type(const QFileInfo& info) const override {
+        return info.isFile() ? Kind(info).Type : QFileIconProvider::type(info);
+    }
+
+private:
+    struct FileKind {
+        QIcon Icon;
+        QString Type;
+    };
+
+    const FileKind& Kind(const QFileInfo& info) const {
+        const QString extension = info.suffix().toLower();
+        auto found = kinds_.constFind(extension);
+        if (found == kinds_.constEnd()) {
+            const QMimeType mime = QMimeDatabase().mimeTypeForFile(info.fileName(), QMimeDatabase::MatchExtension);
+            FileKind kind;
+            kind.Icon = QIcon::fromTheme(mime.iconName());
+            if (kind.Icon.isNull()) {
+                kind.Icon = QIcon::fromTheme(mime.genericIconName());
+            }
+            if (kind.Icon.isNull()) {
+                kind.Icon = QFileIconProvider::icon(QAbstractFileIconProvider::File);
+            }
+            kind.Type = mime.comment().isEmpty() ? mime.name() : mime.comment();
+            found = kinds_.insert(extension, kind);
+        }
+        return *found;
+    }
+
+    mutable QHash<QString, FileKind> kinds_;
+};
+
 // ---------------------------------------------------------------------------------------------
 
-TrackFileModel::TrackFileModel(QObject* parent) : QFileSystemModel(parent) {
+TrackFileModel::TrackFileModel(QObject* parent)
+    : QFileSystemModel(parent), icons_(std::make_unique<IconProvider>()) {
     setObjectName(QStringLiteral("TrackFileModel"));
+    setIconProvider(icons_.get());
     setFilter(QDir::AllDirs | QDir::Files | QDir::NoDotAndDotDot | QDir::Drives);
     // Without QDir::CaseSensitive the mask matches F1CT01.DAT as well as f1ct01.dat.
     setNameFilters({QStringLiteral("*.dat")});
@@ -208,6 +254,10 @@ QVariant TrackFileModel::headerData(int section, Qt::Orientation orientation, in
     default:
         return {};
     }
+}
+
+bool TrackFileModel::PreviewArrived(const QModelIndex& index) const {
+    return cache_.contains(filePath(index.siblingAtColumn(0)));
 }
 
 void TrackFileModel::Request(const QModelIndex& index, const QString& path) const {

@@ -10,6 +10,7 @@
 #include <QPersistentModelIndex>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -46,6 +47,8 @@ public:
     void DropQueued();
     // How many previews the worker has delivered so far.
     int PreviewsDelivered() const { return delivered_; }
+    // Whether the preview of the file at `index` has arrived (without asking for it).
+    bool PreviewArrived(const QModelIndex& index) const;
 
 private:
     struct Entry {
@@ -54,6 +57,9 @@ private:
         trackfile::TGp2Info Info;
         QString Problem;
     };
+
+    class IconProvider;
+    std::unique_ptr<IconProvider> icons_;
 
     void Request(const QModelIndex& index, const QString& path) const;
     void Deliver(const QString& path, qint64 size, qint64 modified, const trackfile::TGp2Info& info,

@@ -39,7 +39,7 @@ int main(int argc, char** argv) {
     ui::TFormAbout about(&main);
     main.SetAboutForm(&about);
     about.show();
-    main.CreateDialogs();
+    // The dialogs are built when first opened, so the splash and the window come up sooner.
 
     // The splash stays for 1500 ms. It is painted, but the player's input waits.
     QElapsedTimer shown;

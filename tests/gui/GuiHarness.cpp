@@ -39,7 +39,7 @@ MainWindowFixture::CaughtMessages::~CaughtMessages() {
     }
 }
 
-MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> firstChoices) {
+MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> firstChoices, Dialogs dialogs) {
     state_.ConfigPath = configDir_ / "config.ini";
     state_.SandboxDir = scratch_ / "sandbox";
     messages_.choices = std::move(firstChoices);
@@ -47,7 +47,9 @@ MainWindowFixture::MainWindowFixture(bool pointAtGame, std::vector<std::size_t> 
         app::WriteConfig(state_.ConfigPath, app::TConfigValues{game_.GameDir(), 0, 0, 0}, {});
     }
     window_ = std::make_unique<ui::TFormMain>(state_, messages_, chooser_);
-    window_->CreateDialogs();
+    if (dialogs == Dialogs::AllBuilt) {
+        window_->CreateDialogs();
+    }
 }
 
 MainWindowFixture::~MainWindowFixture() = default;

@@ -33,8 +33,14 @@ private:
 // config.ini at all.
 class MainWindowFixture {
 public:
+    // Whether the window's seven dialogs are all built up front, so a test reaches each one
+    // through the window's accessors, or left to be built when first opened, as the program
+    // leaves them.
+    enum class Dialogs { AllBuilt, AsTheProgram };
+
     // `firstChoices` answer the boxes of buttons the start shows (the first-start box).
-    explicit MainWindowFixture(bool pointAtGame = true, std::vector<std::size_t> firstChoices = {});
+    explicit MainWindowFixture(bool pointAtGame = true, std::vector<std::size_t> firstChoices = {},
+                               Dialogs dialogs = Dialogs::AllBuilt);
     ~MainWindowFixture();
 
     ui::TFormMain& Window() { return *window_; }

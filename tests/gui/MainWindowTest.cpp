@@ -4,15 +4,18 @@
 #include "gp2exe/Recognition.h"
 #include "io/ByteFile.h"
 #include "ui/FormAbout.h"
+#include "ui/FormHelp.h"
 
 #include <QAction>
 #include <QFont>
 #include <QCheckBox>
+#include <QDialog>
 #include <QEnterEvent>
 #include <QLabel>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTest>
+#include <QTimer>
 #include <QToolButton>
 #include <functional>
 
@@ -456,6 +459,74 @@ private slots:
         QVERIFY(about.isVisible());
         QTest::mouseClick(about.findChild<QWidget*>("Image1"), Qt::LeftButton);
         QVERIFY(!about.isVisible());
+    }
+
+    // The window comes up with none of its dialogs; opening one builds that one alone.
+    void aDialogIsBuiltWhenFirstOpened_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QString>("dialog");
+        QTest::addRow("Game Settings") << "GameSettings" << "TFormHelp";
+        QTest::addRow("Records") << "EditRecords" << "TFormRecords";
+        QTest::addRow("Season year") << "Setseasonyear1" << "TFormYear";
+        QTest::addRow("CC setup") << "CarSetup1" << "TFormCCSetup";
+        QTest::addRow("Pit strategy") << "PitStrategy1" << "TFormCCPitStrategy";
+        QTest::addRow("Track selection") << "TrackButton3" << "TFormTrackSelection";
+        QTest::addRow("JAM check") << "ButtonJamCheck3" << "TFormJamCheck";
+    }
+
+    void aDialogIsBuiltWhenFirstOpened() {
+        QFETCH(QString, control);
+        QFETCH(QString, dialog);
+        MainWindowFixture f(true, {}, MainWindowFixture::Dialogs::AsTheProgram);
+        f.Window().show();
+        QCOMPARE(f.Window().findChildren<QDialog*>().size(), qsizetype{0});
+        QVERIFY(f.Window().GameSettingsForm() == nullptr);
+        QVERIFY(f.Window().TrackSelectionForm() == nullptr);
+
+        QString opened;
+        QTimer::singleShot(0, &f.Window(), [&] {
+            if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                opened = modal->objectName();
+                modal->done(QDialog::Rejected);
+            }
+        });
+        if (auto* action = f.Window().findChild<QAction*>(control)) {
+            action->trigger();
+        } else {
+            f.Find<QPushButton>(control)->click();
+        }
+        QCoreApplication::processEvents();
+        const QList<QDialog*> built = f.Window().findChildren<QDialog*>();
+        QCOMPARE(built.size(), qsizetype{1});
+        QCOMPARE(built.front()->objectName(), dialog);
+        if (dialog == "TFormJamCheck") {
+            QVERIFY(built.front()->isVisible()); // the one dialog that stays open beside the window
+            built.front()->close();
+        } else {
+            QCOMPARE(opened, dialog);
+        }
+        QVERIFY(f.Messages().Errors().empty());
+    }
+
+    // Import All shows the settings through the Game Settings dialog's bars even before it
+    // was ever opened: a stored quick race length beyond the bar's range comes out as with
+    // the dialog built.
+    void importAllSettlesTheSettingsAsTheDialogDoes_data() {
+        QTest::addColumn<bool>("built");
+        QTest::addRow("dialog built") << true;
+        QTest::addRow("dialog not opened yet") << false;
+    }
+
+    void importAllSettlesTheSettingsAsTheDialogDoes() {
+        QFETCH(bool, built);
+        MainWindowFixture f(true, {},
+                            built ? MainWindowFixture::Dialogs::AllBuilt : MainWindowFixture::Dialogs::AsTheProgram);
+        fixtures::Poke(f.Game() / "f1gstate.sav", 647, {150});
+        f.Find<QAction>("Import1")->trigger();
+        QVERIFY(f.Messages().Errors().empty());
+        QCOMPARE(int(f.State().GameSettings.QuickRaceLength), 100);
+        QVERIFY(f.Window().GameSettingsForm() != nullptr);
+        QCOMPARE(f.Window().GameSettingsForm()->findChild<QLabel*>("LabelQRL")->text(), QString("100%"));
     }
 
     void cleanupTestCase() { shared_.reset(); }
