@@ -162,6 +162,8 @@ g=$fixtures/game
 tracks16=$(tr '\n' ' ' <"$fixtures/season-tracks.txt")
 files1000=$(ls "$work"/folder1000/*.dat | tr '\n' ' ')
 
+stage "P0 the start of the command line"
+pair P0 "$rounds" "$runs" "$cli --version" "tail --version"
 stage "P1 import"
 pair P1 "$rounds" "$runs" "$cli --game $g import $work/imported" "$cli --version"
 stage "P2 export of the installed season"
@@ -293,8 +295,9 @@ fi
 # Micro-benchmarks of the core steps.
 
 stage "micro-benchmarks"
-micro=$work/micro.csv
-"$bin/bench/circuiteer_bench" --benchmark_format=csv --benchmark_min_time=0.2 >"$micro" 2>/dev/null || true
+micro=$work/micro.json
+"$bin/bench/circuiteer_bench" --benchmark_min_time=0.2 --benchmark_format=console \
+  --benchmark_out_format=json --benchmark_out="$micro" >/dev/null 2>&1 || true
 
 load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 
@@ -304,6 +307,7 @@ load_after=$(cut -d' ' -f1-3 /proc/loadavg)
 stage "docs/performance.md"
 goal() {
   case $1 in
+    P0) echo "(what every row starts with)" ;;
     P1) echo "≤ 1.15× cpu, ≤ 1.3× wall" ;;
     P2) echo "≤ 1×" ;;
     P2w) echo "≤ 1.3× wall" ;;
@@ -315,6 +319,7 @@ goal() {
 }
 measure() {
   case $1 in
+    P0) echo "\`circuiteer-cli --version\`: the start of the program|\`tail --version\`" ;;
     P1) echo "\`import\` on the sandbox (5.7 MB GP2.EXE)|\`circuiteer-cli --version\`" ;;
     P2) echo "\`export\` of the season already installed (nothing to write)|\`cp\` of the same 18 files + \`sync -f\`" ;;
     P2w) echo "\`export\` alternating two seasons that differ in every track file|\`cp\` of the same 16 files + \`sync -f\`" ;;
@@ -391,7 +396,9 @@ commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo
     echo
     echo "| files | longest block (ms) | listed (ms) | rows in view filled (ms) | after scrolling to the end, filled (ms) |"
     echo "|---|---|---|---|---|"
-    jq -r 'to_entries[] | select(.key != "runs") | .value | "| \(.files) | \(.max_block_ms) | \(.listed_ms) | \(.visible_filled_ms) | \(.end_filled_ms) |"' <<<"$folder_json"
+    jq -r 'def ms: if . == null then "not reached" else (. * 10 | round / 10) end;
+      to_entries[] | select(.key != "runs") | .value |
+      "| \(.files) | \(.max_block_ms | ms) | \(.listed_ms | ms) | \(.visible_filled_ms | ms) | \(.end_filled_ms | ms) |"' <<<"$folder_json"
   fi
   echo
   echo "## Micro-benchmarks"
@@ -400,10 +407,11 @@ commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo
   echo
   echo "| benchmark | time per iteration | throughput |"
   echo "|---|---|---|"
-  awk -F, 'NR>1 && $1 !~ /^"?name/ {
-      name=$1; gsub(/"/, "", name); t=$4; unit=$5; gsub(/"/, "", unit); bps=$6;
-      thr = (bps != "" && bps+0 > 0) ? sprintf("%.0f MB/s", bps/1e6) : "";
-      printf "| %s | %.3g %s | %s |\n", name, t, unit, thr }' "$micro"
+  if [[ -s "$micro" ]]; then
+    jq -r '.benchmarks[] | "| \(.name) | \(.real_time * 1000 | round / 1000) \(.time_unit) | " +
+      (if .bytes_per_second then "\(.bytes_per_second / 1e6 | round) MB/s" else "" end) +
+      (if .items_per_second then " \(.items_per_second | round) items/s" else "" end) + " |"' "$micro"
+  fi
   echo
   if [[ -f bench/performance-notes.md ]]; then
     cat bench/performance-notes.md

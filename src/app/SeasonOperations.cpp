@@ -31,8 +31,11 @@ std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& f
         return std::nullopt;
     }
     std::error_code ec;
-    const std::filesystem::path real = std::filesystem::weakly_canonical(io::ResolveGamePath(folder.string() + "/", name), ec);
-    const std::filesystem::path root = std::filesystem::canonical(folder, ec);
+    const std::filesystem::path real = io::RealPath(io::ResolveGamePath(folder.string() + "/", name), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const std::filesystem::path root = io::RealPath(folder, ec);
     if (ec || io::RelativeInside(real, root).empty()) {
         return std::nullopt;
     }

@@ -214,7 +214,7 @@ TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFil
             continue;
         }
         std::error_code ec;
-        const std::filesystem::path real = std::filesystem::weakly_canonical(file, ec);
+        const std::filesystem::path real = io::RealPath(file, ec);
         if (!ec && !io::RelativeInside(real, game.Root()).empty()) {
             if (auto backup = ReadCandidate(game.BackupPathOf(real))) {
                 tracks.Candidates[i].push_back(std::move(*backup));

@@ -89,6 +89,18 @@ TEST(FolderListings, AnOperationListsEachFolderOnceAndACommitForgetsTheListings)
         io::CommitChanges(dir / "CIRCUITS", std::vector<io::TFileChange>{change});
         EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "CIRCUITS\\F1CT02.DAT"), dir / "CIRCUITS/f1ct02.dat");
     }
+    // Within an operation two names differing only in case are still both seen: the first
+    // in name order is taken and a writer is told of the other.
+    WriteBytes(dir / "gp2.exe", BytesOf("y"));
+    {
+        io::TFolderListings listings;
+        EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "Gp2.Exe"), dir / "GP2.EXE");
+        const auto conflict = io::FindCaseConflict(dir.GameDir(), "gp2.EXE");
+        ASSERT_TRUE(conflict.has_value());
+        EXPECT_EQ(conflict->second, dir / "gp2.exe");
+        EXPECT_EQ(io::ResolveGamePath(dir.GameDir(), "circuits\\missing.dat"), dir / "CIRCUITS/missing.dat");
+    }
+    std::filesystem::remove(dir / "gp2.exe");
     // Without listings in force every resolve looks again.
     std::filesystem::remove(dir / "GP2.EXE");
     WriteBytes(dir / "gp2.exe", BytesOf("x"));
