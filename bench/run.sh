@@ -426,6 +426,7 @@ set title "Cost as the folders grow (A: Circuiteer, dashed B: the reference)"
 set xlabel "track files in the game / folder"
 set ylabel "ms (median)"
 set logscale xy
+set xrange [10:2500]
 set key left top
 set grid
 plot "$curve" using 2:3 with linespoints lw 2 lc 1 title "P2w export", \
