@@ -17,6 +17,8 @@
 #include "trackfile/PitStrategy.h"
 #include "app/PitStrategyOperations.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -36,12 +38,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class Quiet : public model::Messages {
-public:
-    void Error(const std::string&) override {}
-    void Information(const std::string&) override {}
-    bool Confirm(const std::string&) override { return true; }
-};
+using bench::Quiet;
 
 void WriteFile(const fs::path& path, const io::Bytes& bytes) {
     fs::create_directories(path.parent_path());

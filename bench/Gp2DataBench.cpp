@@ -6,6 +6,8 @@
 #include "io/ByteFile.h"
 #include "sandbox/Sandbox.h"
 
+#include "BenchSupport.h"
+
 #include <benchmark/benchmark.h>
 #include <cstdint>
 #include <cstdlib>
@@ -15,12 +17,7 @@ using namespace circuiteer;
 
 namespace {
 
-class Quiet : public model::Messages {
-public:
-    void Error(const std::string&) override {}
-    void Information(const std::string&) override {}
-    bool Confirm(const std::string&) override { return true; }
-};
+using bench::Quiet;
 
 struct Game {
     Game() {

@@ -77,7 +77,7 @@ make_game() {
   "$cli" --game "$dir/game" import "$dir/installed" >/dev/null
   # The alternating commands: ours and the copy of the same files.
   cat >"$dir/export-other.sh" <<EOF
-if [ -e "$dir/on-b" ]; then rm "$dir/on-b"; s=A; else : >"$dir/on-b"; s=B; fi
+if [ -e "$dir/switched-b" ]; then rm "$dir/switched-b"; s=A; else : >"$dir/switched-b"; s=B; fi
 exec "$cli" --game "$dir/game" --yes export "$dir/\$s" >/dev/null
 EOF
   cat >"$dir/copy-other.sh" <<EOF
@@ -100,23 +100,31 @@ make_folder() {
   done
 }
 
+# pack_scripts DIR GAME PACK [LIBRARY]: DIR/install.sh (season install of PACK; into an empty
+# library when LIBRARY is given), DIR/unzip.sh (its reference) and DIR/switch.sh (season switch
+# to A and to B in turn).
+pack_scripts() {
+  local dir=$1 game=$2 pack=$3 library=${4:-}
+  {
+    if [[ -n "$library" ]]; then echo "rm -rf \"$library\""; fi
+    echo "exec \"$cli\" --game \"$game\" --yes season install \"$pack\" >/dev/null"
+  } >"$dir/install.sh"
+  printf 'rm -rf "%s"\nexec unzip -q "%s" -d "%s"\n' "$dir/unzipped" "$pack" "$dir/unzipped" >"$dir/unzip.sh"
+  cat >"$dir/switch.sh" <<EOF
+if [ -e "$dir/switched-b" ]; then rm "$dir/switched-b"; s=A; else : >"$dir/switched-b"; s=B; fi
+exec "$cli" --game "$game" --yes season switch --force "\$s" >/dev/null
+EOF
+}
+
 stage "fixtures"
 fixtures=$work/x1
 make_game "$fixtures" 16
 make_folder "$work/folder1000" 1000
 head -c $((256 << 20)) /dev/urandom >"$work/big.bin"
 "$cli" --game "$fixtures/game" season pack "$fixtures/B" "$work/B.gp2season" >/dev/null
-cat >"$work/install.sh" <<EOF
-rm -rf "$work/library"
-exec "$cli" --game "$fixtures/game" --yes season install "$work/B.gp2season" >/dev/null
-EOF
-cat >"$work/unzip.sh" <<EOF
-rm -rf "$work/unzipped"
-exec unzip -q "$work/B.gp2season" -d "$work/unzipped"
-EOF
 "$cli" --game "$fixtures/game" season pack "$fixtures/A" "$work/A.gp2season" >/dev/null
-# A season is named after its set file when the set has no name: "A" and "B".
-season_a=A season_b=B
+pack_scripts "$work" "$fixtures/game" "$work/B.gp2season" "$work/library"
+# (A season is named after its set file when the set has no name: "A" and "B".)
 
 # ---------------------------------------------------------------------------------------------
 # Measuring.
@@ -187,10 +195,6 @@ stage "P7 season install and switch"
 pair P7i "$rounds" "$runs" "sh $work/install.sh" "sh $work/unzip.sh"
 "$cli" --game "$g" --yes season install "$work/B.gp2season" >/dev/null
 "$cli" --game "$g" --yes season install "$work/A.gp2season" >/dev/null
-cat >"$work/switch.sh" <<EOF
-if [ -e "$work/on-b" ]; then rm "$work/on-b"; s="$season_a"; else : >"$work/on-b"; s="$season_b"; fi
-exec "$cli" --game "$g" --yes season switch --force "\$s" >/dev/null
-EOF
 pair P7s "$rounds" "$runs" "sh $work/switch.sh" "sh $fixtures/copy-other.sh"
 
 # Peak memory of the checksum (the file is read in blocks, never whole).
@@ -251,18 +255,7 @@ for scale in "${scales[@]}"; do
     "$cli" --game "$dir/game" season pack "$dir/S$k" "$dir/S$k.gp2season" >/dev/null
     "$cli" --game "$dir/game" --yes season install "$dir/S$k.gp2season" >/dev/null
   done
-  na=A nb=B
-  cat >"$dir/switch.sh" <<EOF
-if [ -e "$dir/sw-b" ]; then rm "$dir/sw-b"; s="$na"; else : >"$dir/sw-b"; s="$nb"; fi
-exec "$cli" --game "$dir/game" --yes season switch --force "\$s" >/dev/null
-EOF
-  cat >"$dir/install.sh" <<EOF
-exec "$cli" --game "$dir/game" --yes season install "$dir/B.gp2season" >/dev/null
-EOF
-  cat >"$dir/unzip.sh" <<EOF
-rm -rf "$dir/unzipped"
-exec unzip -q "$dir/B.gp2season" -d "$dir/unzipped"
-EOF
+  pack_scripts "$dir" "$dir/game" "$dir/B.gp2season"
   tracks=$(cd "$dir/game/circuits" && ls f1ct*.dat | sed "s|^|$dir/game/circuits/|" | tr '\n' ' ')
   folder_files=$(ls "$dir"/folder/*.dat | tr '\n' ' ')
   : >"$results.curve"
