@@ -406,6 +406,8 @@ private slots:
     // a place no screen shows any more is moved onto the screen, and a fixed-size dialog keeps its size.
     void dialogsComeBackWhereTheyWere() {
         MainWindowFixture f;
+        // From no places: the places file outlives a run, and each run makes the dialog larger.
+        QSettings(ui::PlacesFile(), QSettings::IniFormat).remove("DialogPlaces");
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
         {
             ui::TFormCCSetup first(f.State(), f.Messages(), &f.Window());
