@@ -101,16 +101,14 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
             // A file larger than the game loads is no track file: it is listed as such, nothing
             // of it is read (not even for --verify), and the other files are still listed.
             const auto size = static_cast<std::uintmax_t>(st.st_size);
-            {
-                if (const std::optional<std::string> tooLarge =
-                        trackfile::TrackFileTooLarge(file, static_cast<std::int64_t>(size))) {
-                    ++failures;
-                    std::cerr << ShownMessage(*tooLarge) << '\n';
-                    const std::string said = "too large for a track file (" + std::to_string(size) + " bytes)";
-                    list.push_back({{"File", shownPath}, {"Error", said}});
-                    table += shownPath + ": " + said + '\n';
-                    continue;
-                }
+            if (const std::optional<std::string> tooLarge =
+                    trackfile::TrackFileTooLarge(file, static_cast<std::int64_t>(size))) {
+                ++failures;
+                std::cerr << ShownMessage(*tooLarge) << '\n';
+                const std::string said = "too large for a track file (" + std::to_string(size) + " bytes)";
+                list.push_back({{"File", shownPath}, {"Error", said}});
+                table += shownPath + ": " + said + '\n';
+                continue;
             }
             trackfile::TGp2Info preview;
             KeptMessages kept;

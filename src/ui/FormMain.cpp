@@ -571,54 +571,31 @@ void TFormMain::CreateDialogs() {
     CCPitStrategyDialog();
 }
 
-TFormHelp& TFormMain::GameSettingsDialog() {
-    if (formHelp_ == nullptr) {
-        formHelp_ = new TFormHelp(state_, messages_, this);
+namespace {
+
+// A dialog of the window, made the first time it is asked for.
+template <typename Form, typename... Args> Form& BuiltOnce(Form*& form, QWidget* parent, Args&... args) {
+    if (form == nullptr) {
+        form = new Form(args..., parent);
     }
-    return *formHelp_;
+    return *form;
 }
 
-TFormRecords& TFormMain::RecordsDialog() {
-    if (formRecords_ == nullptr) {
-        formRecords_ = new TFormRecords(state_, messages_, chooser_, this);
-    }
-    return *formRecords_;
-}
+} // namespace
 
-TFormYear& TFormMain::YearDialog() {
-    if (formYear_ == nullptr) {
-        formYear_ = new TFormYear(state_, messages_, this);
-    }
-    return *formYear_;
-}
+TFormHelp& TFormMain::GameSettingsDialog() { return BuiltOnce(formHelp_, this, state_, messages_); }
 
-TFormTrackSelection& TFormMain::TrackSelectionDialog() {
-    if (formTrackSelection_ == nullptr) {
-        formTrackSelection_ = new TFormTrackSelection(state_, messages_, this);
-    }
-    return *formTrackSelection_;
-}
+TFormRecords& TFormMain::RecordsDialog() { return BuiltOnce(formRecords_, this, state_, messages_, chooser_); }
 
-TFormJamCheck& TFormMain::JamCheckDialog() {
-    if (formJamCheck_ == nullptr) {
-        formJamCheck_ = new TFormJamCheck(state_, messages_, this);
-    }
-    return *formJamCheck_;
-}
+TFormYear& TFormMain::YearDialog() { return BuiltOnce(formYear_, this, state_, messages_); }
 
-TFormCCSetup& TFormMain::CCSetupDialog() {
-    if (formCCSetup_ == nullptr) {
-        formCCSetup_ = new TFormCCSetup(state_, messages_, this);
-    }
-    return *formCCSetup_;
-}
+TFormTrackSelection& TFormMain::TrackSelectionDialog() { return BuiltOnce(formTrackSelection_, this, state_, messages_); }
 
-TFormCCPitStrategy& TFormMain::CCPitStrategyDialog() {
-    if (formCCPitStrategy_ == nullptr) {
-        formCCPitStrategy_ = new TFormCCPitStrategy(state_, messages_, this);
-    }
-    return *formCCPitStrategy_;
-}
+TFormJamCheck& TFormMain::JamCheckDialog() { return BuiltOnce(formJamCheck_, this, state_, messages_); }
+
+TFormCCSetup& TFormMain::CCSetupDialog() { return BuiltOnce(formCCSetup_, this, state_, messages_); }
+
+TFormCCPitStrategy& TFormMain::CCPitStrategyDialog() { return BuiltOnce(formCCPitStrategy_, this, state_, messages_); }
 
 void TFormMain::EditRecordsClick() {
     RecordsDialog().exec();
