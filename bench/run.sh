@@ -31,12 +31,7 @@ cli=$bin/src/cli/circuiteer-cli
 gui=$bin/src/ui/circuiteer
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/circuiteer-bench.XXXXXX")
-xvfb_pid=""
-cleanup() {
-  [[ -n "$xvfb_pid" ]] && kill "$xvfb_pid" 2>/dev/null || true
-  rm -rf "$work"
-}
-trap cleanup EXIT
+trap 'rm -rf "$work"' EXIT
 export HOME=$work/home XDG_CONFIG_HOME=$work/home/.config XDG_DATA_HOME=$work/home/.local/share
 export CIRCUITEER_DATA_DIR=$work/library
 mkdir -p "$HOME"

@@ -14,15 +14,15 @@
 #include <cstdlib>
 #include <new>
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__)
-#if defined(__has_feature)
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define CIRCUITEER_SANITIZED 1
+#elif defined(__has_feature)
 #if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer) || __has_feature(memory_sanitizer)
 #define CIRCUITEER_SANITIZED 1
 #endif
 #endif
-#endif
 
-#if defined(__linux__) && !defined(__SANITIZE_ADDRESS__) && !defined(__SANITIZE_THREAD__) && !defined(CIRCUITEER_SANITIZED)
+#if defined(__linux__) && !defined(CIRCUITEER_SANITIZED)
 #include <sys/mman.h>
 
 namespace {
