@@ -15,9 +15,12 @@ cd "$(dirname "$0")/.."
 root=$PWD
 
 rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100) gui_runs=10
-if [[ "${1:-}" == "--quick" ]]; then
-  rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10) gui_runs=3
-fi
+case "${1:-}" in
+  "") ;;
+  --quick) rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10) gui_runs=3 ;;
+  -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "bench/run.sh: unknown option '$1'; usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+esac
 
 scripts/install-deps.sh --bench
 
