@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libxkbcommon-dev libgl-dev libxcb1-dev
   libcli11-dev nlohmann-json3-dev libarchive-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core
+  xvfb xauth fonts-dejavu-core help2man
   clang libclang-rt-14-dev
 )
 # Screenshots and timings for the docs: `scripts/install-deps.sh --extras`.
@@ -18,6 +18,14 @@ fi
 # The performance table (bench/run.sh): timings, system calls, the plot.
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(hyperfine strace time unzip jq gnuplot-nox)
+fi
+# The Debian package (scripts/package.sh): building, checking and trying it.
+if [[ "${1:-}" == "--package" ]]; then
+  packages+=(dpkg-dev fakeroot file lintian desktop-file-utils appstream)
+fi
+# The command line for Windows (cmake --preset windows) and running it under wine.
+if [[ "${1:-}" == "--windows" ]]; then
+  packages+=(g++-mingw-w64-x86-64-posix wine wine64)
 fi
 
 missing=()
