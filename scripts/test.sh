@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds with the tests and runs every one of them under the address
 # and undefined-behaviour sanitizers (the "asan" preset), then runs each fuzz target for a
-# few seconds over its seeds. This is what CI runs.
+# few seconds over its seeds, and builds the Debian package and checks it. This is what CI runs.
 #   scripts/test.sh            the suite under the sanitizers, then the fuzz smoke
 #   scripts/test.sh --plain    the suite in the plain debug build ("dev"), quicker to rebuild
 # Further arguments go to ctest (e.g. -R Export).
@@ -22,5 +22,7 @@ ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 cte
 if [[ "$preset" == asan && $# -eq 0 ]]; then
   stage "fuzz smoke"
   scripts/fuzz.sh --smoke
+  stage "Debian package: build and check"
+  scripts/package.sh --check
 fi
 echo; echo "all tests passed in $(( $(date +%s) - started )) s"
