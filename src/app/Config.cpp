@@ -50,17 +50,24 @@ std::filesystem::path UserConfigDir() {
 
 } // namespace
 
-std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir) {
+std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
+                                     const std::filesystem::path& userConfigDir,
+                                     const std::filesystem::path& installedDir) {
     if (const char* dir = std::getenv("CIRCUITEER_CONFIG_DIR"); dir != nullptr && dir[0] != '\0') {
         return std::filesystem::path(dir) / kFileName;
     }
-    const std::filesystem::path beside = programDir / kFileName;
+    const std::filesystem::path user = (userConfigDir.empty() ? UserConfigDir() : userConfigDir) / kFileName;
     std::error_code ec;
+    // The same folder by any name (Debian's /bin is /usr/bin).
+    if (!programDir.empty() && !installedDir.empty() && std::filesystem::equivalent(programDir, installedDir, ec)) {
+        return user;
+    }
+    const std::filesystem::path beside = programDir / kFileName;
     if (std::filesystem::exists(beside, ec) ||
         (!programDir.empty() && ::access(programDir.c_str(), W_OK) == 0)) {
         return beside;
     }
-    return UserConfigDir() / kFileName;
+    return user;
 }
 
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,

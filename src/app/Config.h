@@ -2,6 +2,7 @@
 
 #include "model/Messages.h"
 #include "gp2exe/Offsets.h"
+#include "model/Version.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -19,10 +20,14 @@ struct TConfigValues {
     bool operator==(const TConfigValues&) const = default;
 };
 
-// Where config.ini lives: in CIRCUITEER_CONFIG_DIR when that is set; beside the program when
-// the file is already there or the program's folder is writable (a portable install);
-// otherwise in the per-user configuration folder (~/.config/Circuiteer).
-std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir);
+// Where config.ini lives: in CIRCUITEER_CONFIG_DIR when that is set; in the per-user
+// configuration folder (`userConfigDir`, by default ~/.config/Circuiteer) when the program
+// runs from the folder it was installed to (`installedDir`); beside the program when the file
+// is already there or the program's folder is writable (a build folder or a portable copy);
+// otherwise in the per-user configuration folder.
+std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
+                                     const std::filesystem::path& userConfigDir = {},
+                                     const std::filesystem::path& installedDir = model::kInstalledProgramDir);
 
 // Writes the nine CRLF lines: the comment line, GameDir, the three reserved values and
 // NamesOffset, LapsOffset, LengthsOffset, TrackFilesOffset in decimal. Replaces the file.

@@ -40,7 +40,7 @@ std::string Capitalised(std::string text) {
 } // namespace
 
 std::optional<TPictureExport> PreparePictureExport(const AppState& state, int slot, bool framed,
-                                                   const fs::path& programDir,
+                                                   const std::vector<fs::path>& toolFolders,
                                                    model::Messages& messages) {
     const int number = images::PictureNumber(slot, framed);
     if (number == 0 || !HasGameDir(state.GameDir(), messages)) {
@@ -66,15 +66,19 @@ std::optional<TPictureExport> PreparePictureExport(const AppState& state, int sl
     }
     run.Picture = picturePath.string();
 
-    const std::optional<fs::path> tool = images::FindPictureTool(programDir);
+    const std::optional<fs::path> tool = images::FindPictureTool(toolFolders);
     if (!tool) {
-        messages.Error("File was not found: " + (programDir / images::kPictureToolName).string() +
-                       model::kLineBreak + "The picture tool " + images::kPictureToolName +
-                       " has to lie in Circuiteer's own folder; " + run.What + " was not exported.");
+        std::string places;
+        for (const fs::path& folder : toolFolders) {
+            places += (places.empty() ? "" : " or ") + (folder / images::kPictureToolName).string();
+        }
+        messages.Error("File was not found: " + places + model::kLineBreak + "The picture tool " +
+                       images::kPictureToolName + " has to lie in Circuiteer's own folder or in its data folder; " +
+                       run.What + " was not exported.");
         return std::nullopt;
     }
     run.Tool = *tool;
-    run.WorkingDir = programDir;
+    run.WorkingDir = tool->parent_path();
 
     try {
         const io::GameFolder game(state.GameDir());

@@ -21,19 +21,20 @@ struct TPictureExport {
     std::string What;                // "the big image of slot 3", for messages
     std::string Picture;             // the picture file, as an absolute host path
     std::filesystem::path Archive;   // the game's picture archive
-    std::filesystem::path Tool;      // Gp2hipic.exe in the program's folder
-    std::filesystem::path WorkingDir; // the program's folder
+    std::filesystem::path Tool;      // Gp2hipic.exe in the program's folder or the data folder
+    std::filesystem::path WorkingDir; // the folder the tool lies in
     std::vector<std::string> Arguments;
     std::optional<io::HeldGameFolder> Hold;
 };
 
 // Everything before the picture tool starts for slot `slot`'s big or framed image: the
-// picture file must exist, the tool must lie in `programDir` (the PATH is never searched),
+// picture file must exist, the tool must lie in one of `toolFolders` (the program's folder,
+// then the player's data folder; the PATH is never searched),
 // the game's archive must exist inside the game folder; then the game's lock is taken and the
 // archive is backed up (the first time) as one transaction. Refusals are shown, naming the
 // slot and the file, and give nullopt; nothing has been started or written then.
 std::optional<TPictureExport> PreparePictureExport(const AppState& state, int slot, bool framed,
-                                                   const std::filesystem::path& programDir,
+                                                   const std::vector<std::filesystem::path>& toolFolders,
                                                    model::Messages& messages);
 
 // The tool could not be started (`reason` says why): shown as an error naming the tool.

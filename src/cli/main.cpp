@@ -63,6 +63,8 @@ int main(int argc, char** argv) {
     app.fallthrough();
     app.set_version_flag("--version", std::string("circuiteer-cli ") + model::kProgramVersion,
                          "Print the version and exit");
+    // Every command's help at once, as the manual page shows it.
+    app.set_help_all_flag("--help-all", "Print the help of every command and exit");
     cli::TCliContext context;
     app.add_option("--game", context.GameOption,
                    "The game directory (the folder holding GP2.EXE); default: GameDir of config.ini")

@@ -54,7 +54,9 @@ std::optional<std::string> PictureToolExitText(int code, int number, const std::
     }
 }
 
-std::optional<std::filesystem::path> FindPictureTool(const std::filesystem::path& programDir) {
+namespace {
+
+std::optional<std::filesystem::path> PictureToolIn(const std::filesystem::path& programDir) {
     const std::filesystem::path exact = programDir / kPictureToolName;
     if (IsRegularFile(exact)) {
         return exact;
@@ -71,6 +73,17 @@ std::optional<std::filesystem::path> FindPictureTool(const std::filesystem::path
         }
     }
     return found;
+}
+
+} // namespace
+
+std::optional<std::filesystem::path> FindPictureTool(const std::vector<std::filesystem::path>& folders) {
+    for (const std::filesystem::path& folder : folders) {
+        if (std::optional<std::filesystem::path> tool = PictureToolIn(folder)) {
+            return tool;
+        }
+    }
+    return std::nullopt;
 }
 
 } // namespace circuiteer::images

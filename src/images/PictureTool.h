@@ -26,9 +26,10 @@ std::vector<std::string> PictureToolArguments(int number, const std::string& arc
 // gives no text of its own (1, and anything above 13). 0 is "Picture exported successfully".
 std::optional<std::string> PictureToolExitText(int code, int number, const std::string& picture);
 
-// The tool in the program's folder: the exact name first, otherwise the one name that
-// differs from it only in case (archives unpacked on DOS keep upper case). The PATH is never
-// searched. nullopt when the folder holds no such regular file.
-std::optional<std::filesystem::path> FindPictureTool(const std::filesystem::path& programDir);
+// The tool in the first of `folders` that holds it (the program's folder, then the player's
+// data folder): in each, the exact name first, otherwise the one name that differs from it
+// only in case (archives unpacked on DOS keep upper case). The PATH is never searched.
+// nullopt when no folder holds such a regular file.
+std::optional<std::filesystem::path> FindPictureTool(const std::vector<std::filesystem::path>& folders);
 
 } // namespace circuiteer::images

@@ -2,7 +2,9 @@
 
 #include "ui/Guard.h"
 
+#include <QFile>
 #include <QMetaObject>
+#include <QStandardPaths>
 #include <QThread>
 #include <string>
 #include <vector>
@@ -50,6 +52,14 @@ bool Application::notify(QObject* receiver, QEvent* event) {
         }
     }
     return handled;
+}
+
+std::filesystem::path PlayerDataFolder() {
+    QString folder = qEnvironmentVariable("CIRCUITEER_DATA_DIR");
+    if (folder.isEmpty()) {
+        folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
+    }
+    return std::filesystem::path(QFile::encodeName(folder).toStdString());
 }
 
 } // namespace circuiteer::ui

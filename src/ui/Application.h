@@ -4,6 +4,7 @@
 #include "ui/QtPorts.h"
 
 #include <QApplication>
+#include <filesystem>
 
 namespace circuiteer::ui {
 
@@ -29,5 +30,10 @@ private:
     QtMessages standard_;
     model::Messages* messages_ = &standard_;
 };
+
+// The player's data folder: CIRCUITEER_DATA_DIR when that is set, otherwise the per-user data
+// folder (~/.local/share/Circuiteer). The season library, the sandbox game and a picture tool
+// the player cannot put beside an installed program live there.
+std::filesystem::path PlayerDataFolder();
 
 } // namespace circuiteer::ui

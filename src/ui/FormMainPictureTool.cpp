@@ -11,6 +11,7 @@
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
 #include "sandbox/Sandbox.h"
+#include "ui/Application.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHelp.h"
 #include "ui/FormCCPitStrategy.h"
@@ -119,7 +120,7 @@ void TFormMain::ExportTrackImage(int n, bool framed) {
     }
     Guard([&] {
         std::optional<app::TPictureExport> run =
-            app::PreparePictureExport(state_, n, framed, ProgramFolder(), messages_);
+            app::PreparePictureExport(state_, n, framed, {ProgramFolder(), PlayerDataFolder()}, messages_);
         if (!run) {
             return;
         }

@@ -6,13 +6,65 @@
 #include "ui/FormMain.h"
 #include "ui/Pictures.h"
 #include "ui/QtPorts.h"
+#include "model/Version.h"
 
 #include <QElapsedTimer>
+#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
+#include <iostream>
+#include <optional>
+#include <string_view>
+
+namespace {
+
+constexpr const char* kHelp =
+    "Usage: circuiteer [OPTION]...\n"
+    "Decides what runs in each of the sixteen race slots of Grand Prix 2 (1996) and writes that\n"
+    "choice into the installed game, checked first and written whole or not at all.\n"
+    "circuiteer-cli does the same from scripts.\n"
+    "\n"
+    "Options:\n"
+    "  -h, --help         print this help and exit\n"
+    "  -v, --version      print the version and exit\n"
+    "  -platform NAME     the Qt platform to show the window on (xcb, wayland, offscreen)\n"
+    "  -style NAME        the Qt widget style (Fusion, Windows)\n"
+    "  -reverse           lay the window out from right to left\n"
+    "\n"
+    "Environment:\n"
+    "  CIRCUITEER_CONFIG_DIR  the folder of config.ini and Circuiteer.conf (by default\n"
+    "                         ~/.config/Circuiteer; a copy started from a folder it may write\n"
+    "                         to, such as its build folder, keeps config.ini beside itself)\n"
+    "  CIRCUITEER_DATA_DIR    the folder of the season library, the sandbox game and a picture\n"
+    "                         tool Gp2hipic.exe (by default ~/.local/share/Circuiteer)\n"
+    "  QT_SCALE_FACTOR        draws the window larger (2: twice the size)\n"
+    "\n"
+    "The handbook is in the program: Help > Circuiteer Handbook (F1).\n";
+
+// --help and --version answer on the terminal before anything needs a display: the manual
+// page is made from them.
+std::optional<int> AnswerOnTheTerminal(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--help" || arg == "-h") {
+            std::cout << kHelp;
+            return 0;
+        }
+        if (arg == "--version" || arg == "-v") {
+            std::cout << "circuiteer " << circuiteer::model::kProgramVersion << '\n';
+            return 0;
+        }
+    }
+    return std::nullopt;
+}
+
+} // namespace
 
 int main(int argc, char** argv) {
     using namespace circuiteer;
+    if (const std::optional<int> answered = AnswerOnTheTerminal(argc, argv)) {
+        return *answered;
+    }
     // Whatever a handler lets through to the event dispatch is shown in the error box there.
     ui::Application application(argc, argv);
     // No application display name: Qt would append it to every window title.
@@ -21,12 +73,13 @@ int main(int argc, char** argv) {
     QApplication::setWindowIcon(ui::AppIcon());
 
     app::AppState state;
-    state.ConfigPath = app::ConfigFilePath(QCoreApplication::applicationDirPath().toStdString());
+    // Installed, the settings go to the player's configuration folder (~/.config/Circuiteer).
+    state.ConfigPath = app::ConfigFilePath(
+        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
+        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString());
     // "Try a sandbox game" makes its game in the player's data folder
     // (~/.local/share/Circuiteer/sandbox).
-    state.SandboxDir = std::filesystem::path(
-                           QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation).toStdString()) /
-                       "sandbox";
+    state.SandboxDir = ui::PlayerDataFolder() / "sandbox";
     ui::QtMessages messages;
     ui::QtFileChooser chooser;
     application.SetMessages(&messages);

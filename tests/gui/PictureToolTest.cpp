@@ -171,6 +171,29 @@ private slots:
         QVERIFY(Contains(Errors(g.f)[0], "the big image of slot 2 was not exported"));
     }
 
+    void aToolInTheDataFolderRunsThereWhenNoneIsBesideTheProgram() {
+        // An installed program's folder is not the player's: the tool may lie in the data folder.
+        PictureGame g(false);
+        const fs::path data = g.f.Scratch() / "data folder";
+        fs::create_directories(data);
+        InstallStandIn(data / "Gp2hipic.exe", g.record, g.hold, g.code);
+        const QByteArray before = qgetenv("CIRCUITEER_DATA_DIR");
+        qputenv("CIRCUITEER_DATA_DIR", QByteArray::fromStdString(data.string()));
+        g.f.State().Set.Slot(4).BigImage.Assign(g.picture.string());
+        g.Press("BigExportButton4");
+        QVERIFY(g.WaitForTheTool());
+        if (before.isEmpty()) {
+            qunsetenv("CIRCUITEER_DATA_DIR");
+        } else {
+            qputenv("CIRCUITEER_DATA_DIR", before);
+        }
+        QVERIFY2(Errors(g.f).empty(), Errors(g.f).empty() ? "" : Errors(g.f).front().c_str());
+        const std::vector<std::string> received = g.Received();
+        QCOMPARE(received.size(), std::size_t(6));
+        QCOMPARE(received[2], std::string("#4"));
+        QCOMPARE(received.back(), data.string()); // it runs in its own folder
+    }
+
     void aToolThatCannotStartIsReportedNamingIt() {
         PictureGame g(false);
         // What a Windows program looks like where nothing is set up to run one.

@@ -92,3 +92,28 @@ TEST(Config, LocationFollowsTheOverrideThenThePortableFolder) {
     // A writable program folder keeps its config.ini beside the program.
     EXPECT_EQ(app::ConfigFilePath(dir.Path()), dir / "config.ini");
 }
+
+TEST(Config, AnInstalledProgramKeepsItInThePlayersFolderEvenWhereItCouldWrite) {
+    TempDir dir;
+    std::filesystem::create_directories(dir / "usr" / "bin");
+    std::filesystem::create_directory_symlink("usr/bin", dir / "bin");
+    WriteBytes(dir / "usr" / "bin" / "config.ini", BytesOf("left there by a run as root\r\n"));
+    const std::filesystem::path user = dir / "home" / ".config" / "Circuiteer";
+    struct Case {
+        std::filesystem::path program;
+        std::filesystem::path installed;
+        std::filesystem::path expected;
+    };
+    const Case cases[] = {
+        {dir / "usr" / "bin", dir / "usr" / "bin", user / "config.ini"},
+        {dir / "bin", dir / "usr" / "bin", user / "config.ini"},        // the same folder by a link
+        {dir / "usr" / "bin", dir / "elsewhere", dir / "usr" / "bin" / "config.ini"}, // a build folder
+        {dir / "usr" / "bin", "", dir / "usr" / "bin" / "config.ini"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(app::ConfigFilePath(c.program, user, c.installed), c.expected) << c.program << " " << c.installed;
+    }
+    ::setenv("CIRCUITEER_CONFIG_DIR", (dir / "cfg").c_str(), 1);
+    EXPECT_EQ(app::ConfigFilePath(dir / "usr" / "bin", user, dir / "usr" / "bin"), dir / "cfg" / "config.ini");
+    ::unsetenv("CIRCUITEER_CONFIG_DIR");
+}

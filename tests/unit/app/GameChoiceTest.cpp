@@ -80,7 +80,7 @@ TEST(NoGameFolder, EveryOperationSaysTheOneMessageAndTouchesNothing) {
         {"picture export",
          [](app::AppState& s, RecordingMessages& m) {
              s.Set.Slot(1).BigImage.Assign("GP2.EXE"); // a file that is there
-             app::PreparePictureExport(s, 1, false, fs::current_path(), m);
+             app::PreparePictureExport(s, 1, false, {fs::current_path()}, m);
          }},
     };
     const SandboxGame game;

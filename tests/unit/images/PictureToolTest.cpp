@@ -48,15 +48,20 @@ TEST(PictureTool, ExitTexts) {
     }
 }
 
-TEST(PictureTool, IsFoundInTheProgramsFolderOnlyExactNameFirst) {
+TEST(PictureTool, IsFoundInTheProgramsFolderThenTheDataFolderExactNameFirst) {
     TempDir program;
-    EXPECT_EQ(images::FindPictureTool(program.Path()), std::nullopt);
+    TempDir data;
+    const std::vector<std::filesystem::path> folders = {program.Path(), data.Path()};
+    EXPECT_EQ(images::FindPictureTool(folders), std::nullopt);
     std::filesystem::create_directories(program / "Gp2hipic.exe" / "inside"); // a folder is no tool
-    EXPECT_EQ(images::FindPictureTool(program.Path()), std::nullopt);
+    EXPECT_EQ(images::FindPictureTool(folders), std::nullopt);
+    WriteBytes(data / "gp2hipic.exe", {'M', 'Z'});
+    EXPECT_EQ(images::FindPictureTool(folders), data / "gp2hipic.exe");
     WriteBytes(program / "GP2HIPIC.EXE", {'M', 'Z'});
     WriteBytes(program / "gp2hipic.exe", {'M', 'Z'});
-    EXPECT_EQ(images::FindPictureTool(program.Path()), program / "GP2HIPIC.EXE");
+    EXPECT_EQ(images::FindPictureTool(folders), program / "GP2HIPIC.EXE");
     std::filesystem::remove_all(program / "Gp2hipic.exe");
     WriteBytes(program / "Gp2hipic.exe", {'M', 'Z'});
-    EXPECT_EQ(images::FindPictureTool(program.Path()), program / "Gp2hipic.exe");
+    EXPECT_EQ(images::FindPictureTool(folders), program / "Gp2hipic.exe");
+    EXPECT_EQ(images::FindPictureTool({data.Path()}), data / "gp2hipic.exe");
 }
