@@ -47,17 +47,32 @@ for picture in $pictures; do
   check "handbook picture $picture" bash -c 'file -b "$1" | grep -q "^PNG image data"' _ "$doc/$picture"
 done
 
-# The man pages say what the programs say. (help2man writes "\-" for every "-".)
+# The man pages say what the programs say: every command of circuiteer-cli (those of records
+# and season too) has its entry, and every option its --help-all names is in the page.
+# (help2man writes "\-" for every "-".)
 page=$(zcat "$root/usr/share/man/man6/circuiteer-cli.6.gz" 2>/dev/null | sed 's/\\-/-/g')
 check "circuiteer-cli.6 is in section 6" contains "$page" '.TH CIRCUITEER-CLI "6"'
-for section in FILES ENVIRONMENT "SEE ALSO"; do
+for section in COMMANDS ENVIRONMENT FILES "SEE ALSO"; do
   check "circuiteer-cli.6 has $section" grep -qE "^\.SH \"?$section\"?$" <<<"$page"
 done
-commands=$(CIRCUITEER_CONFIG_DIR=$work/config LC_ALL=C "$root/usr/games/circuiteer-cli" --help 2>/dev/null |
-  sed -n '/^SUBCOMMANDS:/I,/^$/p' | awk 'NR > 1 && NF { print $1 }')
-check "circuiteer-cli --help lists commands" test -n "$commands"
-for command in $commands; do
-  check "circuiteer-cli.6 has an entry for the command $command" grep -qE "^(\\\\f[BI])?$command([^a-z-]|$)" <<<"$page"
+help_all=$(CIRCUITEER_CONFIG_DIR=$work/config "$root/usr/games/circuiteer-cli" --help-all 2>/dev/null)
+commands=$(awk '/^Subcommands:$/ { on = 1; next } !on { next }
+  /^[a-z][a-z-]*$/ { top = $1; print top; next }
+  /^  Subcommands:$/ { nested = 1; next } /^$/ || /^  [^ ]/ { nested = 0 }
+  nested && /^    [a-z]/ { print top " " $1 }' <<<"$help_all")
+check "circuiteer-cli --help-all lists commands" test -n "$commands"
+while read -r command; do
+  [[ -n "$command" ]] && check "circuiteer-cli.6 has an entry for '$command'" contains "$page" ".SS \"$command\""
+done <<<"$commands"
+options=$(grep -oE -- '--[a-z][a-z0-9-]*' <<<"$help_all" | sort -u)
+check "circuiteer-cli --help-all names options" test -n "$options"
+for option in $options; do
+  check "circuiteer-cli.6 has $option" contains "$page" "$option"
+done
+gui_page=$(zcat "$root/usr/share/man/man6/circuiteer.6.gz" 2>/dev/null | sed 's/\\-/-/g')
+check "circuiteer.6 is in section 6" contains "$gui_page" '.TH CIRCUITEER "6"'
+for option in --help --version; do
+  check "circuiteer.6 has $option" contains "$gui_page" "$option"
 done
 
 # Versions agree: the package, the changelog's newest entry, the metainfo's newest release.
