@@ -8,7 +8,7 @@ packages=(
   qt6-base-dev libxkbcommon-dev libgl-dev libxcb1-dev
   libcli11-dev nlohmann-json3-dev libarchive-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core help2man
+  xvfb xauth fonts-dejavu-core help2man librsvg2-bin
   clang libclang-rt-14-dev
 )
 # Screenshots and timings for the docs: `scripts/install-deps.sh --extras`.
