@@ -34,9 +34,9 @@ cleanup() {
 }
 trap cleanup EXIT
 export WINEPREFIX=$work/prefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-# Neither program reads a config.ini of the developer's.
-mkdir -p "$work/config"
-export CIRCUITEER_CONFIG_DIR=$work/config
+# Neither program reads a config.ini of the developer's; both share one season library.
+mkdir -p "$work/config" "$work/library"
+export CIRCUITEER_CONFIG_DIR=$work/config CIRCUITEER_DATA_DIR=$work/library
 
 # How wine names a Linux path: the drive Z: is the Linux root.
 winpath() { local p=${1//\//\\}; printf 'Z:%s' "$p"; }
@@ -87,7 +87,7 @@ run() {
   split_args "$@"
   "$LIN" "${linux_args[@]}" >"$work/linux.out" 2>&1
   local lrc=$?
-  CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") wine "$EXE" "${windows_args[@]}" >"$work/windows.out" 2>&1
+  CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") CIRCUITEER_DATA_DIR=$(winpath "$work/library") wine "$EXE" "${windows_args[@]}" >"$work/windows.out" 2>&1
   local wrc=$?
   wine_started=1
   if [ "$lrc" -ne "$wrc" ] || { [ "$lrc" -ne 0 ] && [[ $label != *'*' ]]; }; then
@@ -206,7 +206,7 @@ test_lock() {
   echo $? >"$work/$side.first"
 }
 test_lock linux "$lroot" "$LIN"
-test_lock windows "$wroot" env CIRCUITEER_CONFIG_DIR="$(winpath "$work/config")" wine "$EXE"
+test_lock windows "$wroot" env CIRCUITEER_CONFIG_DIR="$(winpath "$work/config")" CIRCUITEER_DATA_DIR="$(winpath "$work/library")" wine "$EXE"
 for side in linux windows; do
   if [ "$(cat "$work/$side.rc")" -eq 0 ] || ! grep -qF "is being changed by another Circuiteer" "$work/$side.second"; then
     fail "lock ($side): the second writer was not refused (exit code $(cat "$work/$side.rc")):"
@@ -224,8 +224,16 @@ fi
 compare "after the export that held the lock" sets/season.set
 [ -z "$(find "$wroot" -name '.circuiteer-lock')" ] || fail "the Windows lock file is left in the game"
 
+# The season library: a season the Linux program packed and installed, switched to by both.
+"$LIN" --game "$lroot/gp2" season pack "$lroot/sets/season" "$work/library-season.gp2season" >/dev/null &&
+  "$LIN" --game "$lroot/gp2" season install "$work/library-season.gp2season" >/dev/null || fail "the Linux program could not pack and install the season"
+run "season list" season list
+run "restore --yes, before the switch" --game @gp2 restore --yes
+run "season switch" --game @gp2 season switch "Saison 96" --yes
+compare "after season switch" sets/season.set
+
 # Season packs are not in the Windows build: said, with a failing exit code.
-CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") wine "$EXE" --game "$wroot_win\\gp2" season pack "$wroot_win\\sets\\season" \
+CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") CIRCUITEER_DATA_DIR=$(winpath "$work/library") wine "$EXE" --game "$wroot_win\\gp2" season pack "$wroot_win\\sets\\season" \
   "$wroot_win\\sets\\x.gp2season" >"$work/pack.out" 2>&1
 rc=$?
 if [ "$rc" -ne 0 ] && grep -qF "Season packs are not in the Windows build of circuiteer-cli" "$work/pack.out"; then
@@ -235,7 +243,7 @@ else
 fi
 
 : >"$work/none.gp2season"
-CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") wine "$EXE" --game "$wroot_win\\gp2" season install "$(winpath "$work/none.gp2season")" \
+CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") CIRCUITEER_DATA_DIR=$(winpath "$work/library") wine "$EXE" --game "$wroot_win\\gp2" season install "$(winpath "$work/none.gp2season")" \
   >"$work/install.out" 2>&1
 rc=$?
 if [ "$rc" -ne 0 ] && grep -qF "Season packs are not in the Windows build of circuiteer-cli" "$work/install.out"; then
