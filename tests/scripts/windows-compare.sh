@@ -231,6 +231,9 @@ run "season list" season list
 run "restore --yes, before the switch" --game @gp2 restore --yes
 run "season switch" --game @gp2 season switch "Saison 96" --yes
 compare "after season switch" sets/season.set
+# A track file of the game named alone (the game is found above it), in the non-ASCII folder.
+run "pit" pit @gp2/circuits/f1ct02.dat Laps=41
+compare "after pit" sets/season.set
 
 # Season packs are not in the Windows build: said, with a failing exit code.
 CIRCUITEER_CONFIG_DIR=$(winpath "$work/config") CIRCUITEER_DATA_DIR=$(winpath "$work/library") wine "$EXE" --game "$wroot_win\\gp2" season pack "$wroot_win\\sets\\season" \
