@@ -4,9 +4,9 @@
 #include "io/ByteFile.h"
 #include "io/GameFolder.h"
 #include "io/Errors.h"
+#include "io/System.h"
 
 #include <cstdlib>
-#include <unistd.h>
 #include <vector>
 
 namespace circuiteer::app {
@@ -64,7 +64,7 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
     }
     const std::filesystem::path beside = programDir / kFileName;
     if (std::filesystem::exists(beside, ec) ||
-        (!programDir.empty() && ::access(programDir.c_str(), W_OK) == 0)) {
+        (!programDir.empty() && io::sys::MayWriteInto(programDir))) {
         return beside;
     }
     return user;

@@ -2,13 +2,13 @@
 
 #include <algorithm>
 #include <iostream>
-#include <unistd.h>
 
 #include "app/Config.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
 #include "io/GameFolder.h"
+#include "io/System.h"
 
 #include <array>
 #include <iostream>
@@ -81,7 +81,7 @@ void PrintMessages::Information(const std::string& text) {
 }
 
 std::optional<bool> AskOnTerminal(const std::string& text) {
-    if (::isatty(STDIN_FILENO) == 0) {
+    if (!io::sys::InputIsTerminal()) {
         return std::nullopt;
     }
     std::string shown = text;
@@ -119,7 +119,7 @@ bool PrintMessages::Confirm(const std::string& text) {
 
 std::filesystem::path ProgramDir() {
     std::error_code ec;
-    const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", ec);
+    const std::filesystem::path self = io::sys::ProgramFile(ec);
     return ec ? std::filesystem::current_path() : self.parent_path();
 }
 
@@ -212,7 +212,7 @@ CLI::Validator NonEmpty(const std::string& what) {
 }
 
 std::filesystem::path SlotFileOf(const std::string& set) {
-    std::filesystem::path path(set);
+    std::filesystem::path path = io::sys::PathFromUtf8(set);
     std::string extension = path.extension().string();
     for (char& c : extension) {
         c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;

@@ -1,5 +1,6 @@
 #include "app/GameOperations.h"
 #include "cli/CliSupport.h"
+#include "io/System.h"
 #include "app/Config.h"
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
@@ -43,20 +44,24 @@ void AddChecksumCommand(CLI::App& app, TCliContext& context) {
         // folder above it holding a GP2.EXE) is fixed as a game file: under the game's lock and
         // backed up first.
         const std::string gameDir = ConfiguredGameDir(context);
-        RecoverGamesOf(context, std::vector<std::filesystem::path>(files->begin(), files->end()));
+        std::vector<std::filesystem::path> paths;
+        for (const std::string& name : *files) {
+            paths.push_back(io::sys::PathFromUtf8(name));
+        }
+        RecoverGamesOf(context, paths);
         PrintMessages messages(context.Yes);
         int bad = 0;
         for (const std::string& name : *files) {
             try {
                 // Any size is checked, a block at a time.
-                const io::TFileCheckWords words = io::ReadFileCheckWords(name);
+                const io::TFileCheckWords words = io::ReadFileCheckWords(io::sys::PathFromUtf8(name));
                 std::string verdict = words.Stored == words.Computed ? "OK" : "BAD";
                 if (words.Stored != words.Computed && *fix) {
                     // The verdict says what a dry run would do; its report of the file is not
                     // printed again.
                     ErrorsOnly errorsOnly(messages);
                     const int errorsBefore = messages.Errors();
-                    if (app::RewriteCheckWords(gameDir, name, errorsOnly, {.DryRun = *dryRun}) ||
+                    if (app::RewriteCheckWords(gameDir, io::sys::PathFromUtf8(name), errorsOnly, {.DryRun = *dryRun}) ||
                         (*dryRun && messages.Errors() == errorsBefore)) {
                         verdict = *dryRun ? "BAD (would be fixed)" : "fixed";
                     } else {

@@ -2,9 +2,9 @@
 #include "io/CheckWords.h"
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/System.h"
 #include "trackfile/InfoBlock.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <cctype>
 #include <cstdint>
@@ -45,12 +45,13 @@ std::vector<std::filesystem::path> Expand(const std::vector<std::string>& paths,
     std::vector<std::filesystem::path> files;
     for (const std::string& name : paths) {
         std::error_code ec;
-        if (!std::filesystem::is_directory(name, ec)) {
-            files.emplace_back(name);
+        const std::filesystem::path named = io::sys::PathFromUtf8(name);
+        if (!std::filesystem::is_directory(named, ec)) {
+            files.push_back(named);
             continue;
         }
         std::vector<std::filesystem::path> found;
-        for (std::filesystem::directory_iterator it(name, ec), end; !ec && it != end; it.increment(ec)) {
+        for (std::filesystem::directory_iterator it(named, ec), end; !ec && it != end; it.increment(ec)) {
             std::error_code typeEc;
             if (IsDatName(it->path()) && it->is_regular_file(typeEc)) {
                 found.push_back(it->path());
@@ -92,15 +93,15 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
         std::string table;
         for (const std::filesystem::path& file : files) {
             const std::string shownPath = ShownMessage(file.string());
-            struct stat st {};
-            if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+            io::sys::TFileStatus st;
+            if (io::sys::StatusOf(file, st) != 0 || !st.IsFile()) {
                 ++failures;
                 std::cerr << shownPath << ": File not found\n";
                 continue;
             }
             // A file larger than the game loads is no track file: it is listed as such, nothing
             // of it is read (not even for --verify), and the other files are still listed.
-            const auto size = static_cast<std::uintmax_t>(st.st_size);
+            const auto size = static_cast<std::uintmax_t>(st.Size);
             if (const std::optional<std::string> tooLarge =
                     trackfile::TrackFileTooLarge(file, static_cast<std::int64_t>(size))) {
                 ++failures;

@@ -1,4 +1,5 @@
 #include "cli/CliSupport.h"
+#include "io/System.h"
 #include "trackfile/JamCheck.h"
 
 #include <filesystem>
@@ -19,11 +20,11 @@ void AddJamCheckCommand(CLI::App& app, TCliContext& context) {
     cmd->callback([file, &context] {
         // The check needs the game directory only, not a GP2.EXE it knows.
         QuietMessages quiet;
-        RecoverGamesOf(context, {std::filesystem::path(*file)});
+        RecoverGamesOf(context, {io::sys::PathFromUtf8(*file)});
         const TGameContext game = OpenGame(context, quiet);
         // Raises IoError (exit 1) when the check cannot run: no such track file, no list.
         const trackfile::TJamCheckResult result =
-            trackfile::RunJamCheck(game.GameDir, std::filesystem::path(*file));
+            trackfile::RunJamCheck(game.GameDir, io::sys::PathFromUtf8(*file));
         for (const std::string& line : result.Lines) {
             std::cout << ShownMessage(line) << '\n';
         }

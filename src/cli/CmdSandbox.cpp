@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
+#include "io/System.h"
 #include "sandbox/Sandbox.h"
 
 #include <iostream>
@@ -53,7 +54,7 @@ void AddSandboxCommand(CLI::App& app, TCliContext& context) {
     cmd->callback([dir, size, &context] {
         sandbox::TSandboxOptions options;
         options.ExeSize = *size;
-        sandbox::CreateSandbox(*dir, options);
+        sandbox::CreateSandbox(io::sys::PathFromUtf8(*dir), options);
         std::cout << "Sandbox game folder created in " << *dir << '\n';
         context.ExitCode = 0;
     });

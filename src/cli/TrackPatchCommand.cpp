@@ -1,6 +1,7 @@
 #include "cli/TrackPatchCommand.h"
 
 #include "io/ByteFile.h"
+#include "io/System.h"
 
 #include <algorithm>
 #include <cctype>
@@ -37,7 +38,7 @@ void AddTrackPatchCommand(CLI::App& app, TCliContext& context, TTrackPatchComman
     cmd->callback([file, assignments, json, dryRun, &context, command] {
         PrintMessages messages(context.Yes);
         messages.InformationToStderr(*json);
-        const std::filesystem::path path(*file);
+        const std::filesystem::path path = io::sys::PathFromUtf8(*file);
         RecoverGamesOf(context, {path});
         if (!io::FileExists(path)) {
             throw CommandRefused(ShownMessage(*file) + ": File not found");

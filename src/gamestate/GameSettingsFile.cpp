@@ -6,8 +6,6 @@
 #include "io/Errors.h"
 #include "io/GamePath.h"
 
-#include <sys/stat.h>
-
 namespace circuiteer::gamestate {
 
 namespace {

@@ -5,10 +5,10 @@
 #include "io/BlockReader.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
+#include "io/System.h"
 #include "io/GamePath.h"
 
 #include <optional>
-#include <sys/stat.h>
 
 namespace circuiteer::gp2exe {
 
@@ -253,8 +253,8 @@ std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::Track
 
 std::shared_ptr<const io::Bytes> ReadGp2ExeBackup(const io::GameFolder& game, const Gp2ExeImage& exe) {
     const std::filesystem::path backup = game.BackupPathOf(exe.Path());
-    struct stat st {};
-    if (::stat(backup.c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > io::kMaxWholeFileSize) {
+    io::sys::TFileStatus st;
+    if (io::sys::StatusOf(backup, st) != 0 || !st.IsFile() || st.Size > io::kMaxWholeFileSize) {
         return nullptr;
     }
     try {

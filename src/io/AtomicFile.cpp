@@ -2,6 +2,7 @@
 
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 #include "io/Transaction.h"
 
 namespace circuiteer::io {
@@ -32,7 +33,7 @@ void RemoveStaleTemporaries(const std::filesystem::path& target) {
         const std::string name = it->path().filename().string();
         std::error_code sec;
         if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
-            IsOurTemporaryName(name) && std::filesystem::is_regular_file(it->symlink_status(sec))) {
+            IsOurTemporaryName(name) && std::filesystem::is_regular_file(sys::LinkStatus(it->path(), sec))) {
             std::filesystem::remove(it->path(), sec);
         }
     }
@@ -101,8 +102,8 @@ void ReplaceFileContent(const std::filesystem::path& requested, std::span<const 
                         bool makeWritable) {
     std::error_code ec;
     std::filesystem::path path = requested;
-    if (std::filesystem::is_symlink(requested, ec)) {
-        path = std::filesystem::canonical(requested, ec);
+    if (std::filesystem::is_symlink(sys::LinkStatus(requested, ec))) {
+        path = sys::Canonical(requested, ec);
         if (ec) {
             throw IoError::FileNotFound();
         }

@@ -2,17 +2,14 @@
 
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 
 #include <cerrno>
-#include <ctime>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <utility>
 
 namespace circuiteer::io {
 
-ByteFile::ByteFile(int fd, std::filesystem::path path, std::int64_t size, bool writable)
+ByteFile::ByteFile(std::intptr_t fd, std::filesystem::path path, std::int64_t size, bool writable)
     : fd_(fd), path_(std::move(path)), size_(size), writable_(writable) {}
 
 ByteFile::ByteFile(ByteFile&& other) noexcept
@@ -21,10 +18,10 @@ ByteFile::ByteFile(ByteFile&& other) noexcept
 
 ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (fd_ != sys::kNoHandle) {
+            sys::CloseFile(fd_);
         }
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::exchange(other.fd_, sys::kNoHandle);
         path_ = std::move(other.path_);
         size_ = other.size_;
         writable_ = other.writable_;
@@ -33,38 +30,37 @@ ByteFile& ByteFile::operator=(ByteFile&& other) noexcept {
 }
 
 ByteFile::~ByteFile() {
-    if (fd_ >= 0) {
-        ::close(fd_);
+    if (fd_ != sys::kNoHandle) {
+        sys::CloseFile(fd_);
     }
 }
 
 ByteFile ByteFile::Open(const std::filesystem::path& path, OpenMode mode) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::ForFile(errno, path);
+    sys::TFileStatus st;
+    if (const int error = sys::StatusOf(path, st); error != 0) {
+        throw IoError::ForFile(error, path);
     }
-    if (!S_ISREG(st.st_mode)) {
+    if (!st.IsFile()) {
         // A folder (an empty name under the game directory, say) is no file to open.
         throw IoError::ForFile(IoError::AccessDenied(), path);
     }
     const bool writable = mode == OpenMode::ReadWrite;
-    if (writable && (st.st_mode & S_IWUSR) == 0) {
+    if (writable && !st.Writable) {
         throw IoError::ForFile(IoError::AccessDenied(), path);
     }
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
-    if (fd < 0) {
-        throw IoError::ForFile(errno, path);
-    }
-    if (::fstat(fd, &st) != 0) {
-        const int error = errno;
-        ::close(fd);
+    sys::THandle fd = sys::kNoHandle;
+    if (const int error = sys::OpenFile(path, writable, fd); error != 0) {
         throw IoError::ForFile(error, path);
     }
-    return ByteFile(fd, path, static_cast<std::int64_t>(st.st_size), writable);
+    if (const int error = sys::StatusOf(fd, st); error != 0) {
+        sys::CloseFile(fd);
+        throw IoError::ForFile(error, path);
+    }
+    return ByteFile(fd, path, st.Size, writable);
 }
 
 void ByteFile::CheckRegion(std::int64_t offset, std::size_t count) const {
-    if (fd_ < 0) {
+    if (fd_ == sys::kNoHandle) {
         throw IoError("I/O error 103"); // file not open
     }
     if (offset < 0 || static_cast<std::uint64_t>(offset) > static_cast<std::uint64_t>(size_) ||
@@ -83,18 +79,16 @@ void ByteFile::ReadInto(std::int64_t offset, std::span<std::uint8_t> out) const 
     CheckRegion(offset, out.size());
     std::size_t done = 0;
     while (done < out.size()) {
-        const ssize_t n = ::pread(fd_, out.data() + done, out.size() - done,
-                                  static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError::ForFile(errno, path_);
+        std::size_t n = 0;
+        if (const int error = sys::ReadAt(fd_, out.data() + done, out.size() - done,
+                                          offset + static_cast<std::int64_t>(done), n);
+            error != 0) {
+            throw IoError::ForFile(error, path_);
         }
         if (n == 0) {
             throw IoError::ForFile(IoError::ReadBeyondEnd(), path_); // the file shrank under us
         }
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
 }
 
@@ -111,32 +105,23 @@ void ByteFile::Write(std::int64_t offset, std::span<const std::uint8_t> data) {
     }
     std::size_t done = 0;
     while (done < data.size()) {
-        const ssize_t n = ::pwrite(fd_, data.data() + done, data.size() - done,
-                                   static_cast<off_t>(offset + static_cast<std::int64_t>(done)));
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError::ForFile(errno, path_);
+        std::size_t n = 0;
+        if (const int error = sys::WriteAt(fd_, data.data() + done, data.size() - done,
+                                           offset + static_cast<std::int64_t>(done), n);
+            error != 0) {
+            throw IoError::ForFile(error, path_);
         }
-        done += static_cast<std::size_t>(n);
+        done += n;
     }
 }
 
 void ByteFile::Close() {
-    if (fd_ >= 0) {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
-            throw IoError::ForFile(errno, path_);
+    if (fd_ != sys::kNoHandle) {
+        const sys::THandle fd = std::exchange(fd_, sys::kNoHandle);
+        if (const int error = sys::CloseFile(fd); error != 0) {
+            throw IoError::ForFile(error, path_);
         }
     }
-}
-
-TFileIdentity IdentityOf(const struct stat& st) {
-    constexpr std::int64_t kNs = 1'000'000'000;
-    return {static_cast<std::uint64_t>(st.st_dev), static_cast<std::uint64_t>(st.st_ino),
-            static_cast<std::int64_t>(st.st_size), st.st_mtim.tv_sec * kNs + st.st_mtim.tv_nsec,
-            st.st_ctim.tv_sec * kNs + st.st_ctim.tv_nsec};
 }
 
 namespace {
@@ -148,25 +133,23 @@ std::shared_ptr<const Bytes> ReadWholeFileShared(const std::filesystem::path& pa
     if (operation == nullptr) {
         return std::make_shared<const Bytes>(ByteFile::Open(path, OpenMode::Read).ReadAll());
     }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0) {
-        if (std::shared_ptr<const Bytes> seen = operation->Remembered(path, IdentityOf(st))) {
+    sys::TFileStatus st;
+    if (sys::StatusOf(path, st) == 0) {
+        if (std::shared_ptr<const Bytes> seen = operation->Remembered(path, st.Identity)) {
             return seen;
         }
     }
     const ByteFile file = ByteFile::Open(path, OpenMode::Read);
-    struct stat after {};
-    const bool before = ::fstat(file.Descriptor(), &st) == 0;
+    sys::TFileStatus after;
+    const bool before = sys::StatusOf(file.Descriptor(), st) == 0;
     auto content = std::make_shared<const Bytes>(file.ReadAll());
     // Remembered only when nothing wrote the file while it was read, and only a file that had
     // settled before: file times move in clock ticks, so a write in the tick of the last one
     // could leave the identity as it was. Any later write moves the change time past it.
-    timespec now {};
-    ::clock_gettime(CLOCK_REALTIME, &now);
-    const bool settled = st.st_ctim.tv_sec + kSettledSeconds < now.tv_sec;
-    if (before && settled && ::fstat(file.Descriptor(), &after) == 0 && IdentityOf(st) == IdentityOf(after) &&
-        static_cast<std::size_t>(st.st_size) == content->size()) {
-        operation->Remember(path, IdentityOf(st), content);
+    const bool settled = st.ChangedSeconds + kSettledSeconds < sys::NowSeconds();
+    if (before && settled && sys::StatusOf(file.Descriptor(), after) == 0 && st.Identity == after.Identity &&
+        static_cast<std::size_t>(st.Size) == content->size()) {
+        operation->Remember(path, st.Identity, content);
     }
     return content;
 }
@@ -179,39 +162,41 @@ Bytes ReadWholeFile(const std::filesystem::path& path) {
 }
 
 bool FileExists(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    sys::TFileStatus st;
+    return sys::StatusOf(path, st) == 0 && st.IsFile();
 }
 
 std::string ReadOnlyProblem(const std::filesystem::path& path) {
     return "File access denied: " + path.string() + " (the file is read-only)";
 }
 
-bool IsReadOnly(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::ForFile(errno, path);
+namespace {
+
+sys::TFileStatus StatusOrThrow(const std::filesystem::path& path) {
+    sys::TFileStatus st;
+    if (const int error = sys::StatusOf(path, st); error != 0) {
+        throw IoError::ForFile(error, path);
     }
-    return (st.st_mode & S_IWUSR) == 0;
+    return st;
 }
 
+} // namespace
+
+bool IsReadOnly(const std::filesystem::path& path) { return !StatusOrThrow(path).Writable; }
+
 void ClearReadOnly(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::ForFile(errno, path);
-    }
-    if ((st.st_mode & S_IWUSR) == 0 && ::chmod(path.c_str(), (st.st_mode & 07777) | S_IWUSR) != 0) {
-        throw IoError::ForFile(errno, path);
+    const sys::TFileStatus st = StatusOrThrow(path);
+    if (!st.Writable) {
+        if (const int error = sys::SetWritable(path, st, true); error != 0) {
+            throw IoError::ForFile(error, path);
+        }
     }
 }
 
 void SetReadOnly(const std::filesystem::path& path) {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0) {
-        throw IoError::ForFile(errno, path);
-    }
-    if (::chmod(path.c_str(), (st.st_mode & 07777) & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH)) != 0) {
-        throw IoError::ForFile(errno, path);
+    const sys::TFileStatus st = StatusOrThrow(path);
+    if (const int error = sys::SetWritable(path, st, false); error != 0) {
+        throw IoError::ForFile(error, path);
     }
 }
 

@@ -10,8 +10,6 @@
 
 #include "io/GamePath.h"
 
-struct stat;
-
 namespace circuiteer::io {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -36,7 +34,8 @@ public:
     ~ByteFile();
 
     std::int64_t Size() const { return size_; }
-    int Descriptor() const { return fd_; }
+    // The descriptor (a HANDLE on Windows).
+    std::intptr_t Descriptor() const { return fd_; }
     const std::filesystem::path& Path() const { return path_; }
 
     Bytes Read(std::int64_t offset, std::size_t count) const;
@@ -50,17 +49,14 @@ public:
     void Close();
 
 private:
-    ByteFile(int fd, std::filesystem::path path, std::int64_t size, bool writable);
+    ByteFile(std::intptr_t fd, std::filesystem::path path, std::int64_t size, bool writable);
     void CheckRegion(std::int64_t offset, std::size_t count) const;
 
-    int fd_ = -1;
+    std::intptr_t fd_ = -1;
     std::filesystem::path path_;
     std::int64_t size_ = 0;
     bool writable_ = false;
 };
-
-// The identity of the file `st` describes (see TFileIdentity).
-TFileIdentity IdentityOf(const struct stat& st);
 
 // The whole content of a file, opened for reading only. Within an operation's listings a file
 // read before and unchanged since is not read again.
@@ -70,7 +66,8 @@ std::shared_ptr<const Bytes> ReadWholeFileShared(const std::filesystem::path& pa
 
 bool FileExists(const std::filesystem::path& path);
 
-// Read-only here means the owner's write permission bit is clear.
+// Read-only here means the owner's write permission bit is clear (on Windows: the read-only
+// attribute is set).
 bool IsReadOnly(const std::filesystem::path& path);
 // The problem of a writer that finds `path` read-only and leaves it so (the player's choice):
 // "File access denied: PATH (the file is read-only)".

@@ -17,7 +17,9 @@ IoError IoError::FromErrno(int error) {
     case ETXTBSY:
         return AccessDenied();
     case ENOSPC:
+#ifdef EDQUOT // not on Windows
     case EDQUOT:
+#endif
     case EFBIG:
         return DiskFull();
     default:

@@ -2,10 +2,10 @@
 
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace circuiteer::io {
 
@@ -13,13 +13,12 @@ namespace {
 
 // Compares in blocks, so no second copy of a large file is made.
 bool SameContent(const std::filesystem::path& file, const Bytes& content) {
-    struct stat st {};
-    if (::stat(file.c_str(), &st) != 0 || !S_ISREG(st.st_mode) ||
-        static_cast<std::uint64_t>(st.st_size) != content.size()) {
+    sys::TFileStatus st;
+    if (sys::StatusOf(file, st) != 0 || !st.IsFile() || static_cast<std::uint64_t>(st.Size) != content.size()) {
         return false;
     }
     if (const TFolderListings* operation = TFolderListings::Current()) {
-        if (const std::shared_ptr<const Bytes> seen = operation->Remembered(file, IdentityOf(st))) {
+        if (const std::shared_ptr<const Bytes> seen = operation->Remembered(file, st.Identity)) {
             return *seen == content; // read whole earlier in this operation and unchanged since
         }
     }
@@ -43,8 +42,8 @@ bool SameContent(const std::filesystem::path& file, const Bytes& content) {
 
 // Whether anything stands at `path` (a link counts, followed or not).
 bool Exists(const std::filesystem::path& path) {
-    struct stat st {};
-    return ::lstat(path.c_str(), &st) == 0;
+    sys::TFileStatus st;
+    return sys::StatusOf(path, st, false) == 0;
 }
 
 } // namespace
@@ -109,7 +108,7 @@ namespace {
 // it should be, its links not followed; nullopt for a real folder or nothing at all.
 std::optional<std::string> BackupFolderProblem(const GameFolder& game, const std::filesystem::path& folder) {
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(folder, ec);
+    const std::filesystem::file_status status = sys::LinkStatus(folder, ec);
     const std::string what = folder == game.BackupFolder()
                                  ? "the backup folder of the game in " + game.Root().string()
                                  : "a folder of the backup folder " + game.BackupFolder().string();
@@ -132,7 +131,7 @@ std::optional<std::string> BackupFolderProblem(const GameFolder& game, const std
 std::optional<std::string> BackupFileProblem(const GameFolder& game, const std::filesystem::path& backup,
                                              const std::string& name) {
     std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(backup, ec);
+    const std::filesystem::file_status status = sys::LinkStatus(backup, ec);
     switch (status.type()) {
     case std::filesystem::file_type::not_found:
     case std::filesystem::file_type::regular:
@@ -185,14 +184,14 @@ std::optional<TFileChange> GameChanges::BackupOf(const std::filesystem::path& ta
                       target.lexically_relative(game_->Root()).string() +
                       " only in a real folder there; nothing was written.");
     }
-    if (std::filesystem::exists(std::filesystem::symlink_status(backup, ec))) {
+    if (std::filesystem::exists(sys::LinkStatus(backup, ec))) {
         return std::nullopt; // kept from the first change; never overwritten
     }
     TFileChange keep;
     keep.Target = game_->Confine(backup, backup.string());
     // The folders made here go again when the commit is refused (see Commit).
     for (std::filesystem::path folder = keep.Target.parent_path();
-         folder != game_->Root() && !std::filesystem::exists(std::filesystem::symlink_status(folder, ec));
+         folder != game_->Root() && !std::filesystem::exists(sys::LinkStatus(folder, ec));
          folder = folder.parent_path()) {
         madeFolders.push_back(folder);
     }
@@ -339,8 +338,8 @@ TAddedList ReadAddedList(const GameFolder& game) {
         if (name.empty()) {
             continue;
         }
-        const std::filesystem::path target = game.Root() / name;
-        if (std::filesystem::path(name).is_absolute() || RelativeInside(target, game.Root()).empty() ||
+        const std::filesystem::path target = game.Root() / sys::PathFromUtf8(name);
+        if (sys::PathFromUtf8(name).is_absolute() || RelativeInside(target, game.Root()).empty() ||
             !RelativeInside(target, game.BackupFolder()).empty()) {
             list.Problems.push_back(path.string() + " names " + name + ", which is no file of the game in " +
                                     game.Root().string());
@@ -357,7 +356,7 @@ TBackupList ListBackups(const GameFolder& game) {
     TBackupList list;
     const std::filesystem::path top = game.BackupFolder();
     std::error_code ec;
-    if (std::filesystem::symlink_status(top, ec).type() == std::filesystem::file_type::not_found) {
+    if (sys::LinkStatus(top, ec).type() == std::filesystem::file_type::not_found) {
         return list; // Circuiteer has changed nothing here
     }
     if (std::optional<std::string> problem = BackupFolderProblem(game, top)) {
@@ -372,7 +371,7 @@ TBackupList ListBackups(const GameFolder& game) {
         for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
             const std::filesystem::path entry = it->path();
             std::error_code statusError;
-            const std::filesystem::file_status status = std::filesystem::symlink_status(entry, statusError);
+            const std::filesystem::file_status status = sys::LinkStatus(entry, statusError);
             if (std::filesystem::is_directory(status)) {
                 folders.push_back(entry);
                 continue;
@@ -397,7 +396,7 @@ TBackupList ListBackups(const GameFolder& game) {
             file.Backup = entry;
             file.Name = name;
             try {
-                file.Target = game.Confine(game.Root() / name, name);
+                file.Target = game.Confine(game.Root() / sys::PathFromUtf8(name), name);
             } catch (const IoError& e) {
                 list.Problems.push_back(e.what());
                 continue;

@@ -6,7 +6,6 @@
 #include <algorithm>
 #include <map>
 #include <mutex>
-#include <sys/stat.h>
 
 namespace circuiteer::io {
 

@@ -1,9 +1,9 @@
 #include "io/GamePath.h"
 
 #include "io/Errors.h"
+#include "io/System.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 #include <system_error>
 #include <vector>
 
@@ -100,7 +100,7 @@ TResolved ResolveComponents(std::filesystem::path base, std::string_view name) {
         if (variants.size() > 1 && !result.Conflict) {
             result.Conflict = std::make_pair(result.Path / variants[0], result.Path / variants[1]);
         }
-        result.Path /= variants.empty() ? part : variants.front();
+        result.Path /= sys::PathFromUtf8(variants.empty() ? part : variants.front());
     }
     return result;
 }
@@ -142,7 +142,7 @@ std::filesystem::path TFolderListings::RealFolder(const std::filesystem::path& f
         ec.clear();
         return found->second;
     }
-    std::filesystem::path real = std::filesystem::weakly_canonical(folder, ec);
+    std::filesystem::path real = sys::WeaklyCanonical(folder, ec);
     if (!ec) {
         realFolders_.emplace(folder, real);
     }
@@ -204,16 +204,16 @@ std::filesystem::path RealPath(const std::filesystem::path& given, std::error_co
     }
     const std::filesystem::path leaf = path.filename();
     if (listings == nullptr || leaf.empty() || leaf == "." || leaf == "..") {
-        return std::filesystem::weakly_canonical(path, ec);
+        return sys::WeaklyCanonical(path, ec);
     }
     const std::filesystem::path folder = listings->RealFolder(path.parent_path(), ec);
     if (ec) {
         return {};
     }
     const std::filesystem::path joined = folder / leaf;
-    struct stat st {};
-    if (::lstat(joined.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        return std::filesystem::weakly_canonical(joined, ec);
+    sys::TFileStatus st;
+    if (sys::StatusOf(joined, st, false) == 0 && st.Kind == sys::TFileStatus::TKind::Link) {
+        return sys::WeaklyCanonical(joined, ec);
     }
     return joined;
 }
@@ -229,10 +229,27 @@ std::filesystem::path Normal(const std::filesystem::path& path) {
     return normal;
 }
 
+#ifdef _WIN32
+// Windows compares names regardless of case: "C:\Games\GP2" and "c:\games\gp2" are one folder.
+// ASCII letters fold, as the resolver folds them.
+std::filesystem::path Folded(const std::filesystem::path& path) {
+    std::wstring text = path.native();
+    for (wchar_t& c : text) {
+        c = (c >= L'A' && c <= L'Z') ? static_cast<wchar_t>(c - L'A' + L'a') : c;
+    }
+    return std::filesystem::path(text);
+}
+#endif
+
 } // namespace
 
 std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& folder) {
+#ifdef _WIN32
+    const std::filesystem::path normal = Normal(path);
+    const std::filesystem::path rel = Folded(normal).lexically_relative(Folded(Normal(folder)));
+#else
     const std::filesystem::path rel = Normal(path).lexically_relative(Normal(folder));
+#endif
     if (rel.empty() || rel == "." || rel.is_absolute()) {
         return {};
     }
@@ -241,7 +258,19 @@ std::filesystem::path RelativeInside(const std::filesystem::path& path, const st
             return {};
         }
     }
+#ifdef _WIN32
+    // The names as `path` spells them: its last components, as many as `rel` has.
+    const auto count = std::distance(rel.begin(), rel.end());
+    auto from = normal.end();
+    std::advance(from, -count);
+    std::filesystem::path spelled;
+    for (auto it = from; it != normal.end(); ++it) {
+        spelled /= *it;
+    }
+    return spelled;
+#else
     return rel;
+#endif
 }
 
 bool IsCompletePath(std::string_view name) {
@@ -263,7 +292,7 @@ bool IsSafeGameRelativeName(std::string_view name) {
 }
 
 std::filesystem::path GameDirPath(std::string_view gameDir) {
-    return std::filesystem::path(std::string(gameDir));
+    return sys::PathFromUtf8(gameDir);
 }
 
 std::filesystem::path ResolveGamePath(std::string_view gameDir, std::string_view name) {
@@ -286,7 +315,7 @@ std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string
         throw IoError("No track file is named");
     }
     if (IsCompletePath(trackFile)) {
-        return std::filesystem::path(std::string(trackFile));
+        return sys::PathFromUtf8(trackFile);
     }
     if (!IsSafeGameRelativeName(trackFile)) {
         throw IoError("'" + std::string(trackFile) +

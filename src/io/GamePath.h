@@ -89,7 +89,8 @@ std::filesystem::path RealPath(const std::filesystem::path& path, std::error_cod
 // `path` relative to `folder` when it lies strictly inside it (the folder itself does not),
 // else empty. Both are taken as text: "." and ".." components and trailing separators are
 // resolved lexically, links are not followed (pass real paths where links matter) and case
-// counts (host paths are literal). The one answer to "does this path lie in that folder".
+// counts (host paths are literal; on Windows, whose file systems ignore case, it does not).
+// The one answer to "does this path lie in that folder".
 std::filesystem::path RelativeInside(const std::filesystem::path& path, const std::filesystem::path& folder);
 
 // A name the game or a track file uses for one of its own files is relative to the game

@@ -2,15 +2,12 @@
 
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 
 #include <cerrno>
 #include <cstdlib>
-#include <fcntl.h>
 #include <set>
-#include <sys/file.h>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <utility>
 
 namespace circuiteer::io {
@@ -25,7 +22,10 @@ std::optional<TFaultPoint> g_faultPoint;
 int g_faultSteps = 0;
 bool g_diskSync = true;
 
-int SyncFile(int fd) { return g_diskSync ? ::fsync(fd) : 0; }
+int SyncFile(sys::THandle fd) { return g_diskSync ? sys::SyncFile(fd) : 0; }
+
+// The owner's write permission bit (S_IWUSR).
+constexpr std::uint32_t kOwnerWrite = 0200;
 
 // One step that a test may make fail or stop.
 // Test hook for the kill harness: CIRCUITEER_TEST_STEP_DELAY_MS makes each step of a commit
@@ -55,46 +55,42 @@ void Step() {
 
 class FdGuard {
 public:
-    explicit FdGuard(int fd) : fd_(fd) {}
+    explicit FdGuard(sys::THandle fd) : fd_(fd) {}
     ~FdGuard() {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (fd_ != sys::kNoHandle) {
+            sys::CloseFile(fd_);
         }
     }
     FdGuard(const FdGuard&) = delete;
     FdGuard& operator=(const FdGuard&) = delete;
-    int Get() const { return fd_; }
+    sys::THandle Get() const { return fd_; }
     void CloseChecked() {
-        const int fd = std::exchange(fd_, -1);
-        if (::close(fd) != 0) {
-            throw IoError::FromErrno(errno);
+        const sys::THandle fd = std::exchange(fd_, sys::kNoHandle);
+        if (const int error = sys::CloseFile(fd); error != 0) {
+            throw IoError::FromErrno(error);
         }
     }
 
 private:
-    int fd_;
+    sys::THandle fd_;
 };
 
-void WriteAll(int fd, std::span<const std::uint8_t> content) {
-    std::size_t done = 0;
-    while (done < content.size()) {
-        const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-        if (n < 0) {
-            if (errno == EINTR) {
-                continue;
-            }
-            throw IoError::FromErrno(errno);
-        }
-        done += static_cast<std::size_t>(n);
+void WriteAll(sys::THandle fd, std::span<const std::uint8_t> content) {
+    if (const int error = sys::WriteAll(fd, content); error != 0) {
+        throw IoError::FromErrno(error);
+    }
+}
+
+void Sync(sys::THandle fd) {
+    if (const int error = SyncFile(fd); error != 0) {
+        throw IoError::FromErrno(error);
     }
 }
 
 // Makes the renames and removals inside a folder durable.
 void SyncFolder(const std::filesystem::path& folder) {
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd >= 0) {
-        SyncFile(fd);
-        ::close(fd);
+    if (g_diskSync) {
+        sys::SyncFolder(folder);
     }
 }
 
@@ -103,16 +99,15 @@ std::filesystem::path FolderOf(const std::filesystem::path& file) {
 }
 
 // A new temporary file beside `target`, named after it; its descriptor and path.
-std::pair<int, std::filesystem::path> CreateTemporary(const std::filesystem::path& target) {
+std::pair<sys::THandle, std::filesystem::path> CreateTemporary(const std::filesystem::path& target) {
     const std::filesystem::path folder = FolderOf(target);
     std::string base = target.filename().string();
     if (base.size() > 200) {
         base.resize(200); // a file name holds 255 bytes at most
     }
-    std::string pattern = (folder / ("." + base + kTempMarker + "XXXXXX")).string();
-    const int fd = ::mkstemp(pattern.data());
-    if (fd < 0) {
-        const int error = errno;
+    sys::THandle fd = sys::kNoHandle;
+    std::filesystem::path path;
+    if (const int error = sys::CreateUniqueFile(folder, "." + base + kTempMarker, fd, path); error != 0) {
         if (error == EACCES || error == EPERM || error == EROFS) {
             throw IoError("The folder " + folder.string() + " takes no new file, so " +
                           target.filename().string() +
@@ -120,31 +115,29 @@ std::pair<int, std::filesystem::path> CreateTemporary(const std::filesystem::pat
         }
         throw IoError::ForFile(error, folder);
     }
-    return {fd, std::filesystem::path(pattern)};
+    return {fd, path};
 }
 
-mode_t NewFileMode(const TFileChange& change, const struct stat* existing) {
+std::uint32_t NewFileMode(const TFileChange& change, const sys::TFileStatus* existing) {
     if (existing != nullptr) {
-        mode_t mode = existing->st_mode & 07777;
-        return change.MakeWritable ? (mode | S_IWUSR) : mode;
+        const std::uint32_t mode = existing->Mode;
+        return change.MakeWritable ? (mode | kOwnerWrite) : mode;
     }
-    struct stat from {};
-    if (change.ModeFrom && ::stat(change.ModeFrom->c_str(), &from) == 0) {
-        return (from.st_mode & 07777) | S_IWUSR;
+    sys::TFileStatus from;
+    if (change.ModeFrom && sys::StatusOf(*change.ModeFrom, from) == 0) {
+        return from.Mode | kOwnerWrite;
     }
-    const mode_t mask = ::umask(0);
-    ::umask(mask);
-    return 0666 & ~mask;
+    return sys::DefaultNewFileMode();
 }
 
 // Writes one change's content to a flushed temporary file beside its target.
 std::filesystem::path Stage(const TFileChange& change) {
-    struct stat st {};
-    const bool exists = ::stat(change.Target.c_str(), &st) == 0;
-    if (exists && !S_ISREG(st.st_mode)) {
+    sys::TFileStatus st;
+    const bool exists = sys::StatusOf(change.Target, st) == 0;
+    if (exists && !st.IsFile()) {
         throw IoError(change.Target.string() + " is not a file");
     }
-    if (exists && (st.st_mode & S_IWUSR) == 0 && !change.MakeWritable) {
+    if (exists && !st.Writable && !change.MakeWritable) {
         throw IoError::ForFile(IoError::AccessDenied(), change.Target);
     }
     auto [fd, tempPath] = CreateTemporary(change.Target);
@@ -153,24 +146,20 @@ std::filesystem::path Stage(const TFileChange& change) {
         Step();
         WriteAll(fd, change.Content);
         Step();
-        if (SyncFile(fd) != 0) {
-            throw IoError::FromErrno(errno);
-        }
-        if (exists && ::fchown(fd, st.st_uid, st.st_gid) != 0) {
-            // Only root may give a file away; an ordinary user's save belongs to that user.
-        }
-        if (::fchmod(fd, NewFileMode(change, exists ? &st : nullptr)) != 0) {
-            throw IoError::FromErrno(errno);
+        Sync(fd);
+        if (const int error = sys::SetStagedMode(fd, exists ? &st : nullptr, NewFileMode(change, exists ? &st : nullptr));
+            error != 0) {
+            throw IoError::FromErrno(error);
         }
         guard.CloseChecked();
     } catch (const SimulatedStop&) {
         throw;
     } catch (const IoError& e) {
-        ::unlink(tempPath.c_str());
+        sys::RemoveFile(tempPath);
         // "Disk full: /games/gp2/GP2.EXE": the file whose new content could not be written.
         throw IoError::ForFile(e, change.Target);
     } catch (...) {
-        ::unlink(tempPath.c_str());
+        sys::RemoveFile(tempPath);
         throw;
     }
     return tempPath;
@@ -178,32 +167,32 @@ std::filesystem::path Stage(const TFileChange& change) {
 
 void RenameOver(const std::filesystem::path& from, const std::filesystem::path& to) {
     Step();
-    if (::rename(from.c_str(), to.c_str()) != 0) {
-        throw IoError::ForFile(errno, to);
+    if (const int error = sys::RenameOver(from, to); error != 0) {
+        throw IoError::ForFile(error, to);
     }
 }
 
 // Removes a file (or a link, never what it leads to); one that is gone already is no error.
 void RemoveFile(const std::filesystem::path& target) {
     Step();
-    struct stat st {};
-    if (::lstat(target.c_str(), &st) != 0) {
-        if (errno == ENOENT) {
+    sys::TFileStatus st;
+    if (const int error = sys::StatusOf(target, st, false); error != 0) {
+        if (error == ENOENT) {
             return;
         }
-        throw IoError::ForFile(errno, target);
+        throw IoError::ForFile(error, target);
     }
-    if (S_ISDIR(st.st_mode)) {
+    if (st.Kind == sys::TFileStatus::TKind::Folder) {
         throw IoError(target.string() + " is a folder; Circuiteer removes only files it added");
     }
-    if (::unlink(target.c_str()) != 0 && errno != ENOENT) {
-        throw IoError::ForFile(errno, target);
+    if (const int error = sys::RemoveFile(target); error != 0 && error != ENOENT) {
+        throw IoError::ForFile(error, target);
     }
 }
 
 std::filesystem::path RealFolder(const std::filesystem::path& folder) {
     std::error_code ec;
-    std::filesystem::path real = std::filesystem::canonical(folder.empty() ? "." : folder, ec);
+    std::filesystem::path real = sys::Canonical(folder.empty() ? "." : folder, ec);
     if (ec) {
         throw IoError::ForFile(ec.value(), folder);
     }
@@ -236,18 +225,18 @@ std::string JournalText(const std::filesystem::path& home,
     return text;
 }
 
-void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<dev_t, ino_t>>& swept,
+void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<std::uint64_t, std::uint64_t>>& swept,
            bool home = true) {
     std::error_code ec;
     // A folder below with a journal of its own (a TrackSet saved there) keeps its temporary
     // files: they are the new content that journal still renames into place when that folder
     // is next opened.
-    struct stat st {};
-    if (!home && ::lstat((folder / kJournalName).c_str(), &st) == 0) {
+    sys::TFileStatus st;
+    if (!home && sys::StatusOf(folder / kJournalName, st, false) == 0) {
         return;
     }
     // Each folder once, even where a mount shows it again below itself.
-    if (::stat(folder.c_str(), &st) != 0 || !swept.emplace(st.st_dev, st.st_ino).second) {
+    if (sys::StatusOf(folder, st) != 0 || !swept.emplace(st.Identity.Device, st.Identity.Inode).second) {
         return;
     }
     std::vector<std::filesystem::path> remove;
@@ -256,7 +245,7 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
         // The kinds come with the listing where the file system gives them (no look at each
         // entry); links are never followed.
         std::error_code typeEc;
-        if (it->is_symlink(typeEc) || typeEc) {
+        if (sys::IsLink(*it, typeEc) || typeEc) {
             continue;
         }
         if (it->is_regular_file(typeEc) && IsOurTemporaryName(it->path().filename().string())) {
@@ -266,7 +255,7 @@ void Sweep(const std::filesystem::path& folder, int depth, std::set<std::pair<de
         }
     }
     for (const auto& file : remove) {
-        ::unlink(file.c_str());
+        sys::RemoveFile(file);
     }
     if (!remove.empty()) {
         SyncFolder(folder);
@@ -315,38 +304,32 @@ bool IsOurTemporaryName(const std::string& name) {
     return true;
 }
 
-FolderLock::FolderLock(int fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
+FolderLock::FolderLock(std::intptr_t fd, std::filesystem::path folder) : fd_(fd), folder_(std::move(folder)) {}
 
 FolderLock::FolderLock(FolderLock&& other) noexcept
     : fd_(std::exchange(other.fd_, -1)), folder_(std::move(other.folder_)) {}
 
 FolderLock& FolderLock::operator=(FolderLock&& other) noexcept {
     if (this != &other) {
-        if (fd_ >= 0) {
-            ::close(fd_);
+        if (fd_ != sys::kNoHandle) {
+            sys::UnlockFolder(fd_);
         }
-        fd_ = std::exchange(other.fd_, -1);
+        fd_ = std::exchange(other.fd_, sys::kNoHandle);
         folder_ = std::move(other.folder_);
     }
     return *this;
 }
 
 FolderLock::~FolderLock() {
-    if (fd_ >= 0) {
-        ::close(fd_); // closing the descriptor releases the lock
+    if (fd_ != sys::kNoHandle) {
+        sys::UnlockFolder(fd_);
     }
 }
 
 std::optional<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& folder) {
-    // The folder itself carries the lock, so no lock file is ever left in the game.
-    const int fd = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) {
-        throw IoError::ForFile(errno, folder);
-    }
-    if (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(fd);
-        if (error == EWOULDBLOCK || error == EINTR) {
+    sys::THandle fd = sys::kNoHandle;
+    if (const int error = sys::LockFolder(folder, fd); error != 0) {
+        if (error == EWOULDBLOCK) {
             return std::nullopt;
         }
         throw IoError::ForFile(error, folder);
@@ -405,9 +388,7 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
         Step();
         WriteAll(fd, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
         Step();
-        if (SyncFile(fd) != 0) {
-            throw IoError::FromErrno(errno);
-        }
+        Sync(fd);
         guard.CloseChecked();
         RenameOver(journalTemp, realHome / kJournalName); // the commit point
         SyncFolder(realHome);
@@ -416,11 +397,11 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
     } catch (...) {
         for (const auto& pair : staged) {
             if (!pair.first.empty()) {
-                ::unlink(pair.first.c_str());
+                sys::RemoveFile(pair.first);
             }
         }
         if (!journalTemp.empty()) {
-            ::unlink(journalTemp.c_str());
+            sys::RemoveFile(journalTemp);
         }
         throw;
     }
@@ -443,8 +424,8 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
             SyncFolder(folder);
         }
         Step();
-        if (::unlink((realHome / kJournalName).c_str()) != 0) {
-            throw IoError::ForFile(errno, realHome / kJournalName);
+        if (const int error = sys::RemoveFile(realHome / kJournalName); error != 0) {
+            throw IoError::ForFile(error, realHome / kJournalName);
         }
         SyncFolder(realHome);
     } catch (const IoError& e) {
@@ -457,13 +438,13 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
     const std::filesystem::path realHome = RealFolder(home);
     const std::filesystem::path journal = realHome / kJournalName;
     int completed = 0;
-    struct stat st {};
-    if (::lstat(journal.c_str(), &st) == 0) {
+    sys::TFileStatus st;
+    if (sys::StatusOf(journal, st, false) == 0) {
         // Finishing an earlier change renames and removes names; a folder found clean changes
         // nothing, and the operation's listings stay good.
         const ForgetListings forget;
         std::string text;
-        if (S_ISREG(st.st_mode) && st.st_size <= kJournalMaxSize) {
+        if (st.IsFile() && st.Size <= kJournalMaxSize) {
             const Bytes bytes = ReadWholeFile(journal);
             text.assign(bytes.begin(), bytes.end());
         }
@@ -480,18 +461,18 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
             if (tab == std::string::npos) {
                 continue; // the closing "end"
             }
-            const std::filesystem::path target = realHome / line.substr(tab + 1);
+            const std::filesystem::path target = realHome / sys::PathFromUtf8(line.substr(tab + 1));
             if (line.substr(0, tab) == "-") {
                 // A removal: only a file inside the home, reached through real folders.
                 std::error_code ec;
-                const std::filesystem::path realParent = std::filesystem::canonical(target.parent_path(), ec);
+                const std::filesystem::path realParent = sys::Canonical(target.parent_path(), ec);
                 if (!RelativeInside(target, realHome).empty() && !ec &&
                     (realParent == realHome || !RelativeInside(realParent, realHome).empty())) {
                     removals.push_back(realParent / target.filename());
                 }
                 continue;
             }
-            const std::filesystem::path temp = realHome / line.substr(0, tab);
+            const std::filesystem::path temp = realHome / sys::PathFromUtf8(line.substr(0, tab));
             // Only our own temporary files, renamed within their folder, inside the home.
             if (RelativeInside(temp, realHome).empty() || RelativeInside(target, realHome).empty() ||
                 temp.parent_path() != target.parent_path() ||
@@ -499,7 +480,7 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
                 continue;
             }
             std::error_code ec;
-            const std::filesystem::path realParent = std::filesystem::canonical(temp.parent_path(), ec);
+            const std::filesystem::path realParent = sys::Canonical(temp.parent_path(), ec);
             if (ec || (RelativeInside(realParent, realHome).empty() && realParent != realHome)) {
                 continue;
             }
@@ -507,22 +488,22 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         }
         std::set<std::filesystem::path> folders;
         for (const auto& [temp, target] : renames) {
-            struct stat ts {};
-            if (::lstat(temp.c_str(), &ts) == 0 && S_ISREG(ts.st_mode)) {
-                if (::rename(temp.c_str(), target.c_str()) != 0) {
+            sys::TFileStatus ts;
+            if (sys::StatusOf(temp, ts, false) == 0 && ts.IsFile()) {
+                if (const int error = sys::RenameOver(temp, target); error != 0) {
                     throw IoError("Circuiteer could not finish an earlier change of " +
-                                  target.string() + ": " + IoError::FromErrno(errno).what());
+                                  target.string() + ": " + IoError::FromErrno(error).what());
                 }
                 folders.insert(target.parent_path());
                 ++completed;
             }
         }
         for (const auto& target : removals) {
-            struct stat ts {};
-            if (::lstat(target.c_str(), &ts) == 0 && !S_ISDIR(ts.st_mode)) {
-                if (::unlink(target.c_str()) != 0) {
+            sys::TFileStatus ts;
+            if (sys::StatusOf(target, ts, false) == 0 && ts.Kind != sys::TFileStatus::TKind::Folder) {
+                if (const int error = sys::RemoveFile(target); error != 0) {
                     throw IoError("Circuiteer could not finish an earlier change of " + target.string() + ": " +
-                                  IoError::FromErrno(errno).what());
+                                  IoError::FromErrno(error).what());
                 }
                 folders.insert(target.parent_path());
                 ++completed;
@@ -531,13 +512,13 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         for (const auto& folder : folders) {
             SyncFolder(folder);
         }
-        if (::unlink(journal.c_str()) != 0) {
-            throw IoError::ForFile(errno, journal);
+        if (const int error = sys::RemoveFile(journal); error != 0) {
+            throw IoError::ForFile(error, journal);
         }
         SyncFolder(realHome);
     }
     if (sweepDepth >= 0) {
-        std::set<std::pair<dev_t, ino_t>> swept;
+        std::set<std::pair<std::uint64_t, std::uint64_t>> swept;
         Sweep(realHome, sweepDepth, swept);
     }
     return completed;

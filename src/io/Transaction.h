@@ -3,6 +3,7 @@
 #include "io/ByteFile.h"
 
 #include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <limits>
 #include <optional>
@@ -57,8 +58,8 @@ public:
     const std::filesystem::path& Folder() const { return folder_; }
 
 private:
-    FolderLock(int fd, std::filesystem::path folder);
-    int fd_ = -1;
+    FolderLock(std::intptr_t fd, std::filesystem::path folder);
+    std::intptr_t fd_ = -1; // the lock's descriptor (a HANDLE on Windows)
     std::filesystem::path folder_;
 };
 

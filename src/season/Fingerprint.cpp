@@ -8,6 +8,7 @@
 #include "io/BlockReader.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
+#include "io/System.h"
 #include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "io/GamePath.h"
@@ -18,7 +19,6 @@
 #include <functional>
 #include <limits>
 #include <optional>
-#include <sys/stat.h>
 
 namespace circuiteer::season {
 
@@ -157,12 +157,12 @@ void ReadTracks(const io::GameFolder& game, const std::array<std::string, model:
             continue;
         }
         const std::filesystem::path path = game.Resolve(name);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) {
+        io::sys::TFileStatus st;
+        if (io::sys::StatusOf(path, st) != 0) {
             slot.TrackProblem = name + " not found";
             continue;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!st.IsFile()) {
             slot.TrackProblem = path.string() + " is not a regular file";
             continue;
         }

@@ -133,7 +133,15 @@ std::filesystem::path LibraryDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return std::filesystem::path(home) / ".local" / "share" / "Circuiteer";
     }
+#ifdef _WIN32
+    // Windows has no HOME of its own: the user's application data, read as UTF-16.
+    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') {
+        return std::filesystem::path(appData) / "Circuiteer";
+    }
+    throw io::IoError("No folder for the season library: set CIRCUITEER_DATA_DIR or APPDATA");
+#else
     throw io::IoError("No folder for the season library: set CIRCUITEER_DATA_DIR, XDG_DATA_HOME or HOME");
+#endif
 }
 
 std::filesystem::path SeasonsDir() { return LibraryDir() / "seasons"; }

@@ -19,7 +19,8 @@ namespace circuiteer::season {
 // installing player's game, so the folder holds every track its set names.
 
 // CIRCUITEER_DATA_DIR when set, else $XDG_DATA_HOME/Circuiteer, else
-// $HOME/.local/share/Circuiteer. Raises io::IoError when none of them is set.
+// $HOME/.local/share/Circuiteer, else (on Windows) %APPDATA%\Circuiteer. Raises io::IoError
+// when none of them is set.
 std::filesystem::path LibraryDir();
 // <LibraryDir>/seasons
 std::filesystem::path SeasonsDir();

@@ -10,8 +10,10 @@
 #include "trackfile/InfoBlock.h"
 #include "trackfile/JamCheck.h"
 
+#ifndef CIRCUITEER_NO_SEASON_PACKS
 #include <archive.h>
 #include <archive_entry.h>
+#endif
 
 #include <algorithm>
 #include <set>
@@ -78,6 +80,19 @@ std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
 
 // --- libarchive -------------------------------------------------------------------------------
 
+#ifdef CIRCUITEER_NO_SEASON_PACKS
+
+// The Windows cross build has no libarchive (Debian builds none for MinGW): circuiteer-cli.exe
+// makes and reads no season pack (docs/windows.md). Everything else about seasons works there.
+[[noreturn]] void NoPacksHere() {
+    throw io::IoError("Season packs are not in the Windows build of circuiteer-cli; make and install them "
+                      "with the Linux program or the desktop program.");
+}
+
+io::Bytes WriteZip(const std::vector<std::pair<std::string, const io::Bytes*>>&) { NoPacksHere(); }
+
+#else
+
 struct ArchiveWriter {
     archive* a = archive_write_new();
     io::Bytes out;
@@ -130,6 +145,8 @@ struct ArchiveReader {
     archive* a = archive_read_new();
     ~ArchiveReader() { archive_read_free(a); }
 };
+
+#endif
 
 std::string PackTrackName(const std::string& trackFile) {
     // The file's own name without its folders (either separator) and extension.
@@ -228,6 +245,9 @@ TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFil
 }
 
 TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint) {
+#ifdef CIRCUITEER_NO_SEASON_PACKS
+    NoPacksHere();
+#endif
     model::TrackSet set;
     model::TGameSettings settings;
     std::uint8_t reserved = 0;
@@ -399,11 +419,19 @@ void WritePackFile(const std::string& configuredGameDir, const std::filesystem::
 }
 
 TPackContents ReadPackFile(const std::filesystem::path& pack) {
+#ifdef CIRCUITEER_NO_SEASON_PACKS
+    NoPacksHere();
+#endif
     const io::Bytes bytes = io::ReadBoundedFile(pack, kMaxPackFileSize, "The season pack " + pack.string());
     return ReadPack(bytes, pack.string());
 }
 
 TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::string& packName) {
+#ifdef CIRCUITEER_NO_SEASON_PACKS
+    (void)archiveBytes;
+    (void)packName;
+    NoPacksHere();
+#else
     const std::string where = "Season pack " + packName;
     const auto refuse = [&](const std::string& what) -> void { throw io::IoError(where + ": " + what); };
     if (archiveBytes.size() > static_cast<std::size_t>(kMaxPackFileSize)) {
@@ -583,6 +611,7 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
         }
     }
     return contents;
+#endif
 }
 
 } // namespace circuiteer::season

@@ -1,9 +1,9 @@
 #include "trackfile/InfoBlock.h"
 
 #include "io/Errors.h"
+#include "io/System.h"
 #include "model/KnownTracks.h"
 
-#include <sys/stat.h>
 #include <algorithm>
 #include <array>
 #include <cstdint>
@@ -275,11 +275,11 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
     preview.Created = created;
     // One look at the file for both questions: a folder of a thousand previews asks them a
     // thousand times.
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) {
+    io::sys::TFileStatus st;
+    if (io::sys::StatusOf(path, st) != 0 || !st.IsFile()) {
         return;
     }
-    if ((st.st_mode & S_IWUSR) == 0) {
+    if (!st.Writable) {
         messages.Error("File is read-only");
         return;
     }

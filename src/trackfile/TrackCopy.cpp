@@ -2,11 +2,11 @@
 
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/System.h"
 #include "io/GamePath.h"
 #include "trackfile/CcSetup.h"
 
 #include <algorithm>
-#include <sys/stat.h>
 
 namespace circuiteer::trackfile {
 
@@ -53,17 +53,17 @@ TTrackSource ReadTrackSource(const std::string& gameDir, int slotNumber, const s
     if (const io::Bytes* content = planned != nullptr ? planned->Planned(source.RealPath) : nullptr) {
         source.Content = *content; // an earlier slot's copy replaced this file
     } else {
-        struct stat st {};
-        if (::stat(source.Path.c_str(), &st) != 0) {
+        io::sys::TFileStatus st;
+        if (io::sys::StatusOf(source.Path, st) != 0) {
             source.Problem = slot + trackFile + " not found.";
             return source;
         }
-        if (!S_ISREG(st.st_mode)) {
+        if (!st.IsFile()) {
             source.Problem = slot + source.Path.string() + " is not a regular file.";
             return source;
         }
-        if (st.st_size > kMaxPatchedTrackFileSize || st.st_size < kMinTrackFileSize) {
-            source.Problem = slot + source.Path.string() + " is " + std::to_string(st.st_size) +
+        if (st.Size > kMaxPatchedTrackFileSize || st.Size < kMinTrackFileSize) {
+            source.Problem = slot + source.Path.string() + " is " + std::to_string(st.Size) +
                              " bytes long; the game loads a track file of " + std::to_string(kMinTrackFileSize) +
                              " to " + std::to_string(kMaxPatchedTrackFileSize) + " bytes.";
             return source;
