@@ -45,6 +45,12 @@ std::filesystem::path UserConfigDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
         return std::filesystem::path(home) / ".config" / "Circuiteer";
     }
+#ifdef _WIN32
+    // Windows has no HOME of its own: the user's application data, as the season library.
+    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') {
+        return std::filesystem::path(appData) / "Circuiteer";
+    }
+#endif
     return std::filesystem::path(".config") / "Circuiteer";
 }
 
