@@ -28,8 +28,9 @@ cxxflags=$(dpkg-buildflags --get CPPFLAGS)" "$(dpkg-buildflags --get CXXFLAGS)
 cxxflags=$(sed -E 's/(^| )-g( |$)/ /' <<<"$cxxflags")
 ldflags=$(dpkg-buildflags --get LDFLAGS)
 
-# The package is in section games, so the programs go to /usr/games (Debian Policy 11.11).
-cmake --preset package -DCMAKE_INSTALL_BINDIR=games \
+# The package is in section games, so its preset puts the programs in /usr/games (Debian
+# Policy 11.11).
+cmake --preset package \
   -DCMAKE_CXX_FLAGS="$cxxflags" -DCMAKE_EXE_LINKER_FLAGS="$ldflags" >/dev/null
 cmake --build --preset package
 

@@ -22,7 +22,8 @@ constexpr const char* kHelp =
     "Usage: circuiteer [OPTION]...\n"
     "Decides what runs in each of the sixteen race slots of Grand Prix 2 (1996) and writes that\n"
     "choice into the installed game, checked first and written whole or not at all.\n"
-    "circuiteer-cli does the same from scripts.\n"
+    "circuiteer-cli does the same from scripts. The handbook is in the program: Help >\n"
+    "Circuiteer Handbook (F1).\n"
     "\n"
     "Options:\n"
     "  -h, --help         print this help and exit\n"
@@ -37,9 +38,7 @@ constexpr const char* kHelp =
     "                         to, such as its build folder, keeps config.ini beside itself)\n"
     "  CIRCUITEER_DATA_DIR    the folder of the season library, the sandbox game and a picture\n"
     "                         tool Gp2hipic.exe (by default ~/.local/share/Circuiteer)\n"
-    "  QT_SCALE_FACTOR        draws the window larger (2: twice the size)\n"
-    "\n"
-    "The handbook is in the program: Help > Circuiteer Handbook (F1).\n";
+    "  QT_SCALE_FACTOR        draws the window larger (2: twice the size)\n";
 
 // --help and --version answer on the terminal before anything needs a display: the manual
 // page is made from them.
