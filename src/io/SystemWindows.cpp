@@ -56,8 +56,8 @@ std::int64_t Ticks(const FILETIME& time) {
     return static_cast<std::int64_t>((static_cast<std::uint64_t>(time.dwHighDateTime) << 32) | time.dwLowDateTime);
 }
 
-// The status of an open handle; `reparse` says whether the name itself is a reparse point
-// looked at without following it.
+// The status of an open handle; with `asLink` (the handle was opened on the name itself, not
+// following it) a reparse point is a Link.
 int FillStatus(HANDLE handle, TFileStatus& status, bool asLink) {
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(handle, &info)) {
