@@ -21,6 +21,11 @@ esac
 scripts/install-deps.sh
 scripts/install-deps.sh --package
 
+# The same sources give the same package: the man pages are dated by the last commit, not by
+# the day they are built (help2man and gzip -n follow SOURCE_DATE_EPOCH).
+SOURCE_DATE_EPOCH=$(git log -1 --format=%ct 2>/dev/null || date +%s)
+export SOURCE_DATE_EPOCH
+
 # Debian's flags for packages, with every hardening feature (fortified functions, stack
 # protector, read-only relocations, immediate binding). Without -g: the programs are stripped.
 export DEB_BUILD_MAINT_OPTIONS=hardening=+all
