@@ -200,13 +200,25 @@ int OpenFile(const std::filesystem::path& path, bool writable, THandle& file) {
 
 int CloseFile(THandle file) { return ::CloseHandle(Native(file)) ? 0 : LastErrno(); }
 
-int ReadAt(THandle file, std::uint8_t* out, std::size_t count, std::int64_t offset, std::size_t& done) {
+namespace {
+
+// Where a positioned read or write starts: the offset goes in the OVERLAPPED block.
+OVERLAPPED At(std::int64_t offset) {
     OVERLAPPED at {};
     at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
     at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    return at;
+}
+
+// One call moves at most 1 GB (a DWORD count); the callers loop over what is left.
+DWORD OneCallOf(std::size_t count) { return count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count); }
+
+} // namespace
+
+int ReadAt(THandle file, std::uint8_t* out, std::size_t count, std::int64_t offset, std::size_t& done) {
+    OVERLAPPED at = At(offset);
     DWORD n = 0;
-    const DWORD ask = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-    if (!::ReadFile(Native(file), out, ask, &n, &at)) {
+    if (!::ReadFile(Native(file), out, OneCallOf(count), &n, &at)) {
         if (::GetLastError() != ERROR_HANDLE_EOF) {
             return LastErrno();
         }
@@ -217,12 +229,9 @@ int ReadAt(THandle file, std::uint8_t* out, std::size_t count, std::int64_t offs
 }
 
 int WriteAt(THandle file, const std::uint8_t* data, std::size_t count, std::int64_t offset, std::size_t& done) {
-    OVERLAPPED at {};
-    at.Offset = static_cast<DWORD>(static_cast<std::uint64_t>(offset) & 0xffffffffu);
-    at.OffsetHigh = static_cast<DWORD>(static_cast<std::uint64_t>(offset) >> 32);
+    OVERLAPPED at = At(offset);
     DWORD n = 0;
-    const DWORD ask = count > 0x40000000u ? 0x40000000u : static_cast<DWORD>(count);
-    if (!::WriteFile(Native(file), data, ask, &n, &at)) {
+    if (!::WriteFile(Native(file), data, OneCallOf(count), &n, &at)) {
         return LastErrno();
     }
     done = n;
