@@ -72,7 +72,9 @@ for args in "" "--verify"; do
   out=$(timeout 20 "$CLI" info $args "$big/huge.dat" 2>"$work/err"); rc=$?
   ms=$(( ($(date +%s%N) - start) / 1000000 ))
   check "info ${args:+$args }on a 100 GB file: exit 1" test $rc -eq 1
-  check "... in well under a second (${ms} ms)" test $ms -lt 1000
+  # Reading the file would take minutes; a start under the sanitizers on a busy machine can
+  # take a second by itself.
+  check "... at once, not read (${ms} ms)" test $ms -lt 5000
   check "... saying it is too large, naming it" contains "$(cat "$work/err")" "$big/huge.dat is too large for a track file"
   check "... listed as such" test "$out" = "$big/huge.dat: too large for a track file (107374182400 bytes)"
 done
