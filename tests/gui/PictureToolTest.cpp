@@ -51,6 +51,29 @@ void InstallStandIn(const fs::path& where, const fs::path& record, const fs::pat
 
 std::vector<std::string> Errors(MainWindowFixture& f) { return f.Messages().Errors(); }
 
+// An environment variable set for one step of a test, and put back as it was.
+class ScopedVariable {
+public:
+    ScopedVariable(const char* name, const QByteArray& value)
+        : name_(name), had_(qEnvironmentVariableIsSet(name)), before_(qgetenv(name)) {
+        qputenv(name_, value);
+    }
+    ~ScopedVariable() {
+        if (had_) {
+            qputenv(name_, before_);
+        } else {
+            qunsetenv(name_);
+        }
+    }
+    ScopedVariable(const ScopedVariable&) = delete;
+    ScopedVariable& operator=(const ScopedVariable&) = delete;
+
+private:
+    const char* name_;
+    bool had_;
+    QByteArray before_;
+};
+
 bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
 
 // A main window over a sandbox game with a picture archive, the stand-in tool beside the
@@ -159,11 +182,11 @@ private slots:
         const fs::path elsewhere = g.f.Scratch() / "bin";
         fs::create_directories(elsewhere);
         InstallStandIn(elsewhere / "Gp2hipic.exe", g.record, g.hold, g.code);
-        const QByteArray path = qgetenv("PATH");
-        qputenv("PATH", QByteArray::fromStdString(elsewhere.string()) + ":" + path);
         g.f.State().Set.Slot(2).BigImage.Assign(g.picture.string());
-        g.Press("BigExportButton2");
-        qputenv("PATH", path);
+        {
+            const ScopedVariable path("PATH", QByteArray::fromStdString(elsewhere.string()) + ":" + qgetenv("PATH"));
+            g.Press("BigExportButton2");
+        }
         QVERIFY(!g.f.Window().PictureToolRunning());
         QVERIFY(!fs::exists(g.record));
         QCOMPARE(Errors(g.f).size(), std::size_t(1));
@@ -177,15 +200,11 @@ private slots:
         const fs::path data = g.f.Scratch() / "data folder";
         fs::create_directories(data);
         InstallStandIn(data / "Gp2hipic.exe", g.record, g.hold, g.code);
-        const QByteArray before = qgetenv("CIRCUITEER_DATA_DIR");
-        qputenv("CIRCUITEER_DATA_DIR", QByteArray::fromStdString(data.string()));
         g.f.State().Set.Slot(4).BigImage.Assign(g.picture.string());
-        g.Press("BigExportButton4");
-        QVERIFY(g.WaitForTheTool());
-        if (before.isEmpty()) {
-            qunsetenv("CIRCUITEER_DATA_DIR");
-        } else {
-            qputenv("CIRCUITEER_DATA_DIR", before);
+        {
+            const ScopedVariable folder("CIRCUITEER_DATA_DIR", QByteArray::fromStdString(data.string()));
+            g.Press("BigExportButton4");
+            QVERIFY(g.WaitForTheTool());
         }
         QVERIFY2(Errors(g.f).empty(), Errors(g.f).empty() ? "" : Errors(g.f).front().c_str());
         const std::vector<std::string> received = g.Received();
