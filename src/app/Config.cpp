@@ -45,12 +45,10 @@ std::filesystem::path UserConfigDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && home[0] != '\0') {
         return std::filesystem::path(home) / ".config" / "Circuiteer";
     }
-#ifdef _WIN32
     // Windows has no HOME of its own: the user's application data, as the season library.
-    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') {
-        return std::filesystem::path(appData) / "Circuiteer";
+    if (const std::filesystem::path appData = io::sys::ApplicationDataFolder(); !appData.empty()) {
+        return appData / "Circuiteer";
     }
-#endif
     return std::filesystem::path(".config") / "Circuiteer";
 }
 

@@ -217,9 +217,12 @@ int GameChanges::Commit(const FolderLock& lock) const {
     if (!added.Problems.empty()) {
         throw IoError(added.Problems.front() + "; nothing was written.");
     }
+    // A file's name in the list of added files: relative to the game, as ReadAddedList reads it.
+    const auto listedName = [&](const std::filesystem::path& target) {
+        return sys::Utf8Of(target.lexically_relative(game_->Root()));
+    };
     const auto wasAdded = [&](const std::filesystem::path& target) {
-        const std::string name = target.lexically_relative(game_->Root()).generic_string();
-        return std::find(added.Names.begin(), added.Names.end(), name) != added.Names.end();
+        return std::find(added.Names.begin(), added.Names.end(), listedName(target)) != added.Names.end();
     };
     const auto backUp = [&](const std::filesystem::path& target) {
         if (std::find(backedUp.begin(), backedUp.end(), target) != backedUp.end() || wasAdded(target)) {
@@ -239,9 +242,8 @@ int GameChanges::Commit(const FolderLock& lock) const {
             }
             writes.push_back(&change);
             if (!change.Remove && !Exists(change.Target) && RelativeInside(change.Target, game_->BackupFolder()).empty()) {
-                const std::string name = change.Target.lexically_relative(game_->Root()).generic_string();
                 if (!wasAdded(change.Target)) {
-                    newlyAdded.push_back(name);
+                    newlyAdded.push_back(listedName(change.Target));
                 }
                 continue;
             }

@@ -109,11 +109,18 @@ bool MayWriteInto(const std::filesystem::path& folder);
 // The path of the running program, as the system gives it.
 std::filesystem::path ProgramFile(std::error_code& ec);
 
+// The system's own per-user folder for programs' settings and data where it has one apart from
+// HOME: %APPDATA% on Windows (read as UTF-16); empty on POSIX, where XDG and HOME say it.
+std::filesystem::path ApplicationDataFolder();
+
 // Whether standard input is a terminal (a console on Windows).
 bool InputIsTerminal();
 
 // A path from UTF-8 text. On POSIX the text is the path. On Windows it is converted to
 // UTF-16 as UTF-8: a plain std::string there would be read in the C library's code page.
 std::filesystem::path PathFromUtf8(std::string_view text);
+// The other way: a path as UTF-8 text with "/" between its names, as the journal and the
+// backup lists record names that PathFromUtf8 reads back. On POSIX it is the path itself.
+std::string Utf8Of(const std::filesystem::path& path);
 
 } // namespace circuiteer::io::sys

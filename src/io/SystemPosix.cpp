@@ -198,8 +198,12 @@ bool MayWriteInto(const std::filesystem::path& folder) { return ::access(folder.
 
 std::filesystem::path ProgramFile(std::error_code& ec) { return std::filesystem::read_symlink("/proc/self/exe", ec); }
 
+std::filesystem::path ApplicationDataFolder() { return {}; }
+
 bool InputIsTerminal() { return ::isatty(STDIN_FILENO) != 0; }
 
 std::filesystem::path PathFromUtf8(std::string_view text) { return std::filesystem::path(std::string(text)); }
+
+std::string Utf8Of(const std::filesystem::path& path) { return path.generic_string(); }
 
 } // namespace circuiteer::io::sys

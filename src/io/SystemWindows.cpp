@@ -419,6 +419,11 @@ std::filesystem::path ProgramFile(std::error_code& ec) {
     }
 }
 
+std::filesystem::path ApplicationDataFolder() {
+    const wchar_t* appData = ::_wgetenv(L"APPDATA");
+    return appData != nullptr ? std::filesystem::path(appData) : std::filesystem::path();
+}
+
 bool InputIsTerminal() {
     DWORD mode = 0;
     return ::GetConsoleMode(::GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
@@ -426,6 +431,12 @@ bool InputIsTerminal() {
 
 std::filesystem::path PathFromUtf8(std::string_view text) {
     return std::filesystem::path(std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+// path::string() would convert to the C library's code page, and fail on a letter outside it.
+std::string Utf8Of(const std::filesystem::path& path) {
+    const std::u8string text = path.generic_u8string();
+    return std::string(reinterpret_cast<const char*>(text.data()), text.size());
 }
 
 } // namespace circuiteer::io::sys

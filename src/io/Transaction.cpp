@@ -204,8 +204,8 @@ std::string JournalText(const std::filesystem::path& home,
     std::string text = std::string(kJournalHeader) + "\n";
     for (const auto& [temp, target] : pairs) {
         // A removal has no temporary file: its line starts with "-".
-        const std::string t = temp.empty() ? std::string("-") : RelativeInside(temp, home).string();
-        const std::string d = RelativeInside(target, home).string();
+        const std::string t = temp.empty() ? std::string("-") : sys::Utf8Of(RelativeInside(temp, home));
+        const std::string d = sys::Utf8Of(RelativeInside(target, home));
         if (t.empty() || d.empty()) {
             throw IoError(target.string() + " lies outside " + home.string() +
                           "; nothing was written");

@@ -3,6 +3,7 @@
 #include "season/Digest.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
+#include "io/System.h"
 #include "io/Transaction.h"
 #include "model/TrackSetFiles.h"
 
@@ -133,11 +134,11 @@ std::filesystem::path LibraryDir() {
     if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') {
         return std::filesystem::path(home) / ".local" / "share" / "Circuiteer";
     }
-#ifdef _WIN32
-    // Windows has no HOME of its own: the user's application data, read as UTF-16.
-    if (const wchar_t* appData = ::_wgetenv(L"APPDATA"); appData != nullptr && *appData != L'\0') {
-        return std::filesystem::path(appData) / "Circuiteer";
+    // Windows has no HOME of its own: the user's application data.
+    if (const std::filesystem::path appData = io::sys::ApplicationDataFolder(); !appData.empty()) {
+        return appData / "Circuiteer";
     }
+#ifdef _WIN32
     throw io::IoError("No folder for the season library: set CIRCUITEER_DATA_DIR or APPDATA");
 #else
     throw io::IoError("No folder for the season library: set CIRCUITEER_DATA_DIR, XDG_DATA_HOME or HOME");

@@ -2,7 +2,6 @@
 
 #include "ui/Guard.h"
 
-#include <QFile>
 #include <QMetaObject>
 #include <QStandardPaths>
 #include <QThread>
@@ -59,7 +58,7 @@ std::filesystem::path PlayerDataFolder() {
     if (folder.isEmpty()) {
         folder = QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
     }
-    return std::filesystem::path(QFile::encodeName(folder).toStdString());
+    return HostPath(folder);
 }
 
 } // namespace circuiteer::ui

@@ -5,8 +5,8 @@
 
 #include "ui/FormMain.h"
 #include "ui/Guard.h"
+#include "ui/QtPorts.h"
 
-#include <QFile>
 #include <QHash>
 #include <QLabel>
 #include <QLatin1String>
@@ -22,16 +22,6 @@ inline constexpr int kClientWidth = 422;
 inline constexpr int kClientHeight = 334;
 
 inline QString Name(const char* prefix, int n) { return QLatin1String(prefix) + QString::number(n); }
-
-// GameDir and chosen paths are host file names; on screen they read in the system's encoding.
-inline QString ShownPath(const std::string& path) {
-    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
-}
-
-inline std::string HostPath(const QString& path) {
-    const QByteArray bytes = QFile::encodeName(path);
-    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
-}
 
 // One field of the season, for Undo: its steps merge while typed into one after another.
 inline int FieldKey(const QString& objectName) { return static_cast<int>(qHash(objectName) & 0x3fffffff) + 1; }

@@ -3,11 +3,24 @@
 #include "model/FileChooser.h"
 #include "model/Messages.h"
 
+#include <QFile>
 #include <QString>
+
+#include <string>
 
 class QWidget;
 
 namespace circuiteer::ui {
+
+// GameDir and chosen paths are host file names; on screen they read in the system's encoding.
+inline QString ShownPath(const std::string& path) {
+    return QFile::decodeName(QByteArray(path.data(), static_cast<qsizetype>(path.size())));
+}
+
+inline std::string HostPath(const QString& path) {
+    const QByteArray bytes = QFile::encodeName(path);
+    return std::string(bytes.constData(), static_cast<std::size_t>(bytes.size()));
+}
 
 // Message boxes titled "Circuiteer". Composed texts break lines with LF CR; on screen that is
 // one line break.

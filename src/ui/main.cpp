@@ -9,7 +9,6 @@
 #include "model/Version.h"
 
 #include <QElapsedTimer>
-#include <QFile>
 #include <QStandardPaths>
 #include <QThread>
 #include <iostream>
@@ -73,9 +72,9 @@ int main(int argc, char** argv) {
 
     app::AppState state;
     // Installed, the settings go to the player's configuration folder (~/.config/Circuiteer).
-    state.ConfigPath = app::ConfigFilePath(
-        QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString(),
-        QFile::encodeName(QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation)).toStdString());
+    const QString configFolder = QStandardPaths::writableLocation(QStandardPaths::AppConfigLocation);
+    state.ConfigPath = app::ConfigFilePath(ui::HostPath(QCoreApplication::applicationDirPath()),
+                                           ui::HostPath(configFolder));
     // "Try a sandbox game" makes its game in the player's data folder
     // (~/.local/share/Circuiteer/sandbox).
     state.SandboxDir = ui::PlayerDataFolder() / "sandbox";
