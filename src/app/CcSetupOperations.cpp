@@ -79,45 +79,76 @@ bool ReadCcSetup(const AppState& state, TCcSetupCache& cache, int slot, model::M
     return true;
 }
 
+std::optional<TCcSetupEntry> ChangeCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
+                                               const TCcSetupChange& change, model::Messages& messages,
+                                               const TWriteOptions& options) {
+    io::Bytes written;
+    trackfile::TCcSetup setup;
+    const bool wrote = ChangePlayerFile(
+        gameDir, file, trackfile::kMaxTrackFileSize, true,
+        [&](io::Bytes& content) -> std::vector<std::string> {
+            std::string problem;
+            const std::optional<trackfile::TCcSetup> read = trackfile::ReadCcSetupContent(content, problem);
+            if (!read) {
+                return {file.string() + ": " + problem};
+            }
+            setup = *read;
+            std::vector<std::string> problems = change(content, setup);
+            if (!problems.empty()) {
+                return problems;
+            }
+            // Read before the change: the change alters the check words a known track is
+            // found by. A block that does not read cleanly is left as it is.
+            const std::optional<trackfile::TGp2Info> info = trackfile::ReadTrackInfoToKeep(file);
+            for (const std::string& p : trackfile::PatchCcSetup(content, setup, info ? &*info : nullptr)) {
+                problems.push_back(file.string() + ": " + p);
+            }
+            written = content;
+            return problems;
+        },
+        messages, options);
+    if (!wrote) {
+        return std::nullopt;
+    }
+    return EntryOf(file, written, setup);
+}
+
 std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
                                                const trackfile::TCcSetup& setup, model::Messages& messages,
                                                const TWriteOptions& options) {
-    std::vector<std::string> problems;
-    io::Bytes content;
-    try {
-        content = io::ReadBoundedFile(file, trackfile::kMaxTrackFileSize, file.string());
-        // Read before the change: the change alters the check words a known track is found by.
-        // A block that does not read cleanly is left as it is.
-        const std::optional<trackfile::TGp2Info> info = trackfile::ReadTrackInfoToKeep(file);
-        for (const std::string& p : trackfile::PatchCcSetup(content, setup, info ? &*info : nullptr)) {
-            problems.push_back(file.string() + ": " + p);
-        }
-    } catch (const io::IoError& e) {
-        problems.push_back(e.what());
-    }
-    if (!WritePlayerFile(gameDir, file, content, true, messages, options, std::move(problems))) {
-        return std::nullopt;
-    }
-    return EntryOf(file, content, setup);
+    return ChangeCcSetupFile(
+        gameDir, file,
+        [&setup](const io::Bytes&, trackfile::TCcSetup& planned) -> std::vector<std::string> {
+            planned = setup;
+            return {};
+        },
+        messages, options);
 }
 
 bool WriteCcSetup(const AppState& state, TCcSetupCache& cache, int slot, const trackfile::TCcSetup& setup,
                   model::Messages& messages, const TWriteOptions& options) {
     const std::optional<std::filesystem::path> file = CcSetupTrackFile(state, slot);
     TCcSetupEntry& entry = cache.Entry(slot);
-    const std::optional<io::Bytes> content = file ? ReadTrackContent(*file) : std::nullopt;
-    bool present = false;
-    if (entry.Read && file && content && entry.File == *file) {
-        const io::TCheckWords words = io::StoredCheckWords(*content);
-        present = entry.Size == static_cast<std::int64_t>(content->size()) && entry.Sum == words.Sum &&
-                  entry.Rotating == words.Rotating;
-    }
-    if (!present) {
-        messages.Error(ProblemsText({"The setup of slot " + std::to_string(slot) +
-                                     " was not read from its present track file; use Import first."}));
+    const std::string notRead =
+        "The setup of slot " + std::to_string(slot) + " was not read from its present track file; use Import first.";
+    if (!entry.Read || !file || entry.File != *file) {
+        messages.Error(ProblemsText({notRead}));
         return false;
     }
-    const std::optional<TCcSetupEntry> written = ExportCcSetupFile(state.GameDir(), *file, setup, messages, options);
+    // The file must be the one read, as it is under the game's lock: another Circuiteer may
+    // have put another track there since.
+    const std::optional<TCcSetupEntry> written = ChangeCcSetupFile(
+        state.GameDir(), *file,
+        [&](const io::Bytes& content, trackfile::TCcSetup& planned) -> std::vector<std::string> {
+            const io::TCheckWords words = io::StoredCheckWords(content);
+            if (entry.Size != static_cast<std::int64_t>(content.size()) || entry.Sum != words.Sum ||
+                entry.Rotating != words.Rotating) {
+                return {notRead};
+            }
+            planned = setup;
+            return {};
+        },
+        messages, options);
     if (!written) {
         return false;
     }

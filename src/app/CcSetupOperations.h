@@ -9,6 +9,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -51,6 +52,14 @@ bool ReadCcSetup(const AppState& state, TCcSetupCache& cache, int slot, model::M
 // and nothing written. On success (no dry run) returns the entry now held by the file.
 std::optional<TCcSetupEntry> ExportCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
                                                const trackfile::TCcSetup& setup, model::Messages& messages,
+                                               const TWriteOptions& options = {});
+
+// Changes the setup of a track file as it is once the game folder's lock is held: `change`
+// gets the content read under the lock and the setup read from it, sets what it changes and
+// returns the problems that refuse the write. Written as ExportCcSetupFile writes.
+using TCcSetupChange = std::function<std::vector<std::string>(const io::Bytes& content, trackfile::TCcSetup& setup)>;
+std::optional<TCcSetupEntry> ChangeCcSetupFile(const std::string& gameDir, const std::filesystem::path& file,
+                                               const TCcSetupChange& change, model::Messages& messages,
                                                const TWriteOptions& options = {});
 
 inline const std::string kCcSetupRead = "File read successfully";

@@ -3,6 +3,7 @@
 #include "app/GameWrite.h"
 
 #include "app/MainOperations.h"
+#include "app/SeasonOperations.h"
 #include "io/CheckWords.h"
 #include "gamestate/GameSettingsFile.h"
 #include "gp2exe/Gp2Data.h"
@@ -10,6 +11,7 @@
 #include "io/Errors.h"
 #include "io/GameChanges.h"
 #include "io/GameFolder.h"
+#include "io/System.h"
 #include "io/AtomicFile.h"
 #include "gamestate/Records.h"
 #include "trackfile/CcSetup.h"
@@ -76,14 +78,6 @@ std::string WouldBeText(const trackfile::TTrackCopyPlan& plan) {
     const std::string skipped = trackfile::SkippedText(plan);
     return std::to_string(plan.Count) + "/16 tracks would be exported" +
            (skipped.empty() ? std::string() : model::kLineBreak + skipped);
-}
-
-// A game-relative name as DOS compares it: either separator, any case.
-std::string DosNameKey(std::string name) {
-    for (char& c : name) {
-        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
 }
 
 // The season check's warnings, answered as the options say: the window asks once, the command
@@ -200,7 +194,18 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
 
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show,
                         const TWriteOptions& options) {
-    return ExportAllWith(state, messages, show, options, {});
+    if (!HasGameDir(state.GameDir(), messages)) {
+        return {};
+    }
+    // The JAMs a track from elsewhere brings beside it go in with it (and out again with Restore).
+    std::vector<TBroughtFile> jams;
+    try {
+        jams = JamsBesideTracks(state.GameDir(), state.Set);
+    } catch (const io::IoError& e) {
+        messages.Error(ProblemsText({e.what()}));
+        return {};
+    }
+    return ExportAllWith(state, messages, show, options, jams);
 }
 
 TExportResult ExportAllWith(AppState& state, model::Messages& messages, const ShowSettings& show,
@@ -219,7 +224,7 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
         season::TCheckOptions checkOptions;
         checkOptions.JamProvided = [&brought](const std::string& name) {
             return std::any_of(brought.begin(), brought.end(), [&name](const TBroughtFile& file) {
-                return DosNameKey(file.GameName) == DosNameKey(name);
+                return io::DosNameKey(file.GameName) == io::DosNameKey(name);
             });
         };
         check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, checkOptions);
@@ -358,6 +363,58 @@ bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem
     return true;
 }
 
+bool ChangePlayerFile(const std::string& configuredGameDir, const std::filesystem::path& file, std::int64_t sizeLimit,
+                      bool makeWritable, const TContentChange& change, model::Messages& messages,
+                      const TWriteOptions& options) {
+    std::vector<std::string> problems;
+    io::TWriteTarget target;
+    try {
+        target = io::LocateWriteTarget(configuredGameDir, file);
+    } catch (const io::IoError& e) {
+        messages.Error(ProblemsText({e.what()}));
+        return false;
+    }
+    // Reads the file as it is now and plans its new content; the problems found go to `into`.
+    const auto plan = [&](const std::filesystem::path& path, std::vector<std::string>& into) -> std::optional<io::Bytes> {
+        try {
+            io::Bytes content = io::ReadBoundedFile(path, sizeLimit, file.string());
+            std::vector<std::string> found = change(content);
+            if (found.empty()) {
+                return content;
+            }
+            into.insert(into.end(), found.begin(), found.end());
+        } catch (const io::IoError& e) {
+            const std::string text = e.what();
+            into.push_back(text.find(file.string()) == std::string::npos ? file.string() + ": " + text : text);
+        }
+        return std::nullopt;
+    };
+    if (target.GameDir.empty()) {
+        std::optional<io::Bytes> content = plan(file, problems);
+        if (!content) {
+            messages.Error(ProblemsText(problems));
+            return false;
+        }
+        return WritePlayerFile(configuredGameDir, file, std::move(*content), makeWritable, messages, options);
+    }
+    GameWrite write(target.GameDir, options);
+    if (write.Ready()) {
+        // Under the lock (a dry run takes none and writes nothing): what is read here is what
+        // the commit replaces.
+        if (std::optional<io::Bytes> content = plan(target.Real, write.problems)) {
+            write.Changes().Replace(target.Real, std::move(*content), makeWritable);
+        }
+    }
+    if (!write.Check(messages)) {
+        return false;
+    }
+    if (write.DryRun()) {
+        write.ReportDryRun(messages, {});
+        return false;
+    }
+    return write.Commit(messages);
+}
+
 std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content) {
     if (!io::CarriesCheckWords(file)) {
         return file.string() +
@@ -386,19 +443,15 @@ std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& fi
 
 bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
                        const TWriteOptions& options) {
-    io::Bytes content;
-    std::vector<std::string> problems;
-    try {
-        content = io::ReadBoundedFile(file, io::kMaxChecksummedFileSize, file.string());
-        if (std::optional<std::string> problem = CheckWordsFileProblem(file, content)) {
-            problems.push_back(*problem);
-        } else {
-            io::SetCheckWords(content);
-        }
-    } catch (const io::IoError& e) {
-        problems.push_back(file.string() + ": " + e.what());
-    }
-    return WritePlayerFile(gameDir, file, std::move(content), false, messages, options, std::move(problems));
+    return ChangePlayerFile(gameDir, file, io::kMaxChecksummedFileSize, false,
+                            [&file](io::Bytes& content) -> std::vector<std::string> {
+                                if (std::optional<std::string> problem = CheckWordsFileProblem(file, content)) {
+                                    return {*problem};
+                                }
+                                io::SetCheckWords(content);
+                                return {};
+                            },
+                            messages, options);
 }
 
 namespace {
@@ -478,6 +531,16 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
         const io::TAddedList added = io::ReadAddedList(write.Game());
         write.problems.insert(write.problems.end(), added.Problems.begin(), added.Problems.end());
         for (const std::string& name : added.Names) {
+            if (name.ends_with('/')) {
+                // A folder Circuiteer made for files it added: removed after them when empty.
+                const std::filesystem::path folder = write.Game().Root() / io::sys::PathFromUtf8(name.substr(0, name.size() - 1));
+                std::error_code ec;
+                if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
+                    write.Changes().RemoveFolder(folder);
+                    removals.push_back(folder);
+                }
+                continue;
+            }
             const std::filesystem::path target = write.Game().Root() / name;
             if (std::any_of(backups.begin(), backups.end(), [&](const io::TBackupFile& b) { return b.Target == target; })) {
                 continue;

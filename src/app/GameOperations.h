@@ -105,6 +105,19 @@ bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem
                      bool makeWritable, model::Messages& messages, const TWriteOptions& options,
                      std::vector<std::string> problems = {});
 
+// Builds the new content of a file from the content it holds: gets that content and returns
+// the problems that refuse the write (none: `content` is written).
+using TContentChange = std::function<std::vector<std::string>(io::Bytes& content)>;
+
+// Changes a file the player named from what it holds (pit strategy, setup, check words): like
+// WritePlayerFile, but the file is read (whole, at most `sizeLimit` bytes) only once the game
+// folder's lock is held, inside the transaction that writes it, so a change made meanwhile by
+// another Circuiteer (an export putting another track there) is never written over with
+// content read before. A dry run reads and plans the same way. Returns whether it wrote.
+bool ChangePlayerFile(const std::string& configuredGameDir, const std::filesystem::path& file, std::int64_t sizeLimit,
+                      bool makeWritable, const TContentChange& change, model::Messages& messages,
+                      const TWriteOptions& options);
+
 // Why the check words of `file` are not rewritten (it is no file that carries them: a track
 // file, f1gstate.sav or a records file), or nullopt.
 std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content);

@@ -57,6 +57,13 @@ public:
         for (const auto& file : changed) {
             text += std::string(model::kLineBreak) + "  " + file.lexically_relative(game_->Root()).string();
         }
+        const std::vector<std::filesystem::path> folders = changes_->FoldersToCreate();
+        if (!folders.empty()) {
+            text += std::string(model::kLineBreak) + "Folders that would be created:";
+            for (const auto& folder : folders) {
+                text += std::string(model::kLineBreak) + "  " + folder.lexically_relative(game_->Root()).string();
+            }
+        }
         for (const std::string& line : details) {
             text += std::string(model::kLineBreak) + line;
         }

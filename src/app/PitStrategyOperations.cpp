@@ -69,52 +69,65 @@ bool ReadPitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot
     return read;
 }
 
+bool ChangePitStrategyFile(const std::string& gameDir, const std::filesystem::path& file,
+                           const std::function<std::vector<std::string>(std::int64_t block, trackfile::TPitStrategy&)>& change,
+                           trackfile::TPitStrategy& written, model::Messages& messages, const TWriteOptions& options) {
+    trackfile::TPitStrategy planned;
+    const bool wrote = ChangePlayerFile(
+        gameDir, file, io::kMaxWholeFileSize, true,
+        [&](io::Bytes& content) -> std::vector<std::string> {
+            const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(content);
+            if (!found) {
+                return {"No computer-car pit strategy block was found in " + file.string() + "."};
+            }
+            planned = trackfile::DecodePitStrategy(content, found->Block);
+            std::vector<std::string> problems = change(found->Block, planned);
+            if (!problems.empty()) {
+                return problems;
+            }
+            for (const std::string& problem : trackfile::PitPlanProblems(planned)) {
+                problems.push_back(file.string() + ": " + problem + ".");
+            }
+            for (const std::string& problem : trackfile::PitBlockProblems(content, found->Block)) {
+                problems.push_back(file.string() + ": " + problem);
+            }
+            if (!problems.empty()) {
+                return problems;
+            }
+            // The info block as it stands, written back after (a block that does not read
+            // cleanly is left as it is), the region, then fresh check words.
+            const std::optional<trackfile::TGp2Info> info = trackfile::ReadTrackInfoToKeep(file);
+            io::Bytes withInfo = content;
+            if (info && trackfile::PlanTrackInfo(withInfo, *info).empty()) {
+                content = std::move(withInfo);
+            }
+            trackfile::EncodePitStrategy(content, found->Block, planned);
+            io::SetCheckWords(content);
+            return {};
+        },
+        messages, options);
+    if (wrote) {
+        written = planned;
+    }
+    return wrote;
+}
+
 bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::path& file, std::int64_t block,
                           const trackfile::TPitStrategy& plan, model::Messages& messages,
                           const TWriteOptions& options) {
-    std::vector<std::string> problems;
-    if (!trackfile::PercentagesAllowExport(plan.OneStopPercent, plan.TwoStopPercent, plan.ThreeStopPercent)) {
-        problems.push_back("The percentages " + std::to_string(plan.OneStopPercent) + ", " +
-                           std::to_string(plan.TwoStopPercent) + " and " + std::to_string(plan.ThreeStopPercent) +
-                           " do not add up to 100.");
-    }
-    io::Bytes content;
-    try {
-        content = io::ReadBoundedFile(file, io::kMaxWholeFileSize, file.string());
-    } catch (const io::IoError& e) {
-        messages.Error(e.what());
-        return false;
-    }
-    // The block must still be where the scan finds it in the file as it is now.
-    const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(content);
-    if (!found || found->Block != block) {
-        problems.push_back("The pit strategy block of " + file.string() +
-                           " was not found where it was read; import it again.");
-    }
-    for (const std::string& problem : trackfile::PitBlockProblems(content, block)) {
-        problems.push_back(file.string() + ": " + problem);
-    }
-    if (!problems.empty()) {
-        messages.Error(ProblemsText(problems));
-        return false;
-    }
-    // The info block read before, written back after (a block that does not read cleanly is
-    // left as it is), the region, then fresh check words.
-    std::optional<trackfile::TGp2Info> info;
-    try {
-        info = trackfile::ReadTrackInfoToKeep(file);
-    } catch (const io::IoError& e) {
-        messages.Error(e.what());
-        return false;
-    }
-    io::Bytes withInfo = content;
-    if (info && trackfile::PlanTrackInfo(withInfo, *info).empty()) {
-        content = std::move(withInfo);
-    }
-    trackfile::EncodePitStrategy(content, block, plan);
-    io::SetCheckWords(content);
-
-    return WritePlayerFile(gameDir, file, std::move(content), true, messages, options);
+    trackfile::TPitStrategy written;
+    return ChangePitStrategyFile(
+        gameDir, file,
+        [&](std::int64_t found, trackfile::TPitStrategy& planned) -> std::vector<std::string> {
+            // The block must still be where the scan found it when the plan was read.
+            if (found != block) {
+                return {"The pit strategy block of " + file.string() + " was not found where it was read; import it again."};
+            }
+            planned = plan;
+            planned.NotFound = 0;
+            return {};
+        },
+        written, messages, options);
 }
 
 bool WritePitStrategy(const AppState& state, TPitStrategyCaches& caches, int slot, model::Messages& messages,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 
 namespace circuiteer::app {
 
@@ -47,5 +48,15 @@ bool ReadPitStrategyFile(const std::filesystem::path& file, trackfile::TPitStrat
 bool WritePitStrategyFile(const std::string& gameDir, const std::filesystem::path& file, std::int64_t block,
                           const trackfile::TPitStrategy& plan, model::Messages& messages,
                           const TWriteOptions& options = {});
+
+// Changes the plan of one track file as it is when the game folder's lock is held: the block
+// is found by scan in the content read under the lock, `change` gets its position and the
+// plan read there and returns the problems that refuse the write; the plan it leaves must
+// pass trackfile::PitPlanProblems. `written` receives the plan written. A change made
+// meanwhile by another Circuiteer is never lost.
+bool ChangePitStrategyFile(const std::string& gameDir, const std::filesystem::path& file,
+                           const std::function<std::vector<std::string>(std::int64_t block, trackfile::TPitStrategy&)>& change,
+                           trackfile::TPitStrategy& written, model::Messages& messages,
+                           const TWriteOptions& options = {});
 
 } // namespace circuiteer::app

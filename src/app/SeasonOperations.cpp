@@ -2,7 +2,9 @@
 
 #include "io/Errors.h"
 #include "io/GameFolder.h"
+#include "io/GameChanges.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 #include "model/TrackSetFiles.h"
 #include "trackfile/JamCheck.h"
 #include "trackfile/TrackCopy.h"
@@ -17,13 +19,6 @@ namespace {
 
 // The largest JAM file a season brings (the game's are a few hundred kilobytes).
 constexpr std::int64_t kMaxJamFileSize = 8LL << 20;
-
-std::string UpperKey(std::string name) {
-    for (char& c : name) {
-        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return name;
-}
 
 // The real path of a name relative to `folder`, when it lies inside it.
 std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& folder, const std::string& name) {
@@ -68,46 +63,107 @@ TSeasonFolderSet LoadSeasonFolder(const std::filesystem::path& seasonFolder) {
     return loaded;
 }
 
+namespace {
+
+// The JAM names of a slot's track file, when it reads as one.
+std::optional<std::vector<std::string>> JamNamesOf(const std::string& gameDir, int slot, const std::string& trackFile) {
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, slot, trackFile);
+    if (!source.Problem.empty()) {
+        return std::nullopt; // the season check names it
+    }
+    const std::size_t tail = std::min<std::size_t>(source.Content.size(), trackfile::kJamTailWindow);
+    return trackfile::FindJamNames(std::span(source.Content).last(tail));
+}
+
+// The JAM `name` found at `source`, as a file brought into the game; nullopt when the game
+// holds the same content already.
+std::optional<TBroughtFile> BringJam(const std::string& gameDir, const std::string& name,
+                                     const std::filesystem::path& source, const std::string& bringer) {
+    TBroughtFile file;
+    file.GameName = name;
+    file.Content = io::ReadBoundedFile(source, kMaxJamFileSize, source.string());
+    const std::filesystem::path inGame = io::ResolveGamePath(gameDir, name);
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(inGame, ec)) {
+        if (io::ReadBoundedFile(inGame, kMaxJamFileSize, inGame.string()) == file.Content) {
+            return std::nullopt;
+        }
+        file.Replaces = "The game's JAM file " + name + " differs from the one " + bringer +
+                        " brings; it is replaced (Circuiteer keeps the game's in " + io::kBackupFolderName +
+                        " the first time, and Restore puts it back).";
+    }
+    return file;
+}
+
+bool IsRegularFile(const std::filesystem::path& path) {
+    std::error_code ec;
+    return std::filesystem::is_regular_file(path, ec);
+}
+
+} // namespace
+
 std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::filesystem::path& seasonFolder,
                                      const model::TrackSet& set) {
     std::vector<TBroughtFile> brought;
     std::set<std::string> seen;
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const std::string trackFile = set.Slot(n).TrackFile.Str();
-        if (trackFile.empty()) {
-            continue;
-        }
-        const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, trackFile);
-        if (!source.Problem.empty()) {
-            continue; // the season check names it
-        }
-        const std::size_t tail = std::min<std::size_t>(source.Content.size(), trackfile::kJamTailWindow);
-        const auto names = trackfile::FindJamNames(std::span(source.Content).last(tail));
-        if (!names) {
-            continue;
-        }
-        for (const std::string& name : *names) {
-            if (!seen.insert(UpperKey(name)).second) {
-                continue;
+        const auto names = trackFile.empty() ? std::nullopt : JamNamesOf(gameDir, n, trackFile);
+        for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+            if (io::ReservedNameProblem(name) || !seen.insert(io::DosNameKey(name)).second) {
+                continue; // a reserved name: the season check refuses it
             }
             const std::optional<std::filesystem::path> inSeason = InsideFolder(seasonFolder, name);
-            std::error_code ec;
-            if (!inSeason || !std::filesystem::is_regular_file(*inSeason, ec)) {
+            if (!inSeason || !IsRegularFile(*inSeason)) {
                 continue; // not the season's: the game's own, or missing (the check says)
             }
-            TBroughtFile file;
-            file.GameName = name;
-            file.Content = io::ReadBoundedFile(*inSeason, kMaxJamFileSize, inSeason->string());
-            const std::filesystem::path inGame = io::ResolveGamePath(gameDir, name);
-            if (std::filesystem::is_regular_file(inGame, ec)) {
-                if (io::ReadBoundedFile(inGame, kMaxJamFileSize, inGame.string()) == file.Content) {
-                    continue;
-                }
-                file.Replaces = "The game's JAM file " + name + " differs from the one the season brings; it is "
-                                "replaced (Circuiteer keeps the game's in " + io::kBackupFolderName +
-                                " the first time, and Restore puts it back).";
+            if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *inSeason, "the season")) {
+                brought.push_back(std::move(*file));
             }
-            brought.push_back(std::move(file));
+        }
+    }
+    return brought;
+}
+
+std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const model::TrackSet& set) {
+    std::vector<TBroughtFile> brought;
+    std::set<std::string> seen;
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const std::string trackFile = set.Slot(n).TrackFile.Str();
+        if (trackFile.empty() || !io::IsCompletePath(trackFile)) {
+            continue; // the game's own files: their JAMs are the game's
+        }
+        const auto names = JamNamesOf(gameDir, n, trackFile);
+        const std::filesystem::path folder = io::sys::PathFromUtf8(trackFile).parent_path();
+        for (const std::string& name : names.value_or(std::vector<std::string>{})) {
+            if (io::ReservedNameProblem(name) || !io::IsSafeGameRelativeName(name) ||
+                !seen.insert(io::DosNameKey(name)).second) {
+                continue;
+            }
+            if (trackfile::LookUpJam(gameDir, name) == trackfile::JamLookup::Found) {
+                continue; // the game has one of that name: a track from elsewhere takes the game's
+            }
+            // Under its game-relative name in the track's folder or the one above it (a season's
+            // or an unpacked download's layout), else by its file name alone beside the track.
+            std::optional<std::filesystem::path> source;
+            for (const std::filesystem::path& base : {folder, folder.parent_path()}) {
+                if (!source) {
+                    if (auto inside = InsideFolder(base, name); inside && IsRegularFile(*inside)) {
+                        source = inside;
+                    }
+                }
+            }
+            if (!source) {
+                const std::string leaf = name.substr(name.find_last_of("\\/") + 1);
+                if (auto beside = InsideFolder(folder, leaf); beside && IsRegularFile(*beside)) {
+                    source = beside;
+                }
+            }
+            if (source) {
+                if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *source, source->string())) {
+                    brought.push_back(std::move(*file));
+                }
+            }
         }
     }
     return brought;
@@ -127,10 +183,19 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
         messages.Error(std::string(e.what()) + model::kLineBreak + "Nothing was written.");
         return {};
     }
-    state.Set = loaded.Set;
-    state.GameSettings = loaded.Settings;
-    state.HeaderReserved = loaded.HeaderReserved;
-    return ExportAllWith(state, messages, show, options, jams);
+    // The export runs on the season as loaded; the window's TrackSet becomes it only when the
+    // switch wrote (a refusal, a cancel or a dry run leaves the window as it was).
+    AppState switched = state;
+    switched.Set = loaded.Set;
+    switched.GameSettings = loaded.Settings;
+    switched.HeaderReserved = loaded.HeaderReserved;
+    const TExportResult result = ExportAllWith(switched, messages, show, options, jams);
+    if (result.Written) {
+        state.Set = switched.Set;
+        state.GameSettings = switched.GameSettings;
+        state.HeaderReserved = switched.HeaderReserved;
+    }
+    return result;
 }
 
 } // namespace circuiteer::app

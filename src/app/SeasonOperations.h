@@ -31,6 +31,12 @@ TSeasonFolderSet LoadSeasonFolder(const std::filesystem::path& seasonFolder);
 std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::filesystem::path& seasonFolder,
                                      const model::TrackSet& set);
 
+// The JAM files that the slots' own track files (complete paths, outside the game) name and
+// the game lacks, found beside each track file: under the game-relative name in the track's
+// folder or the folder above it (a season's or an unpacked download's layout), else by the file
+// name alone in the track's folder (the flat layout). Export All brings them along.
+std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const model::TrackSet& set);
+
 // "Switch to this season": the season folder's TrackSet becomes the window's, then Export All
 // runs with the JAMs the season brings, all as one transaction under the game's lock; the
 // season check counts the JAMs brought as present. A season that cannot be read changes

@@ -5,6 +5,8 @@
 
 #include <array>
 #include <memory>
+#include <utility>
+#include <vector>
 
 namespace circuiteer::cli {
 
@@ -39,6 +41,7 @@ public:
                 }
                 fields_[i] = *number;
                 trackfile::SetPitFields(plan_, fields_);
+                assigned_.emplace_back(i, *number);
                 return;
             }
         }
@@ -51,7 +54,26 @@ public:
 
     bool Write(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
                const app::TWriteOptions& options) override {
-        return app::WritePitStrategyFile(gameDir, file, block_, plan_, messages, options);
+        // The fields named are set in the plan as the file holds it once the game's lock is
+        // held; the others keep what is there then.
+        trackfile::TPitStrategy written;
+        const bool wrote = app::ChangePitStrategyFile(
+            gameDir, file,
+            [this](std::int64_t block, TPitStrategy& plan) -> std::vector<std::string> {
+                auto fields = trackfile::PitFields(plan);
+                for (const auto& [index, value] : assigned_) {
+                    fields[index] = value;
+                }
+                trackfile::SetPitFields(plan, fields);
+                block_ = block;
+                return {};
+            },
+            written, messages, options);
+        if (wrote) {
+            plan_ = written;
+            fields_ = trackfile::PitFields(plan_);
+        }
+        return wrote;
     }
 
     std::vector<TShownField> Shown() const override {
@@ -71,6 +93,7 @@ private:
     TPitStrategy plan_;
     std::int64_t block_ = 0;
     std::array<std::uint8_t, trackfile::kPitFieldCount> fields_{};
+    std::vector<std::pair<std::size_t, std::uint8_t>> assigned_;
 };
 
 } // namespace

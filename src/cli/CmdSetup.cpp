@@ -3,7 +3,9 @@
 #include "cli/TrackPatchCommand.h"
 #include "trackfile/CcSetup.h"
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace circuiteer::cli {
 
@@ -57,6 +59,9 @@ public:
             for (std::size_t i = 0; i < trackfile::kCompoundNames.size(); ++i) {
                 if (SameKey(value, trackfile::kCompoundNames[i])) {
                     setup_.Compound = trackfile::CompoundByte(static_cast<int>(i), setup_.Compound);
+                    assigned_.push_back([i](TCcSetup& setup) {
+                        setup.Compound = trackfile::CompoundByte(static_cast<int>(i), setup.Compound);
+                    });
                     return;
                 }
             }
@@ -69,6 +74,7 @@ public:
                     throw CLI::ValidationError(field.Key, "takes a number from 0 to 255, not \"" + value + "\"");
                 }
                 FieldOf(setup_, field) = *number;
+                assigned_.push_back([&field, value = *number](TCcSetup& setup) { FieldOf(setup, field) = value; });
                 return;
             }
         }
@@ -79,7 +85,21 @@ public:
 
     bool Write(const std::string& gameDir, const std::filesystem::path& file, model::Messages& messages,
                const app::TWriteOptions& options) override {
-        return app::ExportCcSetupFile(gameDir, file, setup_, messages, options).has_value();
+        // The fields named are set in the setup as the file holds it once the game's lock is
+        // held; the others keep what is there then.
+        const std::optional<app::TCcSetupEntry> written = app::ChangeCcSetupFile(
+            gameDir, file,
+            [this](const io::Bytes&, TCcSetup& setup) -> std::vector<std::string> {
+                for (const auto& assign : assigned_) {
+                    assign(setup);
+                }
+                return {};
+            },
+            messages, options);
+        if (written) {
+            setup_ = written->Setup;
+        }
+        return written.has_value();
     }
 
     std::vector<TShownField> Shown() const override {
@@ -99,6 +119,7 @@ public:
 
 private:
     TCcSetup setup_;
+    std::vector<std::function<void(TCcSetup&)>> assigned_;
 };
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "io/GamePath.h"
 #include "io/System.h"
 #include <algorithm>
+#include <cctype>
 #include <map>
 #include <mutex>
 
@@ -46,7 +47,41 @@ bool Exists(const std::filesystem::path& path) {
     return sys::StatusOf(path, st, false) == 0;
 }
 
+bool SameIgnoringCase(std::string_view a, std::string_view b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
 } // namespace
+
+std::optional<std::string> ReservedNameProblem(std::string_view name) {
+    std::vector<std::string_view> parts;
+    for (std::size_t at = 0; at <= name.size();) {
+        const std::size_t end = std::min(name.find_first_of("\\/", at), name.size());
+        if (end > at && name.substr(at, end - at) != ".") {
+            parts.push_back(name.substr(at, end - at));
+        }
+        at = end + 1;
+    }
+    if (!parts.empty() && SameIgnoringCase(parts.front(), kBackupFolderName)) {
+        return std::string(name) + " lies in " + kBackupFolderName +
+               ", the folder where Circuiteer keeps the game's own files; nothing else may write there";
+    }
+    for (const std::string_view part : parts) {
+        for (const char* own : {kJournalName, kLockFileName, kAddedListName}) {
+            if (SameIgnoringCase(part, own)) {
+                return std::string(name) + " is the name of Circuiteer's own " +
+                       (own == kJournalName ? "journal" : own == kLockFileName ? "lock" : "list of added files") +
+                       "; nothing else may write it";
+            }
+        }
+        if (IsOurTemporaryName(std::string(part))) {
+            return std::string(name) + " is the name of a temporary file of Circuiteer's; nothing else may write it";
+        }
+    }
+    return std::nullopt;
+}
 
 void GameChanges::Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable) {
     for (TFileChange& change : changes_) {
@@ -75,6 +110,35 @@ void GameChanges::Remove(const std::filesystem::path& realTarget) {
     change.Target = realTarget;
     change.Remove = true;
     changes_.push_back(std::move(change));
+}
+
+void GameChanges::RemoveFolder(const std::filesystem::path& realFolder) {
+    Remove(realFolder);
+    for (TFileChange& change : changes_) {
+        if (change.Target == realFolder) {
+            change.Folder = true;
+        }
+    }
+}
+
+std::vector<std::filesystem::path> GameChanges::FoldersToCreate() const {
+    std::vector<std::filesystem::path> folders;
+    for (const TFileChange& change : changes_) {
+        if (change.Remove || !RelativeInside(change.Target, game_->BackupFolder()).empty()) {
+            continue;
+        }
+        std::vector<std::filesystem::path> missing;
+        for (std::filesystem::path folder = change.Target.parent_path();
+             !RelativeInside(folder, game_->Root()).empty() && !Exists(folder); folder = folder.parent_path()) {
+            missing.push_back(folder);
+        }
+        for (auto it = missing.rbegin(); it != missing.rend(); ++it) {
+            if (std::find(folders.begin(), folders.end(), *it) == folders.end()) {
+                folders.push_back(*it);
+            }
+        }
+    }
+    return folders;
 }
 
 const Bytes* GameChanges::Planned(const std::filesystem::path& realTarget) const {
@@ -233,6 +297,19 @@ int GameChanges::Commit(const FolderLock& lock) const {
             backups.push_back(std::move(*keep));
         }
     };
+    // Only Commit itself writes into the backup folder (the backups, the list of added files);
+    // a planned change there, or over a name of ours, is refused whatever door it came by.
+    for (const TFileChange& change : changes_) {
+        const std::filesystem::path rel = RelativeInside(change.Target, game_->Root());
+        if (rel.empty()) {
+            throw IoError(change.Target.string() + " lies outside the game folder " + game_->Root().string() +
+                          "; nothing was written.");
+        }
+        const bool dropsAddedList = change.Remove && change.Target == game_->BackupFolder() / kAddedListName;
+        if (const std::optional<std::string> problem = ReservedNameProblem(sys::Utf8Of(rel)); problem && !dropsAddedList) {
+            throw IoError(*problem + "; nothing was written.");
+        }
+    }
     std::optional<TFileChange> list;
     try {
         std::vector<std::string> newlyAdded;
@@ -252,6 +329,22 @@ int GameChanges::Commit(const FolderLock& lock) const {
         for (const std::filesystem::path& target : keep_) {
             backUp(target);
         }
+        // The folders the added files need are made now, inside the transaction: listed as
+        // added with it (so Restore removes them), removed again when it is refused.
+        std::vector<std::string> newFolders;
+        for (const std::filesystem::path& folder : FoldersToCreate()) {
+            std::error_code ec;
+            madeFolders.push_back(folder);
+            if (!std::filesystem::create_directory(folder, ec) && ec) {
+                throw IoError("Cannot create the folder " + folder.string() + ": " +
+                              IoError::FromErrno(ec.value()).what() + "; nothing was written.");
+            }
+            const std::string name = listedName(folder) + "/";
+            if (std::find(added.Names.begin(), added.Names.end(), name) == added.Names.end()) {
+                newFolders.push_back(name);
+            }
+        }
+        newlyAdded.insert(newlyAdded.begin(), newFolders.begin(), newFolders.end());
         if (!newlyAdded.empty()) {
             list = AddedListChange(added.Names, newlyAdded, madeFolders);
         }

@@ -7,13 +7,23 @@
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace circuiteer::io {
 
 // The list of the files Circuiteer added to a game, kept in its backup folder: one name
-// relative to the game folder per line. No game file has such a name.
+// relative to the game folder per line; a folder Circuiteer created for them ends with "/".
+// No game file has such a name.
 constexpr const char* kAddedListName = ".circuiteer-added";
+
+// Why a game-relative name that a track, TrackSet, season pack or archive gives ("\\" or "/"
+// between folders) is one that only Circuiteer itself may write: it lies in the backup folder
+// (any case, as the game's DOS sees it), or one of its parts is the journal, the lock, the list
+// of added files or a temporary file of ours. nullopt for every other name. Every door refuses
+// such a name, naming it, and GameChanges never writes one: Restore's trust in the backups
+// rests on it.
+std::optional<std::string> ReservedNameProblem(std::string_view name);
 
 // The new content of game files, written as one transaction (see Transaction.h). Files whose
 // content does not change are not written. The first time Circuiteer changes a game file, its
@@ -30,6 +40,8 @@ public:
     void Replace(const std::filesystem::path& realTarget, Bytes content, bool makeWritable = false);
     // Plans the removal of a file of the game (restore removes the files Circuiteer added).
     void Remove(const std::filesystem::path& realTarget);
+    // Plans the removal of a folder Circuiteer created, after the files and only when empty.
+    void RemoveFolder(const std::filesystem::path& realFolder);
     // The content planned for a file, or nullptr (so a later step reads what an earlier one
     // wrote, as it would if the steps ran one after the other).
     const Bytes* Planned(const std::filesystem::path& realTarget) const;
@@ -39,8 +51,12 @@ public:
     // is about to).
     void KeepBackup(const std::filesystem::path& realTarget);
 
-    // The planned files whose content differs from what they hold now.
+    // The planned files whose content differs from what they hold now (a folder to remove
+    // that still stands counts).
     std::vector<std::filesystem::path> ChangedFiles() const;
+    // The folders the commit creates for the files it adds (a JAM folder a season brings),
+    // the outermost first: inside the game folder, outside its backup folder.
+    std::vector<std::filesystem::path> FoldersToCreate() const;
 
     // Writes every changed file, with the backups of those changed for the first time, as
     // one transaction. The caller holds the game's lock. Returns the number of game files

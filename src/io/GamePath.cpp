@@ -1,5 +1,7 @@
 #include "io/GamePath.h"
 
+#include <cctype>
+
 #include "io/Errors.h"
 #include "io/System.h"
 
@@ -191,6 +193,14 @@ void TFolderListings::ForgetAll() {
         listings->files_.clear();
         listings->rememberedBytes_ = 0;
     }
+}
+
+std::string DosNameKey(std::string_view name) {
+    std::string key(name);
+    for (char& c : key) {
+        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    }
+    return key;
 }
 
 std::filesystem::path RealPath(const std::filesystem::path& given, std::error_code& ec) {

@@ -99,6 +99,10 @@ std::filesystem::path RelativeInside(const std::filesystem::path& path, const st
 // no ".." component, so it cannot lead outside the game directory.
 bool IsSafeGameRelativeName(std::string_view name);
 
+// A game-relative name as the game's DOS compares it: "\\" and "/" alike, case not counting
+// ("gamejams/PHX.jam" and "GAMEJAMS\\phx.JAM" give the same key). The one key for such names.
+std::string DosNameKey(std::string_view name);
+
 // A slot's track file name is complete when it contains a colon (a drive letter) or is
 // absolute on this host; any other name is relative to the game directory.
 bool IsCompletePath(std::string_view name);

@@ -90,6 +90,8 @@ std::uint32_t DefaultNewFileMode();
 int RenameOver(const std::filesystem::path& from, const std::filesystem::path& to);
 // Removes a file or a link (never what it leads to).
 int RemoveFile(const std::filesystem::path& path);
+// Removes an empty folder (ENOTEMPTY for one that holds anything).
+int RemoveEmptyFolder(const std::filesystem::path& path);
 // Gives the owner the write permission (clears the read-only attribute), or takes it from
 // everybody (sets the read-only attribute).
 int SetWritable(const std::filesystem::path& path, const TFileStatus& status, bool writable);

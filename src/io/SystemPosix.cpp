@@ -163,6 +163,13 @@ int RenameOver(const std::filesystem::path& from, const std::filesystem::path& t
 
 int RemoveFile(const std::filesystem::path& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
+int RemoveEmptyFolder(const std::filesystem::path& path) {
+    if (::rmdir(path.c_str()) == 0) {
+        return 0;
+    }
+    return errno == EEXIST ? ENOTEMPTY : errno;
+}
+
 int SetWritable(const std::filesystem::path& path, const TFileStatus& status, bool writable) {
     const mode_t mode = writable ? (status.Mode | S_IWUSR)
                                  : (status.Mode & ~static_cast<mode_t>(S_IWUSR | S_IWGRP | S_IWOTH));

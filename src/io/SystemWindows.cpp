@@ -319,6 +319,14 @@ int RenameOver(const std::filesystem::path& from, const std::filesystem::path& t
     return again;
 }
 
+int RemoveEmptyFolder(const std::filesystem::path& path) {
+    if (::RemoveDirectoryW(path.c_str())) {
+        return 0;
+    }
+    const DWORD error = ::GetLastError();
+    return error == ERROR_DIR_NOT_EMPTY ? ENOTEMPTY : ErrnoOf(error);
+}
+
 int RemoveFile(const std::filesystem::path& path) {
     if (::DeleteFileW(path.c_str())) {
         return 0;

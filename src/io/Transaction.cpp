@@ -4,6 +4,7 @@
 #include "io/GamePath.h"
 #include "io/System.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <set>
@@ -16,6 +17,9 @@ namespace {
 
 constexpr const char* kJournalHeader = "circuiteer-journal 1";
 constexpr const char* kJournalEnd = "end";
+// The first column of a journal line: a temporary file's name, or one of these.
+constexpr const char* kJournalRemoveFile = "-";
+constexpr const char* kJournalRemoveFolder = "-/";
 constexpr std::int64_t kJournalMaxSize = 1 << 20;
 
 std::optional<TFaultPoint> g_faultPoint;
@@ -172,6 +176,16 @@ void RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
+// Removes a folder a change created when it is empty; one that is gone already, or that holds
+// something now, is no error (what the player put there stays).
+void RemoveCreatedFolder(const std::filesystem::path& target) {
+    Step();
+    const int error = sys::RemoveEmptyFolder(target);
+    if (error != 0 && error != ENOENT && error != ENOTEMPTY) {
+        throw IoError::ForFile(error, target);
+    }
+}
+
 // Removes a file (or a link, never what it leads to); one that is gone already is no error.
 void RemoveFile(const std::filesystem::path& target) {
     Step();
@@ -200,11 +214,15 @@ std::filesystem::path RealFolder(const std::filesystem::path& folder) {
 }
 
 std::string JournalText(const std::filesystem::path& home,
-                        const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs) {
+                        const std::vector<std::pair<std::filesystem::path, std::filesystem::path>>& pairs,
+                        const std::vector<const TFileChange*>& changes) {
     std::string text = std::string(kJournalHeader) + "\n";
-    for (const auto& [temp, target] : pairs) {
-        // A removal has no temporary file: its line starts with "-".
-        const std::string t = temp.empty() ? std::string("-") : sys::Utf8Of(RelativeInside(temp, home));
+    for (std::size_t i = 0; i < pairs.size(); ++i) {
+        const auto& [temp, target] = pairs[i];
+        // A removal has no temporary file: its line starts with "-" ("-/" for a folder).
+        const std::string t = !temp.empty()              ? sys::Utf8Of(RelativeInside(temp, home))
+                              : changes[i]->Folder ? std::string(kJournalRemoveFolder)
+                                                   : std::string(kJournalRemoveFile);
         const std::string d = sys::Utf8Of(RelativeInside(target, home));
         if (t.empty() || d.empty()) {
             throw IoError(target.string() + " lies outside " + home.string() +
@@ -374,14 +392,14 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
         }
         if (changes.size() == 1) {
             if (changes[0]->Remove) {
-                RemoveFile(staged[0].second);
+                changes[0]->Folder ? RemoveCreatedFolder(staged[0].second) : RemoveFile(staged[0].second);
             } else {
                 RenameOver(staged[0].first, staged[0].second);
             }
             SyncFolder(FolderOf(staged[0].second));
             return;
         }
-        const std::string text = JournalText(realHome, staged);
+        const std::string text = JournalText(realHome, staged, changes);
         auto [fd, temp] = CreateTemporary(realHome / kJournalName);
         journalTemp = temp;
         FdGuard guard(fd);
@@ -414,11 +432,22 @@ void CommitChanges(const std::filesystem::path& home, const std::vector<const TF
                 folders.insert(FolderOf(target));
             }
         }
-        for (const auto& [temp, target] : staged) {
-            if (temp.empty()) {
+        std::vector<std::filesystem::path> removedFolders;
+        for (std::size_t i = 0; i < staged.size(); ++i) {
+            const auto& [temp, target] = staged[i];
+            if (temp.empty() && !changes[i]->Folder) {
                 RemoveFile(target);
                 folders.insert(FolderOf(target));
+            } else if (temp.empty()) {
+                removedFolders.push_back(target);
             }
+        }
+        // Folders after the files that were in them, the deepest first.
+        std::sort(removedFolders.begin(), removedFolders.end(),
+                  [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+        for (const auto& folder : removedFolders) {
+            RemoveCreatedFolder(folder);
+            folders.insert(FolderOf(folder));
         }
         for (const auto& folder : folders) {
             SyncFolder(folder);
@@ -450,6 +479,7 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
         }
         std::vector<std::pair<std::filesystem::path, std::filesystem::path>> renames;
         std::vector<std::filesystem::path> removals;
+        std::vector<std::filesystem::path> folderRemovals;
         const bool complete = text.rfind(std::string(kJournalHeader) + "\n", 0) == 0 &&
                               text.size() >= 4 && text.compare(text.size() - 4, 4, "end\n") == 0;
         std::size_t at = complete ? text.find('\n') + 1 : text.size();
@@ -462,13 +492,14 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
                 continue; // the closing "end"
             }
             const std::filesystem::path target = realHome / sys::PathFromUtf8(line.substr(tab + 1));
-            if (line.substr(0, tab) == "-") {
-                // A removal: only a file inside the home, reached through real folders.
+            const std::string first = line.substr(0, tab);
+            if (first == kJournalRemoveFile || first == kJournalRemoveFolder) {
+                // A removal: only a file or folder inside the home, reached through real folders.
                 std::error_code ec;
                 const std::filesystem::path realParent = sys::Canonical(target.parent_path(), ec);
                 if (!RelativeInside(target, realHome).empty() && !ec &&
                     (realParent == realHome || !RelativeInside(realParent, realHome).empty())) {
-                    removals.push_back(realParent / target.filename());
+                    (first == kJournalRemoveFile ? removals : folderRemovals).push_back(realParent / target.filename());
                 }
                 continue;
             }
@@ -505,6 +536,16 @@ int RecoverFolder(const std::filesystem::path& home, int sweepDepth) {
                     throw IoError("Circuiteer could not finish an earlier change of " + target.string() + ": " +
                                   IoError::FromErrno(error).what());
                 }
+                folders.insert(target.parent_path());
+                ++completed;
+            }
+        }
+        std::sort(folderRemovals.begin(), folderRemovals.end(),
+                  [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+        for (const auto& target : folderRemovals) {
+            sys::TFileStatus ts;
+            if (sys::StatusOf(target, ts, false) == 0 && ts.Kind == sys::TFileStatus::TKind::Folder &&
+                sys::RemoveEmptyFolder(target) == 0) {
                 folders.insert(target.parent_path());
                 ++completed;
             }

@@ -36,8 +36,11 @@ struct TFileChange {
     bool MakeWritable = false;
     std::optional<std::filesystem::path> ModeFrom;
     // The target is removed instead (Content unused); a target that is gone already stays gone.
-    // Only a regular file or a link is removed, never a folder.
+    // Only a regular file or a link is removed, never a folder, unless Folder is set.
     bool Remove = false;
+    // With Remove: the target is a folder (one a change created); it is removed after the
+    // files, deepest first, and only when empty: a folder the player has put files in stays.
+    bool Folder = false;
 };
 
 // The exclusive lock of one folder (a game folder), held by one Circuiteer at a time.
@@ -65,6 +68,8 @@ private:
 
 // The journal's name in the home folder, and the marker in the names of our temporary files.
 constexpr const char* kJournalName = ".circuiteer-journal";
+// The file that carries a folder's lock where the system cannot lock the folder itself.
+constexpr const char* kLockFileName = ".circuiteer-lock";
 constexpr const char* kTempMarker = ".circuiteer-";
 
 // Writes all changes or none, as described above. With more than one change every target

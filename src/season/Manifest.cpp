@@ -1,5 +1,7 @@
 #include "season/Manifest.h"
 
+#include "io/GameChanges.h"
+
 #include "io/Errors.h"
 
 #include <nlohmann/json.hpp>
@@ -142,6 +144,13 @@ std::optional<io::TCheckWords> ParseCheckWordsText(std::string_view text) {
     return io::TCheckWords{*sum, *rotating};
 }
 
+namespace {
+// The longest name of a folder or file, and of a whole entry: what every file system of the
+// players' takes (a longer one failed only at install, with "I/O error 36").
+constexpr std::size_t kMaxEntryPartLength = 255;
+constexpr std::size_t kMaxEntryNameLength = 1024;
+} // namespace
+
 std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder) {
     if (isFolder && !name.empty() && name.back() == '/') {
         name.remove_suffix(1);
@@ -180,6 +189,19 @@ std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder
         if (part.empty() || part == ".") {
             return std::string("a name with an empty or \".\" component");
         }
+    }
+    for (const std::string_view part : parts) {
+        if (part.size() > kMaxEntryPartLength) {
+            return "a name with a part of " + std::to_string(part.size()) + " characters (at most " +
+                   std::to_string(kMaxEntryPartLength) + " fit a folder or file name)";
+        }
+    }
+    if (name.size() > kMaxEntryNameLength) {
+        return "a name of " + std::to_string(name.size()) + " characters (at most " +
+               std::to_string(kMaxEntryNameLength) + ")";
+    }
+    if (const std::optional<std::string> reserved = io::ReservedNameProblem(name)) {
+        return *reserved;
     }
     const bool underTracks = LowerAscii(parts.front()) == kTracksFolder;
     if (isFolder) {

@@ -31,12 +31,6 @@ std::string Lower(std::string text) {
     return text;
 }
 
-// A JAM name as the game means it: case and the kind of separator do not count.
-std::string JamKey(std::string name) {
-    std::replace(name.begin(), name.end(), '\\', '/');
-    return Lower(std::move(name));
-}
-
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
     for (const std::string& line : lines) {
@@ -263,7 +257,7 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
         if (const TOriginalTrack* original = game.Original(k)) {
             if (const auto names = trackfile::FindJamNames(original->Content)) {
                 for (const std::string& name : *names) {
-                    gameJams.insert(JamKey(name));
+                    gameJams.insert(io::DosNameKey(name));
                 }
             }
         }
@@ -342,11 +336,16 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
         }
         bool jamsOk = true;
         for (const std::string& jam : *jamNames) {
-            if (jam.empty() || gameJams.contains(JamKey(jam))) {
+            if (jam.empty() || gameJams.contains(io::DosNameKey(jam))) {
                 continue;
             }
             const std::string named = where + path.string() + " names the JAM " + jam;
             const trackfile::JamLookup lookup = trackfile::LookUpJam(game.GameDir, jam);
+            if (lookup == trackfile::JamLookup::Reserved) {
+                problems.push_back(where + path.string() + " names the JAM " + *io::ReservedNameProblem(jam));
+                jamsOk = false;
+                continue;
+            }
             if (lookup != trackfile::JamLookup::Found) {
                 problems.push_back(named + (lookup == trackfile::JamLookup::Missing
                                                 ? ", which is missing in the game folder " + game.GameDir
@@ -363,7 +362,7 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
                     jamsOk = false;
                     continue;
                 }
-                if (jamKeys.insert(JamKey(packName)).second) {
+                if (jamKeys.insert(io::DosNameKey(packName)).second) {
                     jams[packName] = io::ReadBoundedFile(jamPath, kMaxPackEntrySize, jamPath.string());
                 }
             } catch (const io::IoError& e) {

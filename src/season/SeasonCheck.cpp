@@ -5,6 +5,7 @@
 #include "io/CheckWords.h"
 #include "io/Errors.h"
 #include "io/GameFolder.h"
+#include "io/GameChanges.h"
 #include "trackfile/JamCheck.h"
 #include "trackfile/TrackCopy.h"
 
@@ -71,6 +72,11 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     }
     for (const std::string& jam : *jams) {
         const trackfile::JamLookup where = trackfile::LookUpJam(gameDir, jam);
+        if (where == trackfile::JamLookup::Reserved) {
+            found.Add(Severity::Error, n, shownName,
+                      slot + file + " names the JAM file " + *io::ReservedNameProblem(jam) + ".");
+            continue;
+        }
         if (where == trackfile::JamLookup::Found || (options.JamProvided && options.JamProvided(jam))) {
             continue;
         }

@@ -2,6 +2,7 @@
 
 #include "io/ByteFile.h"
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "io/GamePath.h"
 #include "trackfile/InfoBlock.h"
@@ -57,6 +58,9 @@ JamLookup LookUpJam(std::string_view gameDir, std::string_view name) {
     }
     if (name.empty()) {
         return JamLookup::Missing; // the game folder itself is no JAM file
+    }
+    if (io::ReservedNameProblem(name)) {
+        return JamLookup::Reserved;
     }
     const io::GameFolder game(gameDir);
     std::filesystem::path real;
@@ -114,6 +118,11 @@ TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::pat
         case JamLookup::OutsideGame:
             found.push_back("!! " + number + " - " + name +
                             " NOT FOUND! (not looked for: the name leads outside the game folder)");
+            result.Passed = false;
+            break;
+        case JamLookup::Reserved:
+            found.push_back("!! " + number + " - " + name + " NOT FOUND! (not looked for: " +
+                            *io::ReservedNameProblem(name) + ")");
             result.Passed = false;
             break;
         }

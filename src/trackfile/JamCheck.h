@@ -28,11 +28,13 @@ constexpr std::int64_t kJamTailWindow = 64 * 1024;
 std::optional<std::vector<std::string>> FindJamNames(std::span<const std::uint8_t> tail);
 
 // What looking for one JAM name under the game directory finds.
-enum class JamLookup { Found, Missing, OutsideGame };
+enum class JamLookup { Found, Missing, OutsideGame, Reserved };
 
 // Looks for one JAM name under the game directory: found only when the name is game-relative
 // (not absolute, no ".."), leads to a path whose real path (links followed) lies inside the
 // game folder, and that path is a regular file. Matching ignores case as the game's DOS does.
+// A name in Circuiteer's backup folder or over one of its own files (io::ReservedNameProblem)
+// is Reserved, never Found: no track takes its JAMs from the backups.
 JamLookup LookUpJam(std::string_view gameDir, std::string_view name);
 
 struct TJamCheckResult {

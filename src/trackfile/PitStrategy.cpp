@@ -120,4 +120,32 @@ bool PercentagesAllowExport(long long oneStop, long long twoStop, long long thre
     return oneStop >= 0 && twoStop >= 0 && threeStop >= 0 && oneStop + twoStop + threeStop == 100;
 }
 
+std::vector<std::string> PitPlanProblems(const TPitStrategy& plan) {
+    std::vector<std::string> problems;
+    const int sum = plan.OneStopPercent + plan.TwoStopPercent + plan.ThreeStopPercent;
+    if (sum != 100) {
+        problems.push_back("the stops add up to " + std::to_string(sum) + " %: they must add up to 100 %");
+    }
+    struct TStart {
+        std::uint8_t Percent;
+        std::uint8_t Start;
+        const char* Name;
+    };
+    const TStart starts[] = {
+        {plan.OneStopPercent, plan.OneStopStart, "the one-stop plan's stop"},
+        {plan.TwoStopPercent, plan.TwoStopStart1, "the two-stop plan's first stop"},
+        {plan.TwoStopPercent, plan.TwoStopStart2, "the two-stop plan's second stop"},
+        {plan.ThreeStopPercent, plan.ThreeStopStart1, "the three-stop plan's first stop"},
+        {plan.ThreeStopPercent, plan.ThreeStopStart2, "the three-stop plan's second stop"},
+        {plan.ThreeStopPercent, plan.ThreeStopStart3, "the three-stop plan's third stop"},
+    };
+    for (const TStart& start : starts) {
+        if (start.Percent > 0 && start.Start > plan.Laps) {
+            problems.push_back(std::string(start.Name) + " starts at lap " + std::to_string(start.Start) +
+                               ", after the race's " + std::to_string(plan.Laps) + " laps");
+        }
+    }
+    return problems;
+}
+
 } // namespace circuiteer::trackfile

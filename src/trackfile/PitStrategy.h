@@ -81,4 +81,10 @@ void EncodePitStrategy(io::Bytes& file, std::int64_t block, const TPitStrategy& 
 // Export is allowed only while the three percentages add up to exactly 100 (no 8-bit wrap).
 bool PercentagesAllowExport(long long oneStop, long long twoStop, long long threeStop);
 
+// What keeps a plan from being written, each a sentence without a final full stop (empty when
+// nothing): the three percentages must add up to exactly 100, and no stop of a plan that some
+// cars follow (its percentage above 0) may start after the race's last lap. The window, the
+// command line and the season check all ask this one rule.
+std::vector<std::string> PitPlanProblems(const TPitStrategy& plan);
+
 } // namespace circuiteer::trackfile

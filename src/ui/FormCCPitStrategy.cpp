@@ -40,21 +40,6 @@ constexpr std::size_t kTwoPercent = 4;
 constexpr std::size_t kThreePercent = 9;
 constexpr int kByteMaximum = 255;
 
-// The start boxes of each group (percent box first), and how a message names each stop.
-struct TStart {
-    std::size_t Percent;
-    std::size_t Start;
-    const char* Name;
-};
-constexpr std::array<TStart, 6> kStarts = {{
-    {kOnePercent, 2, "the one-stop plan's stop"},
-    {kTwoPercent, 5, "the two-stop plan's first stop"},
-    {kTwoPercent, 7, "the two-stop plan's second stop"},
-    {kThreePercent, 10, "the three-stop plan's first stop"},
-    {kThreePercent, 12, "the three-stop plan's second stop"},
-    {kThreePercent, 14, "the three-stop plan's third stop"},
-}};
-
 } // namespace
 
 TFormCCPitStrategy::TFormCCPitStrategy(app::AppState& state, model::Messages& messages, QWidget* parent)
@@ -260,19 +245,14 @@ QString TFormCCPitStrategy::ExportProblem() const {
             return QStringLiteral("'%1' is no number from 0 to %2").arg(edits_[i]->text()).arg(kByteMaximum);
         }
     }
-    const int sum = values[kOnePercent] + values[kTwoPercent] + values[kThreePercent];
-    if (sum != 100) {
-        return QStringLiteral("the stops add up to %1 %: they must add up to 100 %").arg(sum);
+    std::array<std::uint8_t, trackfile::kPitFieldCount> fields{};
+    for (std::size_t i = 0; i < fields.size(); ++i) {
+        fields[i] = static_cast<std::uint8_t>(values[i]);
     }
-    for (const TStart& start : kStarts) {
-        if (values[start.Percent] > 0 && values[start.Start] > values[0]) {
-            return QStringLiteral("%1 starts at lap %2, after the race's %3 laps")
-                .arg(QLatin1String(start.Name))
-                .arg(values[start.Start])
-                .arg(values[0]);
-        }
-    }
-    return {};
+    trackfile::TPitStrategy plan;
+    trackfile::SetPitFields(plan, fields);
+    const std::vector<std::string> problems = trackfile::PitPlanProblems(plan);
+    return problems.empty() ? QString() : QString::fromStdString(problems.front());
 }
 
 void TFormCCPitStrategy::showEvent(QShowEvent* event) {

@@ -1,5 +1,7 @@
 #include "ui/FormSeasons.h"
 
+#include "io/GamePath.h"
+
 #include "app/GameOperations.h"
 #include "app/SeasonOperations.h"
 #include "io/Errors.h"
@@ -29,15 +31,6 @@ namespace {
 enum Column { ColumnName, ColumnCreator, ColumnCheck, ColumnFingerprint, ColumnCount };
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
-
-// A game-relative name as DOS compares it: either slash, any case.
-std::string NameKey(const std::string& name) {
-    std::string key = name;
-    for (char& c : key) {
-        c = c == '/' ? '\\' : static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    }
-    return key;
-}
 
 } // namespace
 
@@ -161,7 +154,7 @@ TFormSeasons::TVerdict TFormSeasons::Check(const season::TInstalledSeason& insta
         season::TCheckOptions options;
         options.JamProvided = [&brought](const std::string& name) {
             return std::any_of(brought.begin(), brought.end(), [&name](const app::TBroughtFile& file) {
-                return NameKey(file.GameName) == NameKey(name);
+                return io::DosNameKey(file.GameName) == io::DosNameKey(name);
             });
         };
         const season::TSeasonCheck check =

@@ -200,6 +200,8 @@ pit-over             | true | 2 | Laps | "$CLI" --game $G pit $G/circuits/f1ct01
 pit-text             | true | 2 | OneStopStart | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopStart=ten
 pit-percent-sum      | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopPercent=50 TwoStopPercent=30 ThreeStopPercent=30
 pit-percent-wrap     | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopPercent=200 TwoStopPercent=100 ThreeStopPercent=56
+pit-stop-after-race  | true | 1 | the one-stop plan's stop starts at lap 200, after the race's | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopStart=200
+pit-laps-under-stops | true | 1 | after the race's 10 laps | "$CLI" pit $G/circuits/f1ct01.dat Laps=10
 year-text            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 19x6
 year-over            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 2101
 records-time-text    | true | 2 | M:SS.mmm | "$CLI" --game $G records reset 3:0x.000 01-01-99
@@ -242,6 +244,9 @@ edit-track-missing   | true                                 | 1 | Slot 3: TrackF
 edit-malformed       | true                                 | 2 | 3Laps=5 | "$CLI" edit $IN/s 3Laps=5
 # season packs
 season-pack-jam-missing | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'mine\gone.jam' | 1 | $IN/a4.dat names the JAM mine\gone.jam, which is missing | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-circback-jam | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'CIRCBACK\gamejams\montrk1.jam' | 1 | names the JAM CIRCBACK\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+check-circback-jam   | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'circback\gamejams\montrk1.jam' | 1 | circback\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G check $IN/s
+export-circback-jam  | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'CIRCBACK\gamejams\montrk1.jam' | 1 | CIRCBACK\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G export $IN/s --force
 season-pack-track-missing | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
 season-pack-no-game  | true | 1 | --game DIR | "$CLI" season pack $IN/s $IN/s.gp2season
 season-install-not-zip | printf 'season of 1997' >$IN/p.gp2season | 1 | $IN/p.gp2season: the file is not a zip archive | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season install $IN/p.gp2season

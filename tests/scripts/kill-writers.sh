@@ -36,8 +36,8 @@ year             | fresh    | year 1996
 records load     | fresh    | records load "$work/league.REC"
 records reset    | fresh    | records reset 3:00.000 01-01-99 --yes
 setup            | fresh    | setup "$game/circuits/f1ct03.dat" FrontWing=5 Gear6=70 Compound=A
-pit              | fresh    | pit "$game/circuits/f1ct03.dat" Laps=40 OneStopStart=12
-pit without --game | fresh  | pit "$game/circuits/f1ct03.dat" Laps=41
+pit              | fresh    | pit "$game/circuits/f1ct03.dat" Laps=50 OneStopStart=12
+pit without --game | fresh  | pit "$game/circuits/f1ct03.dat" Laps=51
 setup without --game | fresh | setup "$game/circuits/f1ct05.dat" FrontWing=7
 checksum --fix   | damaged  | checksum "$game/circuits/f1ct02.dat" --fix
 restore          | exported | restore --yes

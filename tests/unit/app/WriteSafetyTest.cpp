@@ -5,6 +5,7 @@
 #include "app/MainOperations.h"
 #include "app/PitStrategyOperations.h"
 #include "app/RecordsOperations.h"
+#include "app/SeasonOperations.h"
 #include "app/YearOperations.h"
 #include "fixtures/Fixtures.h"
 #include "io/CheckWords.h"
@@ -25,6 +26,7 @@
 #include <iostream>
 #include <iterator>
 #include <set>
+#include <thread>
 #include <sys/stat.h>
 
 using namespace circuiteer;
@@ -112,6 +114,18 @@ void PutInfoBlock(const std::filesystem::path& file) {
     std::copy(block.begin(), block.end(), content.begin());
     io::SetCheckWords(content);
     WriteBytes(file, content);
+}
+
+// A track file of the player's own at `track` whose JAM list names `jam` (11 characters, in
+// place of the game's "smrtrk1.jam"), and that JAM at `jamFile`.
+void OwnTrackWithJam(const std::filesystem::path& track, const std::string& jam, const std::filesystem::path& jamFile) {
+    io::Bytes content = sandbox::BuildTrackFile(3);
+    const std::string from = "smrtrk1.jam";
+    const auto at = std::search(content.begin(), content.end(), from.begin(), from.end());
+    std::copy(jam.begin(), jam.end(), at);
+    io::SetCheckWords(content);
+    WriteBytes(track, content);
+    WriteBytes(jamFile, fixtures::BytesOf("a JAM of the track's own"));
 }
 
 void BreakCheckWords(const std::filesystem::path& file) {
@@ -753,6 +767,47 @@ const std::vector<DryRunCase>& DryRunCases() {
          },
          {"  circuits/f1ct02.dat"},
          {"  GP2.EXE"}},
+        {"PitStrategyFile", {},
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             trackfile::TPitStrategy written;
+             return app::ChangePitStrategyFile(
+                 s.GameDir(), s.Game("circuits/f1ct02.dat"),
+                 [](std::int64_t, trackfile::TPitStrategy& plan) -> std::vector<std::string> {
+                     plan.Laps = 70;
+                     return {};
+                 },
+                 written, m, o);
+         },
+         {"  circuits/f1ct02.dat"},
+         {"  GP2.EXE"}},
+        {"ExportAllBringingAJamFolder",
+         [](Scene& s) { OwnTrackWithJam(s.Own("phx/phx.dat"), "PHXJ\\t1.jam", s.Own("phx/gamejams/PHXJ/t1.jam")); },
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = fixtures::ImportedState(s.GameDir());
+             state.Set.Slot(3).TrackFile.Assign(s.Own("phx/phx.dat").string());
+             app::TWriteOptions options = o;
+             options.Warnings = app::TWarningAnswer::Accept;
+             return app::ExportAll(state, m, {}, options).Written;
+         },
+         {"  circuits/f1ct03.dat", "  gamejams/PHXJ/t1.jam", "Folders that would be created:" + std::string(model::kLineBreak) + "  gamejams/PHXJ"},
+         {}},
+        {"SeasonSwitchBringingJamFolders",
+         [](Scene& s) {
+             OwnTrackWithJam(s.Own("League/tracks/NEW.DAT"), "px\\ja\\t.jam", s.Own("League/gamejams/px/ja/t.jam"));
+             app::AppState state = fixtures::ImportedState(s.GameDir());
+             for (int n = 1; n <= 16; ++n) {
+                 state.Set.Slot(n).TrackFile.Assign(n == 3 ? "tracks\\NEW.DAT" : "");
+             }
+             model::SaveTrackSetFiles(s.Own("League") / app::kSeasonSetName, state.Set, state.GameSettings, 0);
+         },
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = fixtures::ImportedState(s.GameDir());
+             app::TWriteOptions options = o;
+             options.Warnings = app::TWarningAnswer::Accept;
+             return app::SwitchToSeason(state, s.Own("League"), m, {}, options).Written;
+         },
+         {"  circuits/f1ct03.dat", "  gamejams/px/ja/t.jam", "  gamejams/px" + std::string(model::kLineBreak) + "  gamejams/px/ja"},
+         {}},
         {"ChecksumFix", [](Scene& s) { BreakCheckWords(s.Game("f1gstate.sav")); },
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
              return app::RewriteCheckWords(s.GameDir(), s.Game("f1gstate.sav"), m, o);
@@ -786,10 +841,28 @@ std::set<std::string> ChangedGameFiles(const Digests& a, const Digests& b) {
     return changed;
 }
 
-// The files a dry run's report lists as those that would change.
-std::set<std::string> ListedFiles(const std::string& report) {
+// The game's folders, the backup folder aside, relative to the game.
+std::set<std::string> GameFolders(const Scene& scene) {
+    std::set<std::string> folders;
+    for (auto it = std::filesystem::recursive_directory_iterator(scene.game.Path());
+         it != std::filesystem::recursive_directory_iterator(); ++it) {
+        const std::string name = it->path().lexically_relative(scene.game.Path()).generic_string();
+        if (it->is_directory() && name.rfind("CIRCBACK", 0) != 0) {
+            folders.insert(name);
+        }
+    }
+    return folders;
+}
+
+std::set<std::string> NewFolders(const std::set<std::string>& before, const std::set<std::string>& after) {
+    std::set<std::string> added;
+    std::set_difference(after.begin(), after.end(), before.begin(), before.end(), std::inserter(added, added.end()));
+    return added;
+}
+
+// The files (or folders) a dry run's report lists under `heading`.
+std::set<std::string> ListedFiles(const std::string& report, const std::string& heading = "Files that would change:") {
     std::set<std::string> files;
-    const std::string heading = "Files that would change:";
     std::size_t at = report.find(heading);
     if (at == std::string::npos) {
         return files;
@@ -823,6 +896,7 @@ TEST_P(DryRun, ChecksListsTheChangesAndWritesNothing) {
         c.prepare(scene);
     }
     const Digests before = StateOf(scene);
+    const std::set<std::string> foldersBefore = GameFolders(scene);
     RecordingMessages messages;
     EXPECT_FALSE(c.run(scene, messages, {true}));
     ASSERT_EQ(messages.log.size(), 1u) << Joined(messages.Texts());
@@ -836,20 +910,72 @@ TEST_P(DryRun, ChecksListsTheChangesAndWritesNothing) {
         EXPECT_EQ(text.find(line), std::string::npos) << line << " in " << text;
     }
     EXPECT_EQ(StateOf(scene), before);
+    EXPECT_EQ(GameFolders(scene), foldersBefore);
     EXPECT_EQ(ListedFiles(text).empty(), text.find("No file would change.") != std::string::npos) << text;
 
-    // The same writer without the dry run changes exactly the files listed.
-    Scene real;
-    if (c.prepare) {
-        c.prepare(real);
-    }
-    const Digests untouched = StateOf(real);
+    // Then the same writer for real on the same folder: it succeeds and changes exactly the
+    // files, and creates exactly the folders, that its dry run listed.
     RecordingMessages written;
-    const bool wrote = c.run(real, written, {});
-    const std::set<std::string> changed = ChangedGameFiles(untouched, StateOf(real));
-    EXPECT_EQ(ListedFiles(text), changed) << text;
+    const bool wrote = c.run(scene, written, {});
+    const std::set<std::string> changed = ChangedGameFiles(before, StateOf(scene));
+    EXPECT_EQ(ListedFiles(text), changed) << text << "\n" << Joined(written.Texts());
+    EXPECT_EQ(ListedFiles(text, "Folders that would be created:"), NewFolders(foldersBefore, GameFolders(scene))) << text;
     EXPECT_TRUE(wrote || changed.empty()) << Joined(written.Texts());
+    EXPECT_TRUE(written.Errors().empty()) << Joined(written.Texts());
 }
 
 INSTANTIATE_TEST_SUITE_P(EveryWriter, DryRun, ::testing::ValuesIn(DryRunCases()),
                          [](const ::testing::TestParamInfo<DryRunCase>& info) { return std::string(info.param.id); });
+
+// A change that reads the file it rewrites reads it once it holds the game's lock: one that
+// waited while another Circuiteer put another track there (an export, a switch) changes that
+// track, and never writes the old one back over it.
+TEST(ReadUnderTheLock, AChangeThatWaitedBuildsOnWhatTheFileHoldsThen) {
+    using Change = std::function<bool(const Scene&, const std::filesystem::path&, RecordingMessages&)>;
+    const std::vector<std::pair<const char*, Change>> changes = {
+        {"pit strategy (window)",
+         [](const Scene& s, const std::filesystem::path& f, RecordingMessages& m) {
+             trackfile::TPitStrategy plan;
+             std::int64_t block = 0;
+             if (!app::ReadPitStrategyFile(f, plan, block, m)) {
+                 return false;
+             }
+             plan.Laps = 70;
+             return app::WritePitStrategyFile(s.GameDir(), f, block, plan, m);
+         }},
+        {"setup (command line)",
+         [](const Scene& s, const std::filesystem::path& f, RecordingMessages& m) {
+             return app::ChangeCcSetupFile(s.GameDir(), f,
+                                           [](const io::Bytes&, trackfile::TCcSetup& setup) -> std::vector<std::string> {
+                                               setup.FrontWing = 7;
+                                               return {};
+                                           },
+                                           m)
+                 .has_value();
+         }},
+        {"checksum --fix", [](const Scene& s, const std::filesystem::path& f,
+                              RecordingMessages& m) { return app::RewriteCheckWords(s.GameDir(), f, m); }},
+    };
+    for (const auto& [what, change] : changes) {
+        SCOPED_TRACE(what);
+        Scene scene;
+        const std::filesystem::path file = scene.Game("circuits/f1ct03.dat");
+        io::Bytes other = io::ReadWholeFile(file);
+        std::fill(other.begin() + 600, other.begin() + 900, 0x42); // another track, where no reader looks
+        io::SetCheckWords(other);
+
+        const io::GameFolder game(scene.GameDir());
+        std::optional<io::FolderLock> held = game.Lock(); // another Circuiteer, about to export
+        RecordingMessages messages;
+        bool wrote = false;
+        std::thread waiting([&] { wrote = change(scene, file, messages); });
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        WriteBytes(file, other); // what the export puts there
+        held.reset();
+        waiting.join();
+
+        EXPECT_TRUE(wrote) << Joined(messages.Texts());
+        const io::Bytes now = io::ReadWholeFile(file);
+        EXPECT_TRUE(std::equal(now.begin() + 600, now.begin() + 900, other.begin() + 600)) << "the old track came back";
+    }
+}

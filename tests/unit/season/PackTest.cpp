@@ -157,6 +157,12 @@ TEST(SeasonPack, RefusesWhatAnotherPlayerCouldNotUseNamingTrackAndJam) {
         {"a JAM that climbs out of the game folder",
          [](PackWorld& w) { fixtures::WriteBytes(w.ownTrack, OwnTrack(5, {"..\\outside.jam"})); },
          {"Slot 5", "own.dat", "..\\outside.jam"}},
+        {"a JAM in the backup folder, which the game holds after a first change",
+         [](PackWorld& w) {
+             fixtures::WriteBytes(w.game / "CIRCBACK/gamejams/montrk1.jam", fixtures::BytesOf("kept"));
+             fixtures::WriteBytes(w.ownTrack, OwnTrack(5, {"CIRCBACK\\gamejams\\montrk1.jam"}));
+         },
+         {"Slot 5", "own.dat", "CIRCBACK\\gamejams\\montrk1.jam lies in CIRCBACK"}},
         {"a track file missing",
          [](PackWorld& w) { std::filesystem::remove(w.ownTrack); },
          {"Slot 5", "own.dat", "not found"}},
@@ -301,12 +307,18 @@ TEST(SeasonPackNames, EntryNamesAPackMayHold) {
         {"TRACKS/a.dat", false},        {"Tracks/x.jam", false},    {"season.JSON", false},
         {"readme.txt", false},          {"tracks/.dat", false},     {".jam", false},
         {"a\x01.jam", false},           {"caf\xC3\xA9.jam", false},
+        // Circuiteer's own: the backup folder in any case, the journal, the lock, the list.
+        {"CIRCBACK/gamejams/montrk1.jam", false}, {"circback/x.jam", false}, {"a/.circuiteer-journal", false},
+        {".circuiteer-lock", false},    {"CIRCBACK.jam", true},
+        // Longer than a file system takes: refused by the pack check, not at install.
+        {std::string(300, 'a') + ".jam", false}, {std::string(251, 'a') + ".jam", true},
     };
     for (const auto& [name, allowed] : cases) {
         EXPECT_EQ(!EntryNameProblem(name).has_value(), allowed) << "'" << name << "'";
     }
     EXPECT_FALSE(EntryNameProblem("tracks/", true));
     EXPECT_TRUE(EntryNameProblem("../", true));
+    EXPECT_TRUE(EntryNameProblem("Circback/", true));
 }
 
 TEST(SeasonPackNames, CaseConflicts) {

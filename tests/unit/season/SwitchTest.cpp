@@ -5,6 +5,8 @@
 #include "gp2exe/Recognition.h"
 #include "io/GameChanges.h"
 #include "model/TrackSetFiles.h"
+#include "io/GameFolder.h"
+#include "PackTestSupport.h"
 
 #include <gtest/gtest.h>
 
@@ -107,12 +109,53 @@ TEST(SwitchToSeason, NothingChangesWithoutTheYesOrWithASeasonThatCannotBeRead) {
         const TExportResult result = SwitchToSeason(state, library / season, messages);
         EXPECT_FALSE(result.Written) << season;
         EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before) << season;
+        EXPECT_EQ(state.Set, shown) << season; // the window keeps its season
         if (std::string(season) == "Broken") {
-            EXPECT_EQ(state.Set, shown);
             ASSERT_EQ(messages.Errors().size(), 1u);
             EXPECT_NE(messages.Errors()[0].find("Slot 9 of the season in"), std::string::npos) << messages.Errors()[0];
         }
     }
+}
+
+// The backup folder is Circuiteer's: a season whose track names a JAM there (and carries it)
+// is refused by the check, at switch and at export, naming it; the game's backup stays what
+// Restore puts back. Whatever door a plan comes by, the transaction itself never writes there.
+TEST(SwitchToSeason, ANameInTheBackupFolderIsRefusedAndTheBackupStays) {
+    GameCopy game(Template().Path());
+    TempDir library;
+    const std::filesystem::path folder = library / "Sneaky";
+    {
+        AppState state = fixtures::ImportedState(game.GameDir());
+        fixtures::WriteBytes(folder / "tracks/NEW.DAT",
+                             season::testing::OwnTrack(4, {"gamejams\\pitcrew.jam", "CIRCBACK\\gamejams\\montrk1.jam"}));
+        fixtures::WriteBytes(folder / "CIRCBACK/gamejams/montrk1.jam", BytesOf("not the game's"));
+        for (int n = 1; n <= 16; ++n) {
+            state.Set.Slot(n).TrackFile.Assign(n == 4 ? "tracks\\NEW.DAT" : "");
+        }
+        model::SaveTrackSetFiles(folder / kSeasonSetName, state.Set, state.GameSettings, 0);
+    }
+    // A first change, so the game's own JAM has a backup to protect.
+    fixtures::WriteBytes(game / "CIRCBACK/gamejams/montrk1.jam", io::ReadWholeFile(game / "gamejams/montrk1.jam"));
+    const auto before = fixtures::DigestSnapshot(game.Path());
+    for (const bool dryRun : {true, false}) {
+        AppState state = fixtures::ImportedState(game.GameDir());
+        RecordingMessages messages;
+        messages.choices = {0, 0};
+        EXPECT_FALSE(SwitchToSeason(state, folder, messages, {}, {.DryRun = dryRun}).Written);
+        ASSERT_EQ(messages.Errors().size(), 1u) << dryRun;
+        EXPECT_NE(messages.Errors()[0].find("CIRCBACK\\gamejams\\montrk1.jam lies in CIRCBACK"), std::string::npos)
+            << messages.Errors()[0];
+        EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
+    }
+
+    const io::GameFolder held(game.GameDir());
+    for (const char* name : {"CIRCBACK/gamejams/montrk1.jam", "circback/new.jam", "gamejams/.circuiteer-journal"}) {
+        io::GameChanges changes(held);
+        changes.Replace(game.Path() / name, BytesOf("overwritten"));
+        const io::FolderLock lock = held.Lock();
+        EXPECT_NE(fixtures::ErrorOf([&] { changes.Commit(lock); }).find("nothing was written"), std::string::npos) << name;
+    }
+    EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
 }
 
 } // namespace circuiteer::app

@@ -164,3 +164,34 @@ TEST(PitStrategyOperations, RefusedExportsWriteNothing) {
 }
 
 } // namespace
+
+namespace circuiteer::trackfile {
+
+// One rule for every door: the stops must add up to 100 % and no stop that cars make may start
+// after the race's last lap (a plan nobody follows, at 0 %, may say anything).
+TEST(PitPlanProblems, PercentagesAndStopsWithinTheRace) {
+    TPitStrategy plan;
+    plan.Laps = 65;
+    plan.OneStopPercent = 40;
+    plan.OneStopStart = 30;
+    plan.TwoStopPercent = 60;
+    plan.TwoStopStart1 = 20;
+    plan.TwoStopStart2 = 65;
+    plan.ThreeStopStart3 = 200; // 0 % three-stoppers
+    EXPECT_TRUE(PitPlanProblems(plan).empty());
+
+    TPitStrategy late = plan;
+    late.OneStopStart = 200;
+    EXPECT_EQ(PitPlanProblems(late),
+              std::vector<std::string>{"the one-stop plan's stop starts at lap 200, after the race's 65 laps"});
+    TPitStrategy shorter = plan;
+    shorter.Laps = 10;
+    EXPECT_EQ(PitPlanProblems(shorter).size(), 3u);
+    TPitStrategy wrapped = plan;
+    wrapped.OneStopPercent = 200;
+    wrapped.TwoStopPercent = 100;
+    wrapped.ThreeStopPercent = 56; // 100 in eight bits, not in truth
+    EXPECT_EQ(PitPlanProblems(wrapped).front(), "the stops add up to 356 %: they must add up to 100 %");
+}
+
+} // namespace circuiteer::trackfile
