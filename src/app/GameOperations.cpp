@@ -509,6 +509,7 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
     GameWrite write(gameDir, options);
     std::vector<io::TBackupFile> backups;
     std::vector<std::filesystem::path> removals;
+    std::vector<std::filesystem::path> addedFolders;
     if (write.Ready()) {
         // Every backup is checked before anything is put back: one that cannot be trusted
         // refuses the whole restore, so the game never ends half restored.
@@ -532,12 +533,11 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
         write.problems.insert(write.problems.end(), added.Problems.begin(), added.Problems.end());
         for (const std::string& name : added.Names) {
             if (name.ends_with('/')) {
-                // A folder Circuiteer made for files it added: removed after them when empty.
+                // A folder Circuiteer made for files it added: removed after them (below).
                 const std::filesystem::path folder = write.Game().Root() / io::sys::PathFromUtf8(name.substr(0, name.size() - 1));
                 std::error_code ec;
                 if (std::filesystem::is_directory(std::filesystem::symlink_status(folder, ec))) {
-                    write.Changes().RemoveFolder(folder);
-                    removals.push_back(folder);
+                    addedFolders.push_back(folder);
                 }
                 continue;
             }
@@ -556,6 +556,21 @@ int RestoreGameFiles(const std::string& gameDir, model::Messages& messages, cons
             }
             write.Changes().Remove(target);
             removals.push_back(target);
+        }
+        // The folders go when nothing is left in them, the deepest first: one that keeps a file
+        // the player put there stays, and is not said to be removed.
+        std::sort(addedFolders.begin(), addedFolders.end(),
+                  [](const auto& a, const auto& b) { return a.native().size() > b.native().size(); });
+        for (const std::filesystem::path& folder : addedFolders) {
+            bool empties = true;
+            std::error_code ec;
+            for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+                empties = empties && std::find(removals.begin(), removals.end(), it->path()) != removals.end();
+            }
+            if (empties && !ec) {
+                write.Changes().RemoveFolder(folder);
+                removals.push_back(folder);
+            }
         }
     }
     if (!write.Check(messages)) {

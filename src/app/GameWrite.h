@@ -41,7 +41,11 @@ public:
     }
 
     // Reports the problems, if any, and says whether there were none.
-    bool Check(model::Messages& messages) const {
+    bool Check(model::Messages& messages) {
+        if (changes_) {
+            const std::vector<std::string> refused = changes_->PlanProblems();
+            problems.insert(problems.end(), refused.begin(), refused.end());
+        }
         if (problems.empty()) {
             return true;
         }

@@ -82,14 +82,6 @@ void LoadStartupState(AppState& state, model::Messages& messages) {
     NewTrackSet(state);
 }
 
-std::string GameDirFromExePath(std::string_view path) {
-    std::string upper(path);
-    std::transform(upper.begin(), upper.end(), upper.begin(), [](char c) {
-        return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    });
-    const std::size_t at = upper.find("GP2.EXE");
-    return at == std::string::npos ? std::string() : std::string(path.substr(0, at));
-}
 
 bool UseChosenGp2Exe(AppState& state, std::string_view chosenPath, model::Messages& messages) {
     const std::filesystem::path chosen{std::string(chosenPath)};

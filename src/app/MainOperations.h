@@ -25,10 +25,6 @@ void NewTrackSet(AppState& state);
 // choices in one box.
 void LoadStartupState(AppState& state, model::Messages& messages);
 
-// GameDir from the path of a chosen GP2.EXE: everything before the first "GP2.EXE" in the
-// upper-cased path, in the path's own case; empty when the path holds no "GP2.EXE".
-std::string GameDirFromExePath(std::string_view path);
-
 // Why a GP2.EXE of `size` bytes at `exePath` is refused: its size is that of no known build
 // (the known builds' sizes listed), so the places of its tables are unknown.
 std::string UnknownGp2ExeReason(const std::string& exePath, std::int64_t size);

@@ -6,6 +6,9 @@
 #include "io/GamePath.h"
 #include "io/System.h"
 #include "model/TrackSetFiles.h"
+#include "season/Fingerprint.h"
+#include "season/Pack.h"
+#include "season/SeasonCheck.h"
 #include "trackfile/JamCheck.h"
 #include "trackfile/TrackCopy.h"
 
@@ -26,7 +29,7 @@ std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& f
         return std::nullopt;
     }
     std::error_code ec;
-    const std::filesystem::path real = io::RealPath(io::ResolveGamePath(folder.string() + "/", name), ec);
+    const std::filesystem::path real = io::RealPath(io::ResolveGamePath(io::sys::Utf8Of(folder) + "/", name), ec);
     if (ec) {
         return std::nullopt;
     }
@@ -137,7 +140,7 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
         const std::filesystem::path folder = io::sys::PathFromUtf8(trackFile).parent_path();
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
             if (io::ReservedNameProblem(name) || !io::IsSafeGameRelativeName(name) ||
-                !seen.insert(io::DosNameKey(name)).second) {
+                seen.contains(io::DosNameKey(name))) {
                 continue;
             }
             if (trackfile::LookUpJam(gameDir, name) == trackfile::JamLookup::Found) {
@@ -160,6 +163,7 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
                 }
             }
             if (source) {
+                seen.insert(io::DosNameKey(name)); // another slot's track may bring it otherwise
                 if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *source, source->string())) {
                     brought.push_back(std::move(*file));
                 }
@@ -196,6 +200,35 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
         state.HeaderReserved = switched.HeaderReserved;
     }
     return result;
+}
+
+std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& out) {
+    model::TrackSet set;
+    model::TGameSettings settings;
+    std::uint8_t reserved = 0;
+    model::LoadTrackSetFiles(setFile, set, settings, reserved);
+    const season::TSeasonCheck check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set);
+    if (check.HasErrors()) {
+        std::string text = "The season pack is not written: the season check finds what the game would not run.";
+        for (const std::string& error : check.Texts(season::Severity::Error)) {
+            text += std::string(model::kLineBreak) + "  " + error;
+        }
+        throw io::IoError(text);
+    }
+    // The game tells which tracks and JAMs are its own, so they need not travel.
+    const std::string fingerprint = season::Fingerprint(season::SeasonOfSet(state.GameDir(), set, settings)).Code;
+    const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(state.GameDir()));
+    const season::TBuiltPack built = season::BuildPack(tracks, setFile, fingerprint);
+    season::WritePackFile(state.GameDir(), out, built.Archive);
+    int packed = 0;
+    int originals = 0;
+    for (const season::TManifestSlot& slot : built.Manifest.Slots) {
+        packed += slot.TrackFile ? 1 : 0;
+        originals += slot.Original ? 1 : 0;
+    }
+    return "Season pack written: " + out + " (" + std::to_string(built.Manifest.Files.size()) +
+           " files; of the 16 slots " + std::to_string(packed) + (packed == 1 ? " takes" : " take") +
+           " a track of the pack, " + std::to_string(originals) + " the game's own track)";
 }
 
 } // namespace circuiteer::app

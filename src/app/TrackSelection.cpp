@@ -1,5 +1,7 @@
 #include "app/TrackSelection.h"
 
+#include "trackfile/TrackCopy.h"
+
 #include "io/ByteFile.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
@@ -152,9 +154,9 @@ bool TakeTrackForSlot(AppState& state, int n, const std::string& chosenPath,
         return false;
     }
 
-    std::error_code ec;
-    if (!fs::is_regular_file(fs::path(chosenPath), ec)) {
-        messages.Error("The track file " + chosenPath + " was not found; slot " +
+    if (const std::optional<std::string> problem = io::NoRegularFileProblem(fs::path(chosenPath))) {
+        messages.Error("The track file " + chosenPath +
+                       (problem->starts_with("is ") ? " " + *problem : std::string(" was not found")) + "; slot " +
                        std::to_string(n) + " is unchanged.");
         return false;
     }
@@ -167,6 +169,14 @@ bool TakeTrackForSlot(AppState& state, int n, const std::string& chosenPath,
     } catch (const std::exception& e) {
         messages.Error("The track file " + chosenPath + " could not be read; slot " +
                        std::to_string(n) + " is unchanged." + model::kLineBreak + e.what());
+        return false;
+    }
+    // The rule every reader of a slot's track applies (the season check, Export All): a file
+    // that is no track file the game loads is refused now, not when the season is exported.
+    if (const trackfile::TTrackSource source = trackfile::ReadTrackSource(state.GameDir(), n, chosenPath);
+        !source.Problem.empty()) {
+        messages.Error("The track file " + chosenPath + " was not taken; slot " + std::to_string(n) +
+                       " is unchanged." + model::kLineBreak + source.Problem);
         return false;
     }
     if (!found) {

@@ -28,30 +28,8 @@ void AddPack(CLI::App& season, TCliContext& context) {
         PrintMessages messages(context.Yes);
         const std::filesystem::path slotFile = SlotFileOf(*set);
         RecoverGamesOf(context, {slotFile, *out});
-        // The game tells which tracks and JAMs are its own, so they need not travel.
-        const TGameContext opened = OpenGame(context, messages);
-        const io::GameFolder game(opened.GameDir);
-        const season::TGameTracks tracks = season::ReadGameTracks(game);
-        // The fingerprint the game will show once the season is switched to.
-        std::string fingerprint;
-        {
-            model::TrackSet set;
-            model::TGameSettings settings;
-            std::uint8_t reserved = 0;
-            model::LoadTrackSetFiles(slotFile, set, settings, reserved);
-            fingerprint = season::Fingerprint(season::SeasonOfSet(opened.GameDir, set, settings)).Code;
-        }
-        const season::TBuiltPack built = season::BuildPack(tracks, slotFile, fingerprint);
-        season::WritePackFile(opened.GameDir, *out, built.Archive);
-        int packed = 0;
-        int originals = 0;
-        for (const season::TManifestSlot& slot : built.Manifest.Slots) {
-            packed += slot.TrackFile ? 1 : 0;
-            originals += slot.Original ? 1 : 0;
-        }
-        std::cout << "Season pack written: " << *out << " (" << built.Manifest.Files.size()
-                  << " files; of the 16 slots " << packed << (packed == 1 ? " takes" : " take") << " a track of the pack, " << originals
-                  << " the game's own track)\n";
+        const app::AppState state = GameState(context, messages);
+        std::cout << app::MakeSeasonPack(state, slotFile, *out) << '\n';
         context.ExitCode = 0;
     });
 }

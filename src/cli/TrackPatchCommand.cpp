@@ -40,8 +40,8 @@ void AddTrackPatchCommand(CLI::App& app, TCliContext& context, TTrackPatchComman
         messages.InformationToStderr(*json);
         const std::filesystem::path path = io::sys::PathFromUtf8(*file);
         RecoverGamesOf(context, {path});
-        if (!io::FileExists(path)) {
-            throw CommandRefused(ShownMessage(*file) + ": File not found");
+        if (const std::optional<std::string> problem = io::NoRegularFileProblem(path)) {
+            throw CommandRefused(ShownMessage(*file) + (problem->starts_with("is ") ? " " : ": ") + *problem);
         }
         const std::unique_ptr<TrackRegion> region = command.Region();
         if (!region->Read(path, messages)) {

@@ -166,6 +166,21 @@ bool FileExists(const std::filesystem::path& path) {
     return sys::StatusOf(path, st) == 0 && st.IsFile();
 }
 
+std::optional<std::string> NoRegularFileProblem(const std::filesystem::path& path) {
+    sys::TFileStatus st;
+    if (sys::StatusOf(path, st) != 0) {
+        return std::string("File not found");
+    }
+    switch (st.Kind) {
+    case sys::TFileStatus::TKind::File:
+        return std::nullopt;
+    case sys::TFileStatus::TKind::Folder:
+        return std::string("is a folder, not a file");
+    default:
+        return std::string("is a special file (a pipe, a device or a socket), not a file");
+    }
+}
+
 std::string ReadOnlyProblem(const std::filesystem::path& path) {
     return "File access denied: " + path.string() + " (the file is read-only)";
 }

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <optional>
 #include <memory>
 #include <span>
 #include <string>
@@ -65,6 +66,10 @@ Bytes ReadWholeFile(const std::filesystem::path& path);
 std::shared_ptr<const Bytes> ReadWholeFileShared(const std::filesystem::path& path);
 
 bool FileExists(const std::filesystem::path& path);
+// Why `path` (links followed) is no regular file to read, as a phrase to follow the path:
+// "File not found", "is a folder, not a file", "is a special file (a pipe, a device or a
+// socket), not a file"; nullopt for a regular file.
+std::optional<std::string> NoRegularFileProblem(const std::filesystem::path& path);
 
 // Read-only here means the owner's write permission bit is clear (on Windows: the read-only
 // attribute is set).

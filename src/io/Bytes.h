@@ -32,12 +32,6 @@ inline void PutU32(std::span<std::uint8_t> b, std::size_t at, std::uint32_t v) {
     }
 }
 
-inline void PutText(std::span<std::uint8_t> b, std::size_t at, std::string_view text) {
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        b[at + i] = static_cast<std::uint8_t>(text[i]);
-    }
-}
-
 // Single-byte text from bytes and back: byte n is the character n.
 inline std::string TextOf(std::span<const std::uint8_t> b) {
     return std::string(b.begin(), b.end());

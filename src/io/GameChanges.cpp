@@ -47,8 +47,13 @@ bool Exists(const std::filesystem::path& path) {
     return sys::StatusOf(path, st, false) == 0;
 }
 
-bool SameIgnoringCase(std::string_view a, std::string_view b) {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+// Whether a part of a name is `own` as DOS and Windows see it: any case, trailing dots and
+// blanks dropped ("circback." is CIRCBACK there).
+bool SameIgnoringCase(std::string_view part, std::string_view own) {
+    while (!part.empty() && (part.back() == '.' || part.back() == ' ')) {
+        part.remove_suffix(1);
+    }
+    return part.size() == own.size() && std::equal(part.begin(), part.end(), own.begin(), [](char x, char y) {
                return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
            });
 }
@@ -119,6 +124,24 @@ void GameChanges::RemoveFolder(const std::filesystem::path& realFolder) {
             change.Folder = true;
         }
     }
+}
+
+std::vector<std::string> GameChanges::PlanProblems() const {
+    // Only Commit itself writes into the backup folder (the backups, the list of added files);
+    // a planned change there, or over a name of ours, is refused whatever door it came by.
+    std::vector<std::string> problems;
+    for (const TFileChange& change : changes_) {
+        const std::filesystem::path rel = RelativeInside(change.Target, game_->Root());
+        if (rel.empty()) {
+            problems.push_back(change.Target.string() + " lies outside the game folder " + game_->Root().string());
+            continue;
+        }
+        const bool dropsAddedList = change.Remove && change.Target == game_->BackupFolder() / kAddedListName;
+        if (const std::optional<std::string> problem = ReservedNameProblem(sys::Utf8Of(rel)); problem && !dropsAddedList) {
+            problems.push_back(*problem);
+        }
+    }
+    return problems;
 }
 
 std::vector<std::filesystem::path> GameChanges::FoldersToCreate() const {
@@ -297,18 +320,8 @@ int GameChanges::Commit(const FolderLock& lock) const {
             backups.push_back(std::move(*keep));
         }
     };
-    // Only Commit itself writes into the backup folder (the backups, the list of added files);
-    // a planned change there, or over a name of ours, is refused whatever door it came by.
-    for (const TFileChange& change : changes_) {
-        const std::filesystem::path rel = RelativeInside(change.Target, game_->Root());
-        if (rel.empty()) {
-            throw IoError(change.Target.string() + " lies outside the game folder " + game_->Root().string() +
-                          "; nothing was written.");
-        }
-        const bool dropsAddedList = change.Remove && change.Target == game_->BackupFolder() / kAddedListName;
-        if (const std::optional<std::string> problem = ReservedNameProblem(sys::Utf8Of(rel)); problem && !dropsAddedList) {
-            throw IoError(*problem + "; nothing was written.");
-        }
+    if (const std::vector<std::string> problems = PlanProblems(); !problems.empty()) {
+        throw IoError(problems.front() + "; nothing was written.");
     }
     std::optional<TFileChange> list;
     try {
@@ -334,11 +347,14 @@ int GameChanges::Commit(const FolderLock& lock) const {
         std::vector<std::string> newFolders;
         for (const std::filesystem::path& folder : FoldersToCreate()) {
             std::error_code ec;
-            madeFolders.push_back(folder);
-            if (!std::filesystem::create_directory(folder, ec) && ec) {
-                throw IoError("Cannot create the folder " + folder.string() + ": " +
-                              IoError::FromErrno(ec.value()).what() + "; nothing was written.");
+            if (!std::filesystem::create_directory(folder, ec)) {
+                if (ec) {
+                    throw IoError("Cannot create the folder " + folder.string() + ": " +
+                                  IoError::FromErrno(ec.value()).what() + "; nothing was written.");
+                }
+                continue; // made meanwhile by somebody else: not ours to list or remove
             }
+            madeFolders.push_back(folder);
             const std::string name = listedName(folder) + "/";
             if (std::find(added.Names.begin(), added.Names.end(), name) == added.Names.end()) {
                 newFolders.push_back(name);

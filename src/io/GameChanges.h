@@ -54,6 +54,10 @@ public:
     // The planned files whose content differs from what they hold now (a folder to remove
     // that still stands counts).
     std::vector<std::filesystem::path> ChangedFiles() const;
+    // What refuses the plan as it stands: a change outside the game folder, or in the backup
+    // folder or over a name of Circuiteer's own (ReservedNameProblem). A dry run reports them
+    // as the commit refuses them.
+    std::vector<std::string> PlanProblems() const;
     // The folders the commit creates for the files it adds (a JAM folder a season brings),
     // the outermost first: inside the game folder, outside its backup folder.
     std::vector<std::filesystem::path> FoldersToCreate() const;

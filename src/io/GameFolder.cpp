@@ -1,6 +1,7 @@
 #include "io/GameFolder.h"
 
 #include "io/Errors.h"
+#include "io/GameChanges.h"
 #include "io/GamePath.h"
 
 #include <algorithm>
@@ -138,7 +139,11 @@ namespace {
 // The nearest folder from `folder` upwards that holds a GP2.EXE, or empty.
 std::filesystem::path NearestGameFolder(std::filesystem::path folder) {
     while (!folder.empty()) {
-        if (HoldsGp2Exe(folder)) {
+        // The backup folder holds a GP2.EXE of its own (the game's, kept): it is part of its
+        // game folder, never a game folder itself, so a file in it is written (and refused) as
+        // the game's.
+        if (HoldsGp2Exe(folder) &&
+            !(ReservedNameProblem(folder.filename().string()) && HoldsGp2Exe(folder.parent_path()))) {
             return folder;
         }
         if (folder == folder.parent_path()) {

@@ -176,14 +176,12 @@ void RenameOver(const std::filesystem::path& from, const std::filesystem::path& 
     }
 }
 
-// Removes a folder a change created when it is empty; one that is gone already, or that holds
-// something now, is no error (what the player put there stays).
+// Removes a folder a change created when it is empty. Best effort: one that is gone already,
+// holds something now (what the player put there stays) or cannot be removed (open in a file
+// manager on Windows) is left, as recovery leaves it; the files it held are what counts.
 void RemoveCreatedFolder(const std::filesystem::path& target) {
     Step();
-    const int error = sys::RemoveEmptyFolder(target);
-    if (error != 0 && error != ENOENT && error != ENOTEMPTY) {
-        throw IoError::ForFile(error, target);
-    }
+    sys::RemoveEmptyFolder(target);
 }
 
 // Removes a file (or a link, never what it leads to); one that is gone already is no error.

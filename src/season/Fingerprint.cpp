@@ -300,10 +300,21 @@ constexpr std::size_t kPartLetters = 4;
 
 std::string Upper(std::string_view text) { return DosName(std::string(text)); }
 
-// A piece of the player's text for a message, not too long to read.
+// A piece of the player's text for a message, not too long to read. A control character is
+// shown as \xNN, never passed on: a pasted escape sequence must not reach the terminal.
 std::string Quoted(std::string_view text) {
     constexpr std::size_t kShown = 24;
-    return "'" + std::string(text.substr(0, kShown)) + (text.size() > kShown ? "...'" : "'");
+    std::string shown;
+    for (const char c : text.substr(0, kShown)) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x20 || b == 0x7F) {
+            static constexpr char kHex[] = "0123456789ABCDEF";
+            shown += std::string("\\x") + kHex[b >> 4] + kHex[b & 15];
+        } else {
+            shown += c;
+        }
+    }
+    return "'" + shown + (text.size() > kShown ? "...'" : "'");
 }
 
 std::vector<std::string_view> Words(std::string_view text) {
@@ -331,8 +342,8 @@ std::optional<std::string> ReadCode(std::string_view given, std::size_t letters,
     const std::string code = Upper(given);
     for (const char c : code) {
         if (kCodeLetters.find(c) == std::string_view::npos) {
-            error = what + " " + Quoted(given) + " holds a character that is no code letter ('" + std::string(1, c) +
-                    "'; the code letters are " + std::string(kCodeLetters) + ")";
+            error = what + " " + Quoted(given) + " holds a character that is no code letter (" + Quoted(std::string_view(&c, 1)) +
+                    "; the code letters are " + std::string(kCodeLetters) + ")";
             return std::nullopt;
         }
     }

@@ -201,7 +201,7 @@ std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder
                std::to_string(kMaxEntryNameLength) + ")";
     }
     if (const std::optional<std::string> reserved = io::ReservedNameProblem(name)) {
-        return *reserved;
+        return "a name Circuiteer keeps for itself (" + *reserved + ")";
     }
     const bool underTracks = LowerAscii(parts.front()) == kTracksFolder;
     if (isFolder) {

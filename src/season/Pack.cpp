@@ -342,7 +342,8 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
             const std::string named = where + path.string() + " names the JAM " + jam;
             const trackfile::JamLookup lookup = trackfile::LookUpJam(game.GameDir, jam);
             if (lookup == trackfile::JamLookup::Reserved) {
-                problems.push_back(where + path.string() + " names the JAM " + *io::ReservedNameProblem(jam));
+                problems.push_back(where + path.string() + " names the JAM " + jam +
+                                   ", which no track may name: " + *io::ReservedNameProblem(jam));
                 jamsOk = false;
                 continue;
             }

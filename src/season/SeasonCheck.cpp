@@ -74,7 +74,8 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
         const trackfile::JamLookup where = trackfile::LookUpJam(gameDir, jam);
         if (where == trackfile::JamLookup::Reserved) {
             found.Add(Severity::Error, n, shownName,
-                      slot + file + " names the JAM file " + *io::ReservedNameProblem(jam) + ".");
+                      slot + file + " names the JAM file " + jam + ", which no track may name: " +
+                          *io::ReservedNameProblem(jam) + ".");
             continue;
         }
         if (where == trackfile::JamLookup::Found || (options.JamProvided && options.JamProvided(jam))) {

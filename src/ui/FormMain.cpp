@@ -5,6 +5,7 @@
 #include "app/ImageExport.h"
 #include "app/MainOperations.h"
 #include "io/GameFolder.h"
+#include "app/SeasonOperations.h"
 #include "season/Fingerprint.h"
 #include "season/Library.h"
 #include "season/Pack.h"
@@ -671,6 +672,8 @@ void TFormMain::Seasons1Click() {
     if (formSeasons_ == nullptr) {
         formSeasons_ = new TFormSeasons(state_, messages_, this);
         connect(formSeasons_, &TFormSeasons::SeasonSwitched, this, &TFormMain::SeasonSwitched);
+        connect(formSeasons_, &TFormSeasons::GameRestored, this, &TFormMain::GameRestored);
+        formSeasons_->SetMaySetAside([this](const std::string& doing) { return MaySetAside(doing); });
         connect(formSeasons_, &TFormSeasons::InstallRequested, this, &TFormMain::InstallSeasonPack1Click);
     }
     formSeasons_->Open();
@@ -700,26 +703,24 @@ void TFormMain::ExportSeasonPack1Click() {
                             "A season pack needs the game: it tells which tracks and JAM files are the game's own.");
             return;
         }
-        if (setFile_.empty()) {
-            messages_.Information("A season pack is made of a saved TrackSet, and this one has not been saved. "
-                                  "Save it with \"Save As...\" first, then export the season pack.");
-            return;
+        // A pack holds the season the player sees: unsaved edits are saved first, or nothing.
+        if (setFile_.empty() || SeasonModified()) {
+            const std::string why = setFile_.empty() ? "this season has not been saved"
+                                                     : "the window shows changes that are not saved";
+            if (messages_.Choose("A season pack is made of a saved TrackSet, and " + why +
+                                     ". Save it first, then export the season pack?",
+                                 {"Save", "Cancel"}) != 0) {
+                return;
+            }
+            SaveClick();
+            if (setFile_.empty() || SeasonModified()) {
+                return; // not saved: the save said why, or was cancelled
+            }
         }
-        // The pack carries the TrackSet as its file holds it; the fingerprint is that of the
-        // season its export would install, or none when the export would refuse.
         model::TrackSet set;
         model::TGameSettings settings;
         std::uint8_t reserved = 0;
         model::LoadTrackSetFiles(setFile_, set, settings, reserved);
-        std::string fingerprint;
-        try {
-            fingerprint = season::Fingerprint(season::SeasonOfSet(gameDir, set, settings)).Code;
-        } catch (const io::IoError&) {
-            fingerprint.clear();
-        }
-        const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(gameDir));
-        const season::TBuiltPack built = season::BuildPack(tracks, setFile_, fingerprint);
-
         // Named after the set's Name as the library will name the season (the dialog takes
         // the name as game text; a name from the set's file is the host's).
         std::string initialName = season::SeasonFolderName(set.Name.Str(), setFile_);
@@ -733,17 +734,7 @@ void TFormMain::ExportSeasonPack1Click() {
         if (!out) {
             return;
         }
-        season::WritePackFile(gameDir, *out, built.Archive);
-        int packed = 0;
-        int originals = 0;
-        for (const season::TManifestSlot& slot : built.Manifest.Slots) {
-            packed += slot.TrackFile ? 1 : 0;
-            originals += slot.Original ? 1 : 0;
-        }
-        messages_.Information("Season pack written: " + *out + " (the TrackSet " + setFile_ + " as saved; " +
-                              std::to_string(built.Manifest.Files.size()) + " files; of the 16 slots " +
-                              std::to_string(packed) + " take a track of the pack, " + std::to_string(originals) +
-                              " the game's own track)");
+        messages_.Information(app::MakeSeasonPack(state_, setFile_, *out));
     });
 }
 
@@ -845,7 +836,25 @@ void TFormMain::ExportTracks1Click() {
 }
 
 void TFormMain::RestoreOriginal1Click() {
-    Guard([this] { app::RestoreGameFiles(state_.GameDir(), messages_); });
+    Guard([this] {
+        if (!MaySetAside("restoring the game's own files")) {
+            return;
+        }
+        if (app::RestoreGameFiles(state_.GameDir(), messages_) > 0) {
+            GameRestored();
+        }
+    });
+}
+
+void TFormMain::GameRestored() {
+    // The game holds its own files again: the window shows the season it now holds, as at
+    // the start. The season shown before is one step back.
+    const TWindowSeason before = shown_;
+    ImportAtStart();
+    setFile_.clear();
+    ShowSettingsDialogState();
+    RecordStep(QStringLiteral("Back to the game's season"), before, 0, true);
+    MarkSaved();
 }
 
 void TFormMain::ImportTracks1Click() {

@@ -93,7 +93,6 @@ public:
     bool PictureToolRunning() const { return pictureTool_ != nullptr; }
 
     app::AppState& State() { return state_; }
-    model::Messages& Msg() { return messages_; }
     model::FileChooser& Chooser() { return chooser_; }
 
     // Runs a handler inside the error guard: a standard I/O or conversion error is shown and
@@ -105,7 +104,6 @@ public:
     // Shows `season` as the window's: the state, the controls, the title. `whole` takes its
     // file and source as well (a step that replaced the season, like Load).
     void ShowSeason(const TWindowSeason& season, bool whole);
-    QUndoStack* UndoStack() const { return undo_; }
     // Whether the season shown holds changes not saved (the title's [*]).
     bool SeasonModified() const;
 
@@ -180,7 +178,6 @@ private:
     void FieldEdited(const QString& what, int mergeKey, const TWindowSeason& before);
     void SealTyping();
     void ShowDocumentState();
-    void SetSource(const QString& source);
     // The start's Import All: writes nothing, says in the status bar why it failed.
     void ImportAtStart();
     QString GameSource() const;
@@ -275,6 +272,7 @@ private:
     void InstallSeasonPack1Click();
     void Seasons1Click();
     void SeasonSwitched();
+    void GameRestored();
     std::string setFile_;
     class TFormSeasons* formSeasons_ = nullptr;
 };

@@ -295,10 +295,6 @@ QString TFormMain::GameSource() const {
     return QStringLiteral("Season of the game in %1").arg(ShownPath(state_.GameDir()));
 }
 
-void TFormMain::SetSource(const QString& source) {
-    source_ = source;
-    ShowDocumentState();
-}
 
 void TFormMain::ShowDocumentState() {
     if (undo_ == nullptr || sourcePanel_ == nullptr) {

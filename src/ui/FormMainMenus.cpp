@@ -158,7 +158,7 @@ void TFormMain::BuildMenu() {
 
     QMenu* gp2 = bar->addMenu(QStringLiteral("&GP2"));
     gp2->setObjectName(QStringLiteral("GP21"));
-    gp2->menuAction()->setStatusTip(QStringLiteral("Export Carset"));
+    gp2->menuAction()->setStatusTip(QStringLiteral("Write the season into the game, read it from there, or put the game's own files back"));
     connect(AddMenuItem(gp2, "Export2", QStringLiteral("&Export All"),
                         QStringLiteral("Check the season, then write it into the game")),
             &QAction::triggered, this, &TFormMain::ToolButtonExportClick);

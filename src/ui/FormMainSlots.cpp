@@ -39,6 +39,7 @@
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QKeyEvent>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -128,7 +129,9 @@ QWidget* TFormMain::BuildGeneralTab() {
     dirGroup->setObjectName(QStringLiteral("GroupBoxGameDir"));
     auto* dirGrid = new QGridLayout(dirGroup);
     QLineEdit* exe = MakeEdit(dirGroup, QStringLiteral("EditGP2EXE"));
+#ifdef Q_OS_WIN
     exe->setText(QStringLiteral("C:\\GP2\\"));
+#endif
     // A path typed and confirmed (Enter, or leaving the box) is taken as Browse takes one.
     connect(exe, &QLineEdit::editingFinished, this, &TFormMain::EditGP2EXEExit);
     auto* browse = new QPushButton(QStringLiteral("&Browse ..."), dirGroup);
@@ -138,7 +141,13 @@ QWidget* TFormMain::BuildGeneralTab() {
     dirGrid->addWidget(exe, 1, 0);
     dirGrid->addWidget(browse, 1, 1);
     auto* note = new QLabel(QStringLiteral("Enter the full path of GP2.EXE in your GP2 directory."));
+    // An example as paths look on this system (a DOSBox folder elsewhere than Windows).
+#ifdef Q_OS_WIN
     auto* example = new QLabel(QStringLiteral("Example: C:\\GP2\\GP2.EXE"));
+#else
+    auto* example = new QLabel(QStringLiteral("Example: %1/dosgames/GP2/GP2.EXE").arg(QDir::homePath()));
+    example->setTextFormat(Qt::PlainText);
+#endif
     example->setEnabled(false);
     dirGrid->addWidget(note, 2, 0, 1, 2);
     dirGrid->addWidget(example, 3, 0, 1, 2);
@@ -190,32 +199,32 @@ QWidget* TFormMain::BuildSlotTab(int n) {
         number->setMaximumWidth(number->minimumWidth() + 16);
     }
 
-    grid->addWidget(MakeLabel(QStringLiteral("Circuit"), circuit), 0, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Circuit"), circuit), 0, 0);
     grid->addWidget(circuit, 0, 1, 1, 5);
-    grid->addWidget(MakeLabel(QStringLiteral("Country"), country), 1, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("Co&untry"), country), 1, 0);
     grid->addWidget(country, 1, 1, 1, 2);
-    grid->addWidget(MakeLabel(QStringLiteral("Adjective"), adjective), 1, 3);
+    grid->addWidget(MakeLabel(QStringLiteral("&Adjective"), adjective), 1, 3);
     grid->addWidget(adjective, 1, 4, 1, 2);
     auto* numberRow = new QHBoxLayout;
     numberRow->setSpacing(6);
     numberRow->addWidget(laps);
     numberRow->addSpacing(12);
-    numberRow->addWidget(MakeLabel(QStringLiteral("Length"), length));
+    numberRow->addWidget(MakeLabel(QStringLiteral("Le&ngth"), length));
     numberRow->addWidget(length);
     numberRow->addWidget(new QLabel(QStringLiteral("m")));
     numberRow->addSpacing(12);
-    numberRow->addWidget(MakeLabel(QStringLiteral("Tyre wear"), tyre));
+    numberRow->addWidget(MakeLabel(QStringLiteral("T&yre wear"), tyre));
     numberRow->addWidget(tyre);
     numberRow->addStretch(1);
-    grid->addWidget(MakeLabel(QStringLiteral("Laps"), laps), 2, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("&Laps"), laps), 2, 0);
     grid->addLayout(numberRow, 2, 1, 1, 5);
-    grid->addWidget(MakeLabel(QStringLiteral("Associated file:"), file), 3, 0);
+    grid->addWidget(MakeLabel(QStringLiteral("A&ssociated file:"), file), 3, 0);
     auto* fileRow = new QHBoxLayout;
     fileRow->addWidget(file, 1);
     QPushButton* trackButton = MakeDotsButton(Name("TrackButton", n), QStringLiteral("Choose the track file"));
     connect(trackButton, &QPushButton::clicked, this, &TFormMain::TrackButton1Click);
     fileRow->addWidget(trackButton);
-    auto* jam = new QPushButton(QStringLiteral("JAM check"));
+    auto* jam = new QPushButton(QStringLiteral("&JAM check"));
     jam->setObjectName(Name("ButtonJamCheck", n));
     connect(jam, &QPushButton::clicked, this, &TFormMain::ButtonJamCheck1Click);
     fileRow->addWidget(jam);
@@ -229,7 +238,7 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     images->setVerticalSpacing(4);
     const auto imageRow = [&](int row, bool framed) {
         const QString kind = framed ? QStringLiteral("framed") : QStringLiteral("big");
-        auto* box = new QCheckBox(framed ? QStringLiteral("Framed Trackimage") : QStringLiteral("Big Trackimage"),
+        auto* box = new QCheckBox(framed ? QStringLiteral("Fra&med Trackimage") : QStringLiteral("&Big Trackimage"),
                                   imageGroup);
         box->setObjectName(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
         QLineEdit* e = MakeEdit(imageGroup, Name(framed ? "FramedImage" : "BigImage", n));

@@ -264,19 +264,56 @@ void TFormSeasons::ShowSelected() {
     }
 }
 
+namespace {
+
+// Keeps what an operation says, to show it again in one box of the window's choosing.
+class KeptMessages : public model::Messages {
+public:
+    void Error(const std::string& text) override { errors.push_back(text); }
+    void Information(const std::string& text) override { information.push_back(text); }
+    bool Confirm(const std::string&) override { return false; }
+    std::vector<std::string> errors;
+    std::vector<std::string> information;
+};
+
+} // namespace
+
 void TFormSeasons::SwitchClick() {
     const season::TInstalledSeason* selected = Selected();
     if (selected == nullptr || !switch_->isEnabled()) {
         return;
     }
     const std::filesystem::path folder = selected->Folder;
+    const std::string name = selected->Name;
     Guarded(messages_, [&] {
         if (!app::HasGameDir(state_.GameDir(), messages_)) {
             return;
         }
-        const model::TrackSet before = state_.Set;
-        app::SwitchToSeason(state_, folder, messages_);
-        if (!(state_.Set == before)) {
+        if (maySetAside_ && !maySetAside_("switching the game to the season \"" + name + "\"")) {
+            return;
+        }
+        // The question names the season and what the switch changes: its own dry run, the
+        // very plan the switch then commits. A switch the dry run refuses is refused now.
+        app::AppState trial = state_;
+        KeptMessages plan;
+        app::SwitchToSeason(trial, folder, plan, {}, {.DryRun = true});
+        if (!plan.errors.empty()) {
+            messages_.Error(plan.errors.front());
+            return;
+        }
+        std::string changes = plan.information.empty() ? std::string() : plan.information.front();
+        const std::string dryRunHead = "Dry run: nothing was written.";
+        if (changes.rfind(dryRunHead, 0) == 0) {
+            changes.erase(0, dryRunHead.size());
+        }
+        if (!messages_.Confirm("Switch the game in " + state_.GameDir() + " to the season \"" + name + "\"?" +
+                               changes + model::kLineBreak +
+                               "Circuiteer keeps every game file it changes the first time, so \"Back to the "
+                               "original game\" can undo the switch.")) {
+            return;
+        }
+        // The question listed the season check's warnings: the Yes answered them.
+        if (app::SwitchToSeason(state_, folder, messages_, {}, {.Warnings = app::TWarningAnswer::Accept}).Written) {
             emit SeasonSwitched();
         }
     });
@@ -284,7 +321,14 @@ void TFormSeasons::SwitchClick() {
 }
 
 void TFormSeasons::RestoreClick() {
-    Guarded(messages_, [this] { app::RestoreGameFiles(state_.GameDir(), messages_); });
+    Guarded(messages_, [this] {
+        if (maySetAside_ && !maySetAside_("restoring the game's own files")) {
+            return;
+        }
+        if (app::RestoreGameFiles(state_.GameDir(), messages_) > 0) {
+            emit GameRestored();
+        }
+    });
     Refresh();
 }
 

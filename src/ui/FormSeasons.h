@@ -7,6 +7,8 @@
 #include <QDialog>
 #include <QString>
 
+#include <functional>
+#include <string>
 #include <vector>
 
 class QLabel;
@@ -36,9 +38,17 @@ public:
     // The verdict column's text for a season check: "OK", "2 warnings", "1 error, 1 warning".
     static QString VerdictText(int errors, int warnings);
 
+    // Asked before a switch or a restore replaces the main window's season: whether the
+    // window's unsaved edits may be set aside (Save / Discard / Cancel); `doing` says what for.
+    void SetMaySetAside(std::function<bool(const std::string& doing)> maySetAside) {
+        maySetAside_ = std::move(maySetAside);
+    }
+
 signals:
-    // The window's TrackSet was replaced by a season's (whether or not the export then ran).
+    // The game now runs the season the window's TrackSet was replaced by: the switch wrote.
     void SeasonSwitched();
+    // Restore put the game's own files back: the main window shows the game's season again.
+    void GameRestored();
     // The player asked to install a season pack; the main window does it as its File menu does.
     void InstallRequested();
 
@@ -59,6 +69,7 @@ private:
 
     app::AppState& state_;
     model::Messages& messages_;
+    std::function<bool(const std::string&)> maySetAside_;
     std::vector<season::TInstalledSeason> seasons_;
     std::vector<bool> usable_;
     QLabel* empty_;

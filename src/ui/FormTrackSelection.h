@@ -96,8 +96,6 @@ public:
     // The folder the list shows, and going there (as the "Look in" box does).
     QString Directory() const;
     void SetDirectory(const QString& folder);
-    // The full path of the file last clicked, or empty (what OK hands over).
-    std::string ResultPath() const { return resultPath_; }
     // The preview of the file last clicked.
     const trackfile::TGp2Info& Preview() const { return preview_; }
     TrackFileModel& Model() { return *model_; }

@@ -131,7 +131,7 @@ private slots:
         QCOMPARE(texts.size(), std::size_t{2});
         QVERIFY2(texts[0].starts_with("Season pack written: " + (f.Scratch() / "League 97.gp2season").string()),
                  texts[0].c_str());
-        QVERIFY2(texts[0].find("1 take a track of the pack, 15 the game's own track") != std::string::npos,
+        QVERIFY2(texts[0].find("1 takes a track of the pack, 15 the game's own track") != std::string::npos,
                  texts[0].c_str());
         QVERIFY2(texts[1].starts_with("Season \"League 97\" installed in "), texts[1].c_str());
         QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original); // packing and installing leave the game alone
@@ -279,7 +279,8 @@ private slots:
         Trigger(f, "ExportSeasonPack1");
         QVERIFY(f.Chooser().requests.empty());
         QCOMPARE(f.Messages().log.size(), std::size_t{1});
-        QVERIFY2(f.Messages().log[0].text.find("Save As") != std::string::npos, f.Messages().log[0].text.c_str());
+        // It offers to save first; Cancel (the box's last button) leaves it there.
+        QVERIFY2(f.Messages().log[0].text.find("Save it first") != std::string::npos, f.Messages().log[0].text.c_str());
 
         // Saved, then New: the new set has no file either.
         f.Chooser().answers = {(f.Scratch() / "a.set").string()};

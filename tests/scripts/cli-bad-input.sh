@@ -202,6 +202,10 @@ pit-percent-sum      | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.
 pit-percent-wrap     | true | 1 | 100 | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopPercent=200 TwoStopPercent=100 ThreeStopPercent=56
 pit-stop-after-race  | true | 1 | the one-stop plan's stop starts at lap 200, after the race's | "$CLI" --game $G pit $G/circuits/f1ct01.dat OneStopStart=200
 pit-laps-under-stops | true | 1 | after the race's 10 laps | "$CLI" pit $G/circuits/f1ct01.dat Laps=10
+pit-in-backup        | "$CLI" --game $G year 1995 >/dev/null && mkdir -p $G/CIRCBACK/circuits && cp $G/circuits/f1ct03.dat $G/CIRCBACK/circuits/ | 1 | circuits/f1ct03.dat lies in CIRCBACK | "$CLI" pit $G/CIRCBACK/circuits/f1ct03.dat Laps=50
+pit-folder           | mkdir $IN/d.dat | 1 | $IN/d.dat is a folder, not a file | "$CLI" pit $IN/d.dat Laps=50
+setup-device         | true | 1 | /dev/zero is a special file | "$CLI" setup /dev/zero FrontWing=5
+edit-track-not-a-track | true | 1 | /etc/passwd | "$CLI" edit $IN/s 3:TrackFile=/etc/passwd
 year-text            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 19x6
 year-over            | true | 2 | four digits from 1900 to 2100 | "$CLI" --game $G year 2101
 records-time-text    | true | 2 | M:SS.mmm | "$CLI" --game $G records reset 3:0x.000 01-01-99
@@ -244,7 +248,7 @@ edit-track-missing   | true                                 | 1 | Slot 3: TrackF
 edit-malformed       | true                                 | 2 | 3Laps=5 | "$CLI" edit $IN/s 3Laps=5
 # season packs
 season-pack-jam-missing | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'mine\gone.jam' | 1 | $IN/a4.dat names the JAM mine\gone.jam, which is missing | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
-season-pack-circback-jam | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'CIRCBACK\gamejams\montrk1.jam' | 1 | names the JAM CIRCBACK\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
+season-pack-circback-jam | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'CIRCBACK\gamejams\montrk1.jam' | 1 | CIRCBACK\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G season pack $IN/s $IN/s.gp2season
 check-circback-jam   | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'circback\gamejams\montrk1.jam' | 1 | circback\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G check $IN/s
 export-circback-jam  | jam_list $IN/a4.dat 'gamejams\pitcrew.jam' 'CIRCBACK\gamejams\montrk1.jam' | 1 | CIRCBACK\gamejams\montrk1.jam lies in CIRCBACK | "$CLI" --game $G export $IN/s --force
 season-pack-track-missing | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI" --game $G season pack $IN/s $IN/s.gp2season

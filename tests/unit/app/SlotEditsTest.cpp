@@ -26,10 +26,7 @@ app::AppState NewState(const std::string& gameDir = {}) {
 // A track file whose info block names its circuit, country and numbers.
 void WriteTrackWithInfo(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    std::string bytes = "#GP2INFO|Name|Mystery Ring|Country|Narnia|Laps|44|Tyre|12345|LengthMeters|5800|#";
-    bytes.resize(5000, '\x11');
-    bytes.replace(bytes.size() - 4, 4, "\x12\x34\x56\x78");
-    std::ofstream(file, std::ios::binary) << bytes;
+    fixtures::WriteBytes(file, fixtures::TrackFileWithHead("#GP2INFO|Name|Mystery Ring|Country|Narnia|Laps|44|Tyre|12345|LengthMeters|5800|#"));
 }
 
 struct TEditCase {

@@ -19,9 +19,7 @@ namespace fs = std::filesystem;
 // A file with neither an info block nor the check words of any known track.
 void WriteUnknownTrack(const fs::path& file) {
     fs::create_directories(file.parent_path());
-    std::string bytes(5000, '\x11');
-    bytes.replace(bytes.size() - 4, 4, "\x12\x34\x56\x78");
-    std::ofstream(file, std::ios::binary) << bytes;
+    fixtures::WriteBytes(file, fixtures::TrackFileWithHead(""));
 }
 
 app::AppState StateWithGame(const std::string& gameDir) {
@@ -125,10 +123,7 @@ TEST(TakeTrackForSlot, NothingCarriesOverFromTheTrackReadBefore) {
     ASSERT_TRUE(app::TakeTrackForSlot(state, 2, (game / "circuits/f1ct03.dat").string(), messages));
 
     const fs::path file = game / "circuits/partial.dat";
-    std::string bytes = "#GP2INFO|Name|Mystery Ring|Country|Narnia|#";
-    bytes.resize(5000, '\x11');
-    bytes.replace(bytes.size() - 4, 4, "\x12\x34\x56\x78");
-    std::ofstream(file, std::ios::binary) << bytes;
+    fixtures::WriteBytes(file, fixtures::TrackFileWithHead("#GP2INFO|Name|Mystery Ring|Country|Narnia|#"));
     ASSERT_TRUE(app::TakeTrackForSlot(state, 2, file.string(), messages));
 
     const model::TTrackSlot& slot = state.Set.Slot(2);
@@ -147,10 +142,7 @@ TEST(TakeTrackForSlot, NothingCarriesOverFromTheTrackReadBefore) {
 TEST(TakeTrackForSlot, SaysWhatTheSlotTookAndFromWhere) {
     const SandboxGame game;
     const auto block = [&](const std::string& name, const std::string& text) {
-        std::string bytes = text;
-        bytes.resize(5000, '\x11');
-        bytes.replace(bytes.size() - 4, 4, "\x12\x34\x56\x78");
-        std::ofstream(game / name, std::ios::binary) << bytes;
+        fixtures::WriteBytes(game / name, fixtures::TrackFileWithHead(text));
         return (game / name).string();
     };
     const model::TKnownTrack& known = model::KnownTrackRow(3);

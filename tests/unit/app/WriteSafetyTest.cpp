@@ -122,6 +122,8 @@ void OwnTrackWithJam(const std::filesystem::path& track, const std::string& jam,
     io::Bytes content = sandbox::BuildTrackFile(3);
     const std::string from = "smrtrk1.jam";
     const auto at = std::search(content.begin(), content.end(), from.begin(), from.end());
+    ASSERT_NE(at, content.end());
+    ASSERT_EQ(jam.size(), from.size());
     std::copy(jam.begin(), jam.end(), at);
     io::SetCheckWords(content);
     WriteBytes(track, content);

@@ -31,6 +31,8 @@ struct Tree {
         WriteBytes(b / "gp2.exe", BytesOf("exe"));
         WriteBytes(b / "circuits/f1ct02.dat", BytesOf("track"));
         WriteBytes(own / "x.dat", BytesOf("mine"));
+        WriteBytes(a / "CIRCBACK/GP2.EXE", BytesOf("exe, kept")); // the backup folder after a first change
+        WriteBytes(a / "CIRCBACK/circuits/f1ct09.dat", BytesOf("track, kept"));
         std::filesystem::create_symlink(own / "x.dat", a / "circuits/out.dat");     // game -> outside
         std::filesystem::create_symlink(a / "circuits/f1ct01.dat", own / "in.dat"); // outside -> game
         std::filesystem::create_symlink(a, root / "alias");                          // the game by another name
@@ -58,6 +60,9 @@ TEST(LocateWriteTarget, FindsTheGameFolderAFileLiesInWhicheverWayItIsNamed) {
         {"a link outside leading into the game", "", t.own / "in.dat", t.Real(t.a)},
         {"the player's own file", t.a.string(), t.own / "x.dat", ""},
         {"relative dots", "", t.own / "../b/circuits/f1ct02.dat", t.Real(t.b)},
+        // Its kept GP2.EXE makes the backup folder no game of its own: a file there is the
+        // game's, and the game's changes refuse to write it.
+        {"a backup, named without --game", "", t.a / "CIRCBACK/circuits/f1ct09.dat", t.Real(t.a)},
     };
     for (const Case& c : cases) {
         const io::TWriteTarget target = io::LocateWriteTarget(c.configured, c.file);

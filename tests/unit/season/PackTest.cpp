@@ -309,7 +309,7 @@ TEST(SeasonPackNames, EntryNamesAPackMayHold) {
         {"a\x01.jam", false},           {"caf\xC3\xA9.jam", false},
         // Circuiteer's own: the backup folder in any case, the journal, the lock, the list.
         {"CIRCBACK/gamejams/montrk1.jam", false}, {"circback/x.jam", false}, {"a/.circuiteer-journal", false},
-        {".circuiteer-lock", false},    {"CIRCBACK.jam", true},
+        {".circuiteer-lock", false},    {"CIRCBACK.jam", true},     {"CircBack./x.jam", false},
         // Longer than a file system takes: refused by the pack check, not at install.
         {std::string(300, 'a') + ".jam", false}, {std::string(251, 'a') + ".jam", true},
     };
