@@ -154,9 +154,28 @@ private slots:
                  QStringLiteral("League 97, as the league races it"));
         QCOMPARE(form.findChild<QListWidget*>(QStringLiteral("ListCircuits"))->count(), 16);
 
+        // Unsaved edits in the window: the switch asks Save / Discard / Cancel first, and
+        // Cancel changes nothing, neither the game nor the window.
+        f.Find<QLineEdit>(QStringLiteral("EditName"))->setText(QStringLiteral("Mine"));
+        const auto untouched = fixtures::GameFilesWithoutBackups(f.Game().Path());
         f.Messages().log.clear();
+        f.Messages().choices = {2}; // Cancel
+        QTest::mouseClick(Button(form, "ButtonSwitch"), Qt::LeftButton);
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QVERIFY2(f.Messages().log[0].text.find("switching the game to the season") != std::string::npos,
+                 f.Messages().log[0].text.c_str());
+        QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), untouched);
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("EditName"))->text(), QStringLiteral("Mine"));
+
+        // Discarded, the switch asks once more, naming the season and what it changes.
+        f.Messages().log.clear();
+        f.Messages().choices = {1}; // Discard
         QTest::mouseClick(Button(form, "ButtonSwitch"), Qt::LeftButton);
         QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QCOMPARE(f.Messages().log.at(1).kind, fixtures::RecordingMessages::Kind::Confirmation);
+        QVERIFY2(f.Messages().log.at(1).text.find("to the season \"League 97\"?") != std::string::npos &&
+                     f.Messages().log.at(1).text.find("circuits/f1ct05.dat") != std::string::npos,
+                 f.Messages().log.at(1).text.c_str());
         QCOMPARE(io::ReadWholeFile(f.Game() / "circuits/f1ct05.dat"), io::ReadWholeFile(own));
         // The game runs exactly the season the pack promised.
         QCOMPARE(QString::fromStdString(
@@ -180,6 +199,10 @@ private slots:
         QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
         QCOMPARE(f.Messages().log.at(0).kind, fixtures::RecordingMessages::Kind::Confirmation); // it asks first
         QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original);
+        // The window shows what the game holds again: its own season, nothing unsaved.
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("FileEdit5"))->text(), QStringLiteral("circuits\\f1ct05.dat"));
+        QCOMPARE(f.Find<QLineEdit>(QStringLiteral("EditName"))->text(), QString());
+        QVERIFY(!f.Window().isWindowModified());
         form.hide();
     }
 
