@@ -150,16 +150,31 @@ void AddSwitch(CLI::App& season, TCliContext& context) {
     });
 }
 
+void AddRemove(CLI::App& season, TCliContext&) {
+    auto* cmd = season.add_subcommand("remove", "Remove an installed season from the season library (the game is "
+                                                "not touched)");
+    auto name = std::make_shared<std::string>();
+    cmd->add_option("NAME", *name, "The season's name, as 'season list' shows it")
+        ->required()
+        ->check(NonEmpty("the season's name"));
+    cmd->callback([name] {
+        const std::filesystem::path folder = season::RemoveSeason(*name);
+        std::cout << "Season \"" << *name << "\" removed from the season library (" << folder.string()
+                  << "); the game is not touched\n";
+    });
+}
+
 } // namespace
 
 void AddSeasonCommand(CLI::App& app, TCliContext& context) {
-    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list, switch");
+    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list, switch, remove");
     // One of the season commands (more may join them).
     season->require_subcommand(1);
     AddPack(*season, context);
     AddInstall(*season, context);
     AddList(*season, context);
     AddSwitch(*season, context);
+    AddRemove(*season, context);
 }
 
 } // namespace circuiteer::cli

@@ -33,6 +33,7 @@ namespace {
 
 constexpr const char* kNewPrefix = ".new-";
 constexpr const char* kOldPrefix = ".old-";
+constexpr const char* kGonePrefix = ".gone-"; // a season being removed
 constexpr std::size_t kMaxFolderNameCharacters = 64;
 
 std::string Lower(std::string text) {
@@ -73,6 +74,13 @@ void RecoverLocked(const std::filesystem::path& seasons) {
     }
     for (const std::filesystem::path& unfinished : news) {
         std::filesystem::remove_all(unfinished, ec);
+    }
+    // A removal a kill interrupted: the season was out of the list already; its files go now.
+    for (std::filesystem::directory_iterator it(seasons, ec), end; !ec && it != end; it.increment(ec)) {
+        if (it->path().filename().string().starts_with(kGonePrefix)) {
+            std::error_code rec;
+            std::filesystem::remove_all(it->path(), rec);
+        }
     }
 }
 
@@ -343,6 +351,34 @@ std::vector<TInstalledSeason> ListSeasons() {
     std::sort(list.begin(), list.end(),
               [](const TInstalledSeason& a, const TInstalledSeason& b) { return a.Folder < b.Folder; });
     return list;
+}
+
+std::filesystem::path RemoveSeason(const std::string& name) {
+    const std::filesystem::path seasonsAsNamed = SeasonsDir();
+    std::error_code ec;
+    const auto unknown = [&] {
+        return io::IoError("No season named \"" + name + "\" is installed in " + seasonsAsNamed.string() + ".");
+    };
+    if (name.empty() || name.starts_with(".") || name.find_first_of("/\\") != std::string::npos ||
+        !std::filesystem::is_directory(seasonsAsNamed, ec)) {
+        throw unknown();
+    }
+    const std::filesystem::path seasons = std::filesystem::canonical(seasonsAsNamed, ec);
+    if (ec) {
+        throw unknown();
+    }
+    const io::FolderLock lock = LockLibrary(seasons);
+    RecoverLocked(seasons);
+    const std::filesystem::path target = seasons / name;
+    if (!std::filesystem::is_directory(std::filesystem::symlink_status(target, ec))) {
+        throw unknown();
+    }
+    // Out of the list in one rename, then its files: a kill between leaves a folder the next
+    // recovery removes, never half a season listed.
+    const std::filesystem::path gone = seasons / (kGonePrefix + name);
+    io::RenameFolder(target, gone);
+    std::filesystem::remove_all(gone, ec);
+    return target;
 }
 
 } // namespace circuiteer::season

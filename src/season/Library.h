@@ -72,4 +72,9 @@ struct TInstalledSeason {
 // The installed seasons, by folder name.
 std::vector<TInstalledSeason> ListSeasons();
 
+// Removes the installed season `name` (its folder name, as ListSeasons gives it) from the
+// library, under its lock; the game is not touched. Raises IoError naming the library when no
+// season of that name is installed. Returns the folder it was in.
+std::filesystem::path RemoveSeason(const std::string& name);
+
 } // namespace circuiteer::season

@@ -6,7 +6,9 @@
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "io/GameChanges.h"
+#include "io/GamePath.h"
 #include "trackfile/JamCheck.h"
+#include "trackfile/PitStrategy.h"
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
@@ -70,6 +72,9 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
         found.Add(Severity::Warning, n, shownName, slot + file + " holds no list of the JAM files it needs.");
         return;
     }
+    // The JAMs the game lacks, by the folder they go in: a track of its own often names a
+    // folder of them, said in one finding rather than one a JAM.
+    std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
     for (const std::string& jam : *jams) {
         const trackfile::JamLookup where = trackfile::LookUpJam(gameDir, jam);
         if (where == trackfile::JamLookup::Reserved) {
@@ -81,10 +86,41 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
         if (where == trackfile::JamLookup::Found || (options.JamProvided && options.JamProvided(jam))) {
             continue;
         }
+        if (where == trackfile::JamLookup::OutsideGame) {
+            found.Add(Severity::Warning, n, shownName,
+                      slot + file + " needs the JAM file " + jam + ", whose name leads outside the game folder.");
+            continue;
+        }
+        const std::size_t cut = jam.find_last_of("\\/");
+        const std::string folder = cut == std::string::npos ? std::string() : jam.substr(0, cut + 1);
+        auto group = std::find_if(lacking.begin(), lacking.end(), [&](const auto& g) {
+            return io::DosNameKey(g.first) == io::DosNameKey(folder);
+        });
+        if (group == lacking.end()) {
+            group = lacking.insert(lacking.end(), {folder, {}});
+        }
+        group->second.push_back(jam);
+    }
+    for (const auto& [folder, names] : lacking) {
+        if (names.size() == 1) {
+            found.Add(Severity::Warning, n, shownName,
+                      slot + file + " needs the JAM file " + names.front() + ", which the game folder lacks.");
+            continue;
+        }
+        std::string list;
+        for (const std::string& name : names) {
+            list += (list.empty() ? "" : ", ") + name.substr(folder.size());
+        }
         found.Add(Severity::Warning, n, shownName,
-                  slot + file + " needs the JAM file " + jam +
-                      (where == trackfile::JamLookup::OutsideGame ? ", whose name leads outside the game folder."
-                                                                  : ", which the game folder lacks."));
+                  slot + file + ": " + std::to_string(names.size()) + " JAM files missing in " +
+                      (folder.empty() ? std::string("the game folder") : folder) + " (" + list + ").");
+    }
+    // The computer cars' pit strategy, by the rule the pit strategy editors apply.
+    if (const std::optional<trackfile::TPitLocation> pit = trackfile::FindPitBlock(source.Content)) {
+        for (const std::string& problem : trackfile::PitPlanProblems(trackfile::DecodePitStrategy(source.Content, pit->Block))) {
+            found.Add(Severity::Warning, n, shownName,
+                      slot + file + ": in the computer cars' pit strategy, " + problem + ".");
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 #include "app/GameOperations.h"
 #include "app/SeasonOperations.h"
 #include "io/Errors.h"
+#include "season/Fingerprint.h"
 #include "season/SeasonCheck.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
@@ -45,6 +46,11 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     empty_->setObjectName(QStringLiteral("LabelEmpty"));
     empty_->setTextFormat(Qt::PlainText);
     empty_->setWordWrap(true);
+
+    inGame_ = new QLabel(this);
+    inGame_->setObjectName(QStringLiteral("LabelInGame"));
+    inGame_->setTextFormat(Qt::PlainText);
+    inGame_->setWordWrap(true);
 
     auto* listLabel = new QLabel(QStringLiteral("Installed &seasons:"), this);
     listLabel->setObjectName(QStringLiteral("LabelSeasons"));
@@ -92,24 +98,30 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     restore_ = new QPushButton(QStringLiteral("&Back to the original game"), this);
     restore_->setObjectName(QStringLiteral("ButtonRestore"));
     restore_->setToolTip(QStringLiteral("Puts back the game files Circuiteer changed and removes those it added"));
+    remove_ = new QPushButton(QStringLiteral("&Remove"), this);
+    remove_->setObjectName(QStringLiteral("ButtonRemove"));
+    remove_->setToolTip(QStringLiteral("Removes the selected season from your seasons; the game is not touched"));
     install_ = new QPushButton(QStringLiteral("I&nstall Season Pack..."), this);
     install_->setObjectName(QStringLiteral("ButtonInstall"));
     close_ = new QPushButton(QStringLiteral("Close"), this);
     close_->setObjectName(QStringLiteral("ButtonClose"));
-    for (QPushButton* button : {switch_, restore_, install_, close_}) {
+    for (QPushButton* button : {switch_, restore_, remove_, install_, close_}) {
         button->setAutoDefault(false);
     }
     connect(switch_, &QPushButton::clicked, this, &TFormSeasons::SwitchClick);
     connect(restore_, &QPushButton::clicked, this, &TFormSeasons::RestoreClick);
+    connect(remove_, &QPushButton::clicked, this, &TFormSeasons::RemoveClick);
     connect(install_, &QPushButton::clicked, this, &TFormSeasons::InstallRequested);
     connect(close_, &QPushButton::clicked, this, &QDialog::close);
 
     QDialogButtonBox* buttons = ButtonBox(this, {{switch_, QDialogButtonBox::ActionRole},
                                                  {restore_, QDialogButtonBox::ActionRole},
+                                                 {remove_, QDialogButtonBox::ActionRole},
                                                  {install_, QDialogButtonBox::ActionRole},
                                                  {close_, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(listLabel);
+    layout->addWidget(inGame_);
     layout->addWidget(empty_);
     layout->addWidget(list_, 1);
     layout->addWidget(description_);
@@ -120,7 +132,8 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     setTabOrder(list_, circuits_);
     setTabOrder(circuits_, switch_);
     setTabOrder(switch_, restore_);
-    setTabOrder(restore_, install_);
+    setTabOrder(restore_, remove_);
+    setTabOrder(remove_, install_);
     setTabOrder(install_, close_);
     RoundTabOrder(list_, close_);
     RememberPlace(this);
@@ -188,6 +201,16 @@ void TFormSeasons::Refresh() {
     seasons_.clear();
     usable_.clear();
     const bool read = Guarded(messages_, [this] { seasons_ = season::ListSeasons(); });
+    // The season the game runs now, told by its fingerprint (none when it cannot be read).
+    std::string gameCode;
+    try {
+        if (!state_.GameDir().empty()) {
+            gameCode = season::Fingerprint(season::ReadInstalledSeason(state_.GameDir())).Code;
+        }
+    } catch (const std::exception&) {
+        gameCode.clear();
+    }
+    QString running;
 
     const QSignalBlocker blocker(list_);
     list_->setRowCount(static_cast<int>(seasons_.size()));
@@ -211,7 +234,22 @@ void TFormSeasons::Refresh() {
         if (installed.Name == selectedName) {
             selectRow = row;
         }
+        if (!gameCode.empty() && installed.Fingerprint == gameCode) {
+            // The season the game holds now, in bold and said above the list.
+            for (int column = 0; column < ColumnCount; ++column) {
+                QFont font = list_->item(row, column)->font();
+                font.setBold(true);
+                list_->item(row, column)->setFont(font);
+            }
+            list_->item(row, ColumnName)->setToolTip(QStringLiteral("The game runs this season now"));
+            running += (running.isEmpty() ? QString() : QStringLiteral("\", \"")) + FromUtf8(installed.Name);
+        }
     }
+    inGame_->setText(running.isEmpty()
+                         ? (gameCode.empty() ? QStringLiteral("The season the game runs now cannot be told.")
+                                             : QStringLiteral("The game runs none of these seasons now (its fingerprint "
+                                                              "is %1).").arg(QString::fromStdString(gameCode)))
+                         : QStringLiteral("The game runs the season \"%1\" now (shown in bold).").arg(running));
     if (read && seasons_.empty()) {
         QString where;
         try {
@@ -249,10 +287,12 @@ void TFormSeasons::ShowSelected() {
     if (selected == nullptr) {
         description_->clear();
         switch_->setEnabled(false);
+        remove_->setEnabled(false);
         return;
     }
     const auto index = static_cast<std::size_t>(selected - seasons_.data());
     switch_->setEnabled(usable_.at(index));
+    remove_->setEnabled(true);
     if (!selected->Problem.empty()) {
         description_->setText(QStringLiteral("This season cannot be used: ") + FromUtf8(selected->Problem));
         return;
@@ -327,6 +367,21 @@ void TFormSeasons::RestoreClick() {
         }
         if (app::RestoreGameFiles(state_.GameDir(), messages_) > 0) {
             emit GameRestored();
+        }
+    });
+    Refresh();
+}
+
+void TFormSeasons::RemoveClick() {
+    const season::TInstalledSeason* selected = Selected();
+    if (selected == nullptr) {
+        return;
+    }
+    const std::string name = selected->Name;
+    Guarded(messages_, [&] {
+        if (messages_.Confirm("Remove the season \"" + name + "\" from your seasons (" + selected->Folder.string() +
+                              ")? The game is not touched; to race the season again, install its pack again.")) {
+            season::RemoveSeason(name);
         }
     });
     Refresh();

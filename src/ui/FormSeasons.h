@@ -56,6 +56,7 @@ private:
     void ShowSelected();
     void SwitchClick();
     void RestoreClick();
+    void RemoveClick();
     const season::TInstalledSeason* Selected() const;
     // What the season check says of an installed season against the game, and the
     // explanation shown as the cell's tool tip.
@@ -78,6 +79,8 @@ private:
     QListWidget* circuits_;
     QPushButton* switch_;
     QPushButton* restore_;
+    QPushButton* remove_;
+    QLabel* inGame_;
     QPushButton* install_;
     QPushButton* close_;
 };

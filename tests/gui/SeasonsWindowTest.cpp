@@ -185,6 +185,9 @@ private slots:
         QCOMPARE(f.Find<QLineEdit>(QStringLiteral("EditName"))->text(), QStringLiteral("League 97"));
         QVERIFY(f.Find<QLineEdit>(QStringLiteral("FileEdit5"))->text().contains(QStringLiteral("League 97")));
         QCOMPARE(Cell(form, QStringLiteral("League 97"), 2), QStringLiteral("OK"));
+        // The window says which season the game runs now.
+        QVERIFY2(form.findChild<QLabel*>(QStringLiteral("LabelInGame"))->text().contains(QStringLiteral("\"League 97\" now")),
+                 qPrintable(form.findChild<QLabel*>(QStringLiteral("LabelInGame"))->text()));
 
         // The set came from the library, not from a file of the player's: a pack needs a save.
         f.Messages().log.clear();
@@ -203,6 +206,14 @@ private slots:
         QCOMPARE(f.Find<QLineEdit>(QStringLiteral("FileEdit5"))->text(), QStringLiteral("circuits\\f1ct05.dat"));
         QCOMPARE(f.Find<QLineEdit>(QStringLiteral("EditName"))->text(), QString());
         QVERIFY(!f.Window().isWindowModified());
+        QVERIFY(form.findChild<QLabel*>(QStringLiteral("LabelInGame"))->text().contains(QStringLiteral("none of these")));
+
+        // Removed from the library (asked first); the game is not touched.
+        f.Messages().log.clear();
+        QTest::mouseClick(Button(form, "ButtonRemove"), Qt::LeftButton);
+        QCOMPARE(f.Messages().log.at(0).kind, fixtures::RecordingMessages::Kind::Confirmation);
+        QVERIFY(season::ListSeasons().empty());
+        QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original);
         form.hide();
     }
 
@@ -334,7 +345,8 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), List(form));
         QWidget* circuits = form.findChild<QListWidget*>(QStringLiteral("ListCircuits"));
         for (QWidget* next : std::initializer_list<QWidget*>{circuits, Button(form, "ButtonSwitch"),
-                                                             Button(form, "ButtonRestore"), Button(form, "ButtonInstall"),
+                                                             Button(form, "ButtonRestore"), Button(form, "ButtonRemove"),
+                                                             Button(form, "ButtonInstall"),
                                                              Button(form, "ButtonClose"), List(form)}) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);

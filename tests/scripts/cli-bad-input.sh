@@ -262,6 +262,7 @@ check-track-missing  | rm $IN/a4.dat | 1 | Slot 4: $IN/a4.dat not found | "$CLI"
 check-json-track-missing | rm $IN/a4.dat | 1 | not found | "$CLI" --game $G check $IN/s --json
 export-warning-needs-force | rm $G/gamejams/brabgnd.jam | 1 | Run with --force | "$CLI" --game $G export $IN/s
 season-switch-unknown | true | 1 | is installed in $IN/lib/seasons | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G season switch Nope
+season-remove-unknown | true | 1 | No season named \"Nope\" is installed in $IN/lib/seasons | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season remove Nope
 season-no-command    | true | 2 | No season command given; the season commands are: pack, install, list, switch | "$CLI" season
 season-unknown-command | true | 2 | 'unpack' is not a season command | "$CLI" season unpack $IN/s
 EOF

@@ -215,3 +215,24 @@ TEST(SeasonLibrary, ListsSeasonsByFolderNameAndSaysWhichCannotBeRead) {
     EXPECT_EQ(seasons[1].Fingerprint, "fp-winter");
     EXPECT_EQ(seasons[1].Problem, "");
 }
+
+// A season leaves the library whole, and only by its listed name; a removal a kill cut short
+// is finished by the next look at the library.
+TEST(SeasonLibrary, RemoveTakesOneSeasonOutWholeAndNothingElse) {
+    TwoPacks w;
+    RecordingMessages messages;
+    const TInstallResult installed = w.InstallFile(w.first, messages);
+    ASSERT_TRUE(installed.Installed);
+    for (const std::string& wrong : {std::string("Nope"), std::string(".."), std::string("../x"), std::string()}) {
+        EXPECT_NE(fixtures::ErrorOf([&] { RemoveSeason(wrong); }).find("is installed in"), std::string::npos) << wrong;
+    }
+    ASSERT_EQ(ListSeasons().size(), 1u);
+    EXPECT_EQ(RemoveSeason(installed.Name), installed.Folder);
+    EXPECT_TRUE(ListSeasons().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(w.SeasonsDir()));
+
+    ASSERT_TRUE(w.InstallFile(w.first, messages).Installed);
+    std::filesystem::rename(installed.Folder, w.SeasonsDir() / (".gone-" + installed.Name)); // killed after the rename
+    EXPECT_TRUE(ListSeasons().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(w.SeasonsDir()));
+}

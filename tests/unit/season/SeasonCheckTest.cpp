@@ -4,6 +4,9 @@
 #include "app/GameOperations.h"
 #include "fixtures/Fixtures.h"
 #include "gp2exe/Recognition.h"
+#include "io/CheckWords.h"
+#include "sandbox/Sandbox.h"
+#include "trackfile/PitStrategy.h"
 
 #include <gtest/gtest.h>
 
@@ -111,6 +114,27 @@ TEST(SeasonCheck, EachFindingNamesItsSlotAndFile) {
              std::filesystem::create_directory(g / "gamejams" / "belbgnd.jam");
          },
          Severity::Warning, 11, "gamejams\\belbgnd.jam, which the game folder lacks."},
+        {"a JAM folder the game lacks, in one finding",
+         [](const GameCopy& g, app::AppState& s) {
+             io::Bytes track = sandbox::BuildTrackFile(5);
+             for (const char* from : {"espbgnd.jam", "esptrk1.jam"}) {
+                 const std::string name(from);
+                 const std::string to = "PX\\" + name.substr(3); // gamejams\PX\bgnd.jam: as long
+                 std::copy(to.begin(), to.end(), std::search(track.begin(), track.end(), name.begin(), name.end()));
+             }
+             io::SetCheckWords(track);
+             fixtures::WriteBytes(g / "own.dat", track);
+             s.Set.Slot(5).TrackFile.Assign("own.dat");
+         },
+         Severity::Warning, 5, "own.dat: 2 JAM files missing in gamejams\\PX\\ (trk1.jam, bgnd.jam)."},
+        {"a pit stop after the race's last lap",
+         [](const GameCopy& g, app::AppState&) {
+             const io::Bytes track = io::ReadWholeFile(g / "circuits/f1ct06.dat");
+             const auto pit = trackfile::FindPitBlock(track);
+             fixtures::Poke(g / "circuits/f1ct06.dat", pit->Block, {5}); // a race of 5 laps
+             fixtures::WriteGp2Checksum(g / "circuits/f1ct06.dat");
+         },
+         Severity::Warning, 6, "in the computer cars' pit strategy, the one-stop plan's stop starts at lap"},
         {"0 laps", [](const GameCopy&, app::AppState& s) { s.Set.Slot(11).Laps = 0; }, Severity::Warning, 11,
          "Slot 11: the race has 0 laps."},
         {"no track named keeps the game's",
