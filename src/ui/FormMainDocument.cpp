@@ -279,11 +279,13 @@ bool TFormMain::MaySetAside(const std::string& doing) {
     if (!SeasonModified()) {
         return true;
     }
-    const std::string name =
-        setFile_.empty() ? std::string("Untitled") : std::filesystem::path(setFile_).filename().string();
-    const std::size_t choice =
-        messages_.Choose("The TrackSet " + name + " has changes that are not saved. Save them before " + doing + "?",
-                         {"Save", "Discard", "Cancel"});
+    // The set by its file; a season without one (a switch, Import All) by its name when it has one.
+    const std::string seasonName = ToQ(state_.Set.Name.Str()).trimmed().toStdString();
+    const std::string what = !setFile_.empty() ? "The TrackSet " + std::filesystem::path(setFile_).filename().string()
+                             : !seasonName.empty() ? "The season \"" + seasonName + "\""
+                                                   : std::string("The TrackSet Untitled");
+    const std::size_t choice = messages_.Choose(
+        what + " has changes that are not saved. Save them before " + doing + "?", {"Save", "Discard", "Cancel"});
     if (choice == 0) {
         SaveClick();
         return !SeasonModified();

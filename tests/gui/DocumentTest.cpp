@@ -159,6 +159,19 @@ private slots:
         QVERIFY(f.Window().isWindowModified());
     }
 
+    // A season without a file of its own (after a switch, or named by the player) is asked
+    // about by its name, not as "Untitled".
+    void aNamedSeasonWithoutAFileIsAskedAboutByItsName() {
+        MainWindowFixture f;
+        f.Type("EditName", "League 98");
+        f.Messages().choices = {Cancel};
+        f.Find<QAction>("New1")->trigger();
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QCOMPARE(QString::fromStdString(f.Messages().log[0].text),
+                 QStringLiteral("The season \"League 98\" has changes that are not saved. Save them before starting "
+                                "a new TrackSet?"));
+    }
+
     void anUnchangedSeasonIsSetAsideWithoutAQuestion() {
         MainWindowFixture f;
         f.Find<QAction>("New1")->trigger();
