@@ -336,14 +336,7 @@ bool WritePlayerFile(const std::string& configuredGameDir, const std::filesystem
         if (write.Ready() && write.problems.empty()) {
             write.Changes().Replace(target.Real, std::move(content), makeWritable);
         }
-        if (!write.Check(messages)) {
-            return false;
-        }
-        if (write.DryRun()) {
-            write.ReportDryRun(messages, {});
-            return false;
-        }
-        return write.Commit(messages);
+        return write.Finish(messages);
     }
     if (!problems.empty()) {
         messages.Error(ProblemsText(problems));
@@ -405,14 +398,7 @@ bool ChangePlayerFile(const std::string& configuredGameDir, const std::filesyste
             write.Changes().Replace(target.Real, std::move(*content), makeWritable);
         }
     }
-    if (!write.Check(messages)) {
-        return false;
-    }
-    if (write.DryRun()) {
-        write.ReportDryRun(messages, {});
-        return false;
-    }
-    return write.Commit(messages);
+    return write.Finish(messages);
 }
 
 std::optional<std::string> CheckWordsFileProblem(const std::filesystem::path& file, const io::Bytes& content) {

@@ -74,6 +74,19 @@ public:
         messages.Information(text);
     }
 
+    // The end of a writer of one file: the problems refuse it, a dry run reports, otherwise
+    // it commits. Returns whether it wrote.
+    bool Finish(model::Messages& messages) {
+        if (!Check(messages)) {
+            return false;
+        }
+        if (DryRun()) {
+            ReportDryRun(messages, {});
+            return false;
+        }
+        return Commit(messages);
+    }
+
     // Writes everything; an I/O failure is shown (with `prefix` when given) and returns false.
     bool Commit(model::Messages& messages, const std::string& prefix = {}) {
         try {
