@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cstdio>
+#include <map>
 #include <optional>
 
 namespace circuiteer::app {
@@ -44,6 +45,88 @@ std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const model::TrackS
         write.problems.insert(write.problems.end(), found.begin(), found.end());
     }
     return exe;
+}
+
+// A game file as the game names it: relative to its folder, DOS separators.
+std::string GameName(const io::GameFolder& game, const std::filesystem::path& real) {
+    std::string name = real.lexically_relative(game.Root()).generic_string();
+    std::replace(name.begin(), name.end(), '/', '\\');
+    return name;
+}
+
+std::string SlotList(const std::vector<int>& slots) {
+    std::string text = slots.size() == 1 ? "slot " : "slots ";
+    for (std::size_t i = 0; i < slots.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(slots[i]);
+    }
+    return text;
+}
+
+// What a change is about to write, a line each, for its report once it has: every file whose
+// content changes, with what `notes` says of it ("circuits\f1ct05.dat <- /home/.../phx.dat",
+// "GP2.EXE: slots 3, 5"); the files it adds to one folder together ("3 JAMs added in
+// gamejams\phxjams, a new folder"). Taken from the plan before the commit, which has no
+// difference left to find after it.
+std::vector<std::string> WrittenLines(GameWrite& write, const std::map<std::filesystem::path, std::string>& notes) {
+    std::vector<std::string> lines;
+    const io::GameFolder& game = write.Game();
+    const std::vector<std::filesystem::path> created = write.Changes().FoldersToCreate();
+    // Added files, per folder, in the order they first come.
+    std::vector<std::pair<std::filesystem::path, std::vector<std::filesystem::path>>> added;
+    for (const std::filesystem::path& file : write.Changes().ChangedFiles()) {
+        io::sys::TFileStatus st;
+        if (io::sys::StatusOf(file, st) != 0 && !notes.contains(file)) {
+            auto folder = std::find_if(added.begin(), added.end(), [&](const auto& f) { return f.first == file.parent_path(); });
+            if (folder == added.end()) {
+                added.emplace_back(file.parent_path(), std::vector<std::filesystem::path>{});
+                folder = added.end() - 1;
+            }
+            folder->second.push_back(file);
+            continue;
+        }
+        const auto note = notes.find(file);
+        lines.push_back(GameName(game, file) + (note == notes.end() ? std::string() : note->second));
+    }
+    for (const auto& [folder, files] : added) {
+        const bool jams = std::all_of(files.begin(), files.end(), [](const std::filesystem::path& f) {
+            std::string extension = f.extension().string();
+            std::transform(extension.begin(), extension.end(), extension.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return extension == ".jam";
+        });
+        const bool isNew = std::find(created.begin(), created.end(), folder) != created.end();
+        const std::string where = folder == game.Root() ? std::string("the game folder") : GameName(game, folder);
+        if (files.size() == 1) {
+            lines.push_back(GameName(game, files.front()) + " added" + (isNew ? " in a new folder" : ""));
+        } else {
+            lines.push_back(std::to_string(files.size()) + (jams ? " JAMs" : " files") + " added in " + where +
+                            (isNew ? ", a new folder" : ""));
+        }
+    }
+    if (lines.empty()) {
+        lines.push_back("no file changed: the game already holds all of it");
+    }
+    return lines;
+}
+
+// The notes of Export All's files: each track's source, the slots and settings in GP2.EXE.
+std::map<std::filesystem::path, std::string> ExportNotes(GameWrite& write, const trackfile::TTrackCopyPlan& plan,
+                                                         const gp2exe::Gp2ExeImage* exe, bool settings) {
+    std::map<std::filesystem::path, std::string> notes;
+    for (const auto& [target, source] : plan.Sources) {
+        notes[target] = " \u2190 " + source;
+    }
+    if (exe != nullptr) {
+        if (const io::Bytes* planned = write.Changes().Planned(exe->Path())) {
+            const std::vector<int> slots = gp2exe::ChangedSlots(exe->Offsets(), exe->Original(), *planned);
+            std::string note = slots.empty() ? std::string() : SlotList(slots);
+            if (settings) {
+                note += (note.empty() ? "" : "; ") + std::string("game settings");
+            }
+            notes[exe->Path()] = note.empty() ? std::string() : ": " + note;
+        }
+    }
+    return notes;
 }
 
 // The settings step of Export All and of the game settings export: the aids encoded, the
@@ -162,8 +245,13 @@ TExportResult ExportData(AppState& state, model::Messages& messages, const TWrit
         write.ReportDryRun(messages, lines);
         return {};
     }
+    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, {}, &*exe, false));
     const bool patched = write.Commit(messages);
-    messages.Information(patched ? kNamesPatched : kNamesNotPatched);
+    if (patched) {
+        messages.Report(kNamesPatched, written);
+    } else {
+        messages.Information(kNamesNotPatched);
+    }
     return {0, patched, patched};
 }
 
@@ -185,10 +273,11 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
         write.ReportDryRun(messages, {WouldBeText(plan)});
         return {};
     }
+    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, plan, nullptr, false));
     if (!write.Commit(messages, trackfile::kCopyError)) {
         return {};
     }
-    messages.Information(report);
+    messages.Report(report, written);
     return {plan.Count, false, true};
 }
 
@@ -276,14 +365,15 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
         write.ReportDryRun(messages, lines);
         return {};
     }
+    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, plan, &*exe, !settingsLines.empty()));
     if (!write.Commit(messages)) {
         return {};
     }
     if (show) {
         show();
     }
-    messages.Information(gamestate::kSettingsPatched);
-    messages.Information(report);
+    // One report: the settings', the tracks' and the names' words, then what was written.
+    messages.Report(gamestate::kSettingsPatched + model::kLineBreak + report, written);
     return {plan.Count, true, true};
 }
 

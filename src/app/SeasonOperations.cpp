@@ -202,6 +202,23 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
     return result;
 }
 
+std::optional<std::string> SwitchRefusal(const AppState& state, const std::filesystem::path& seasonFolder) {
+    class FirstError : public model::Messages {
+    public:
+        void Error(const std::string& text) override {
+            if (!error) {
+                error = text;
+            }
+        }
+        void Information(const std::string&) override {}
+        bool Confirm(const std::string&) override { return false; }
+        std::optional<std::string> error;
+    } kept;
+    AppState trial = state;
+    SwitchToSeason(trial, seasonFolder, kept, {}, {.DryRun = true});
+    return kept.error;
+}
+
 std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& out) {
     model::TrackSet set;
     model::TGameSettings settings;

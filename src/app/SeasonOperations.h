@@ -5,6 +5,7 @@
 #include "model/Messages.h"
 
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -45,6 +46,11 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
                              const ShowSettings& show = {}, const TWriteOptions& options = {});
 
 // Export Season Pack, for the window and the command line alike: the TrackSet saved in
+// What a switch of the game of `state` to the season in `seasonFolder` would refuse, found by
+// the switch's own dry run (the plan it would commit); nullopt when it would run. The season
+// check of a pack just installed against the game it is for.
+std::optional<std::string> SwitchRefusal(const AppState& state, const std::filesystem::path& seasonFolder);
+
 // `setFile` (with its companion) is checked by the season check against the game of `state`
 // (its errors refuse the pack: no player could race it), then packed with the tracks and JAM
 // files that are not the game's own and the fingerprint the game shows once it runs the

@@ -58,6 +58,22 @@ void AddInstall(CLI::App& season, TCliContext& context) {
         }
         std::cout << "Season \"" << result.Name << "\" " << (result.Replaced ? "replaced" : "installed") << " in "
                   << result.Folder.string() << '\n';
+        // Checked against the game it is installed for, with the plan a switch would commit.
+        if (!gameDir.empty()) {
+            std::optional<std::string> refusal;
+            try {
+                refusal = app::SwitchRefusal(GameState(context, messages), result.Folder);
+            } catch (const std::exception& e) {
+                refusal = e.what();
+            }
+            if (refusal) {
+                std::string text = "The game in " + gameDir + " cannot switch to it as it stands:\n" + ForCommandLine(*refusal);
+                for (std::size_t at = 0; (at = text.find("\n\r", at)) != std::string::npos;) {
+                    text.erase(at + 1, 1);
+                }
+                std::cerr << ShownMessage(text) << '\n';
+            }
+        }
         context.ExitCode = 0;
     });
 }

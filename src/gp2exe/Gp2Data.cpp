@@ -116,12 +116,27 @@ std::optional<model::TrackSet> DecodeContent(const gp2exe::TGp2Offsets& offsets,
     return set;
 }
 
-std::size_t MeasureOrZero(const io::Bytes& exe, const gp2exe::TGp2Offsets& offsets) {
+std::size_t MeasureOrZero(std::span<const std::uint8_t> exe, std::size_t namesOffset) {
     try {
-        return MeasureNamesRegion(exe, static_cast<std::size_t>(offsets.NamesOffset));
+        return MeasureNamesRegion(exe, namesOffset);
     } catch (const io::IoError&) {
         return 0; // a region that runs off the file has no room we can trust
     }
+}
+
+// The names region of a build's GP2.EXE is about 1.2 KB; a block this large holds any we
+// would trust.
+constexpr std::size_t kNamesBlock = 64 * 1024;
+
+// The block from the names offset on, as much of it as the file has (empty when the offset
+// lies past its end).
+io::Bytes ReadNamesBlock(const std::filesystem::path& path, const gp2exe::TGp2Offsets& offsets, std::int64_t size) {
+    const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+    if (file.Size() != size || offsets.NamesOffset >= size) {
+        return {};
+    }
+    return file.Read(offsets.NamesOffset,
+                     static_cast<std::size_t>(std::min<std::int64_t>(kNamesBlock, size - offsets.NamesOffset)));
 }
 
 } // namespace
@@ -214,6 +229,47 @@ std::size_t MeasureNamesRegion(std::span<const std::uint8_t> exe, std::size_t na
     return reader.Position() - namesOffset;
 }
 
+std::size_t NamesRoom(std::span<const std::uint8_t> exe, const gp2exe::TGp2Offsets& offsets,
+                      std::span<const std::uint8_t> backup) {
+    const auto at = static_cast<std::size_t>(offsets.NamesOffset);
+    std::size_t room = MeasureOrZero(exe, at);
+    if (!backup.empty() && backup.size() == exe.size()) {
+        room = std::max(room, MeasureOrZero(backup, at)); // the game's own names fit
+    }
+    return room;
+}
+
+std::optional<std::size_t> NamesRoom(const io::GameFolder& game) {
+    try {
+        const std::filesystem::path path = game.Resolve(kGp2ExeName);
+        std::optional<gp2exe::TGp2Offsets> offsets;
+        std::int64_t size = 0;
+        {
+            const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+            offsets = RecogniseGp2Exe(file);
+            size = file.Size();
+        }
+        if (!offsets) {
+            return std::nullopt;
+        }
+        // Measured on the blocks, as if from the names offset of a whole file.
+        const auto measure = [&](const io::Bytes& block) {
+            return block.empty() ? std::size_t{0} : MeasureOrZero(block, 0);
+        };
+        std::size_t room = measure(ReadNamesBlock(path, *offsets, size));
+        io::sys::TFileStatus st;
+        const std::filesystem::path backup = game.BackupPathOf(game.ResolveForWrite(kGp2ExeName));
+        if (io::sys::StatusOf(backup, st) == 0 && st.IsFile() && st.Size == size) {
+            room = std::max(room, measure(ReadNamesBlock(backup, *offsets, size)));
+        }
+        return room;
+    } catch (const io::IoError&) {
+        return std::nullopt;
+    }
+}
+
+std::size_t NamesNeeded(const model::TrackSet& set) { return EncodeNamesRegion(set).size(); }
+
 std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup) {
     std::vector<std::string> problems;
     const gp2exe::TGp2Offsets& offsets = exe.Offsets();
@@ -233,14 +289,13 @@ std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::Track
         }
     }
 
-    const io::Bytes names = EncodeNamesRegion(set);
-    std::size_t room = MeasureOrZero(exe.Original(), offsets);
-    if (backup && backup->size() == exe.Original().size()) {
-        room = std::max(room, MeasureOrZero(*backup, offsets)); // the game's own names fit
-    }
-    if (names.size() > room) {
-        problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(names.size()) +
-                           " bytes, " + std::to_string(names.size() - room) +
+    const std::size_t needed = NamesNeeded(set);
+    const std::size_t room = NamesRoom(exe.Original(), offsets,
+                                       backup != nullptr ? std::span<const std::uint8_t>(*backup)
+                                                         : std::span<const std::uint8_t>());
+    if (needed > room) {
+        problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(needed) +
+                           " bytes, " + std::to_string(needed - room) +
                            " more than the game's names region holds (" + std::to_string(room) +
                            " bytes)." + model::kLineBreak + "Shorten some circuit, country or "
                            "adjective names.");
@@ -282,6 +337,25 @@ std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& se
         io::PutU16(content, static_cast<std::size_t>(kTyreWearOffset + 2 * (n - 1)), slot.TyreWear);
     }
     return problems;
+}
+
+std::vector<int> ChangedSlots(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before, const io::Bytes& after) {
+    std::vector<int> slots;
+    const std::optional<model::TrackSet> old = DecodeContent(offsets, before);
+    const std::optional<model::TrackSet> now = DecodeContent(offsets, after);
+    if (!old || !now) {
+        return slots;
+    }
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& a = old->Slot(n);
+        const model::TTrackSlot& b = now->Slot(n);
+        if (a.Circuit.Str() != b.Circuit.Str() || a.Country.Str() != b.Country.Str() ||
+            a.CountryCopy.Str() != b.CountryCopy.Str() || a.Adjective.Str() != b.Adjective.Str() || a.Laps != b.Laps ||
+            a.Length != b.Length || a.TyreWear != b.TyreWear) {
+            slots.push_back(n);
+        }
+    }
+    return slots;
 }
 
 std::vector<std::string> DescribeGp2DataChanges(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before,

@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -76,6 +77,21 @@ std::shared_ptr<const io::Bytes> ReadGp2ExeBackup(const io::GameFolder& game, co
 // `offsets` ("Slot 3 Circuit: Imola -> Monza"), for a dry run.
 std::vector<std::string> DescribeGp2DataChanges(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before,
                                                 const io::Bytes& after);
+
+// The names' room: how many bytes the sixteen slots' names may take in GP2.EXE, the larger of
+// the names region's extent in `exe` and in `backup` (the untouched GP2.EXE, when there is one
+// of the same size). A region that runs off its bytes has no room.
+std::size_t NamesRoom(std::span<const std::uint8_t> exe, const gp2exe::TGp2Offsets& offsets,
+                      std::span<const std::uint8_t> backup = {});
+// The same for the game in `game`, reading only the region's block of GP2.EXE and of its backup;
+// nullopt when GP2.EXE cannot be read or is no build Circuiteer knows.
+std::optional<std::size_t> NamesRoom(const io::GameFolder& game);
+// The bytes the names of `set` take in GP2.EXE.
+std::size_t NamesNeeded(const model::TrackSet& set);
+
+// The slots (1-16, rising) whose names, laps, length or tyre wear differ between two contents
+// of GP2.EXE of the build `offsets`.
+std::vector<int> ChangedSlots(const gp2exe::TGp2Offsets& offsets, const io::Bytes& before, const io::Bytes& after);
 
 // The number of bytes the names region of `exe` takes at `namesOffset`, found by walking its
 // eight lists and the zero runs after them. Raises IoError when the walk leaves the file.

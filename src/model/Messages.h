@@ -6,6 +6,10 @@
 
 namespace circuiteer::model {
 
+// Deliberately line feed first, then carriage return: the order the game's tools compose
+// their messages in, which the texts shown and tested keep. Not a typo for "\r\n".
+inline constexpr const char* kLineBreak = "\n\r";
+
 // Where an operation's message boxes go. The desktop program shows them, the command line
 // prints them and tests record them. Texts are single-byte; composed messages break lines
 // with the two bytes line feed, carriage return (in that order), see kLineBreak.
@@ -22,10 +26,18 @@ public:
         Information(text);
         return buttons.empty() ? 0 : buttons.size() - 1;
     }
+    // The one report of a change that wrote: `text`, then what it wrote, a line each (a window
+    // shows them folded away, behind its details). By default one information text.
+    virtual void Report(const std::string& text, const std::vector<std::string>& written) {
+        std::string all = text;
+        if (!written.empty()) {
+            all += std::string(kLineBreak) + "Written:";
+            for (const std::string& line : written) {
+                all += std::string(kLineBreak) + "  " + line;
+            }
+        }
+        Information(all);
+    }
 };
-
-// Deliberately line feed first, then carriage return: the order the game's tools compose
-// their messages in, which the texts shown and tested keep. Not a typo for "\r\n".
-inline constexpr const char* kLineBreak = "\n\r";
 
 } // namespace circuiteer::model

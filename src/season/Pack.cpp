@@ -13,6 +13,8 @@
 #ifndef CIRCUITEER_NO_SEASON_PACKS
 #include <archive.h>
 #include <archive_entry.h>
+#include <clocale>
+#include <locale.h>
 #endif
 
 #include <algorithm>
@@ -138,6 +140,30 @@ io::Bytes WriteZip(const std::vector<std::pair<std::string, const io::Bytes*>>& 
 struct ArchiveReader {
     archive* a = archive_read_new();
     ~ArchiveReader() { archive_read_free(a); }
+};
+
+// While a pack is read, this thread converts names as UTF-8 (the C.UTF-8 locale, built into
+// the C library): names a packer flagged as UTF-8 then reach us whole, whatever locale the
+// program runs in, instead of failing to convert to plain ASCII.
+class Utf8Names {
+public:
+    Utf8Names() : mine_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
+        if (mine_ != static_cast<locale_t>(0)) {
+            before_ = uselocale(mine_);
+        }
+    }
+    ~Utf8Names() {
+        if (mine_ != static_cast<locale_t>(0)) {
+            uselocale(before_);
+            freelocale(mine_);
+        }
+    }
+    Utf8Names(const Utf8Names&) = delete;
+    Utf8Names& operator=(const Utf8Names&) = delete;
+
+private:
+    locale_t mine_;
+    locale_t before_ = static_cast<locale_t>(0);
 };
 
 #endif
@@ -444,6 +470,7 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
                (why ? std::string(" (") + why + ")" : ""));
     };
 
+    const Utf8Names utf8;
     ArchiveReader r;
     if (r.a == nullptr) {
         throw std::bad_alloc();
@@ -467,14 +494,22 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
         if (status == ARCHIVE_EOF) {
             break;
         }
-        if (status != ARCHIVE_OK) {
+        // A warning is the name's character set, which the reader could not convert to this
+        // system's: the entry itself is whole, and its name is judged below.
+        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
             damaged(r.a);
         }
         if (names.size() >= kMaxPackEntries) {
             refuse("it holds more than " + std::to_string(kMaxPackEntries) + " entries");
         }
-        const char* rawName = archive_entry_pathname(entry);
-        const std::string name = rawName ? rawName : "";
+        const char* rawName = archive_entry_pathname_utf8(entry);
+        if (rawName == nullptr) {
+            rawName = archive_entry_pathname(entry);
+        }
+        if (rawName == nullptr) {
+            refuse("an entry's name cannot be read in any character set this system knows");
+        }
+        const std::string name = rawName;
         const std::string entryWhere = "the entry '" + name + "'";
         const mode_t type = archive_entry_filetype(entry);
         if (archive_entry_hardlink(entry) != nullptr) {

@@ -121,6 +121,7 @@ TTrackCopyPlan PlanTrackFiles(const io::GameFolder& game, const gp2exe::Gp2Track
         io::Bytes content = std::move(source.Content);
         // A read-only game file is replaced all the same, as the game's "archive only" did.
         changes.Replace(destination, std::move(content), true);
+        plan.Sources.emplace_back(destination, trackFile);
         ++plan.Count;
     }
     return plan;

@@ -38,6 +38,8 @@ struct TTrackCopyPlan {
     int Count = 0;                     // slots whose track file is copied
     std::vector<std::pair<int, std::string>> Skipped; // slot and why, one per skipped slot
     std::vector<std::string> Problems; // reasons to write nothing at all
+    // Each copied slot's game file (a real path) and its track file as the slot names it.
+    std::vector<std::pair<std::filesystem::path, std::string>> Sources;
 };
 
 // Plans the copy of each slot's track file over the game's file for that slot into `changes`,

@@ -53,6 +53,8 @@
 #include <QScreen>
 #include <QTimer>
 #include <QTableWidget>
+#include <QScrollArea>
+#include <QWindow>
 #include <QScrollBar>
 #include <QHeaderView>
 #include <QShortcut>
@@ -71,6 +73,29 @@ namespace circuiteer::ui {
 
 using namespace mainwindow;
 
+
+namespace {
+
+// The status bar's message panel: a message longer than a line wraps, and the panel asks for
+// the height its lines need at the width it has (the status bar grows for it).
+class TStatusText : public QLabel {
+public:
+    using QLabel::QLabel;
+    void Fit() {
+        const int needed = heightForWidth(width());
+        if (needed > 0 && needed != minimumHeight()) {
+            setMinimumHeight(needed);
+        }
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        QLabel::resizeEvent(event);
+        Fit();
+    }
+};
+
+} // namespace
 
 TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::FileChooser& chooser,
                      QWidget* parent)
@@ -101,16 +126,25 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     column->setSpacing(0);
     column->addWidget(BuildTabRows());
     column->addWidget(pages_, 1);
-    setCentralWidget(central);
+    // On a screen smaller than the pages want (a large font, a scale of 2 on a small screen),
+    // the window still fits: the pages scroll inside it instead.
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("ClientScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(central);
+    setCentralWidget(scroll);
     BuildSeasonTable(pages_->widget(0));
     MarkDocumentFields();
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
-    hintPanel_ = new QLabel(bar);
+    hintPanel_ = new TStatusText(bar);
     hintPanel_->setObjectName(QStringLiteral("StatusPanel0"));
-    // A long hint or message never widens the window: the panel takes the room there is.
+    // A long hint or message never widens the window: the panel takes the room there is, and
+    // what does not fit on one line goes on the next (the status bar grows for it).
     hintPanel_->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    hintPanel_->setWordWrap(true);
     hintPanel_->setMinimumWidth(120);
     gamePanel_ = new QLabel(bar);
     gamePanel_->setObjectName(QStringLiteral("StatusPanel1"));
@@ -123,9 +157,9 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     setStatusBar(bar);
 
     // The client area below the menu is 422 x 334 at first; the window can grow, and its
-    // layouts stretch with it.
-    resize(std::max(kClientWidth, sizeHint().width()),
-           std::max(kClientHeight + menuBar()->sizeHint().height(), sizeHint().height()));
+    // layouts stretch with it. The first showing fits it to the season table and the screen.
+    const QSize wanted = sizeHint() - scroll->sizeHint() + central->sizeHint();
+    resize(std::max(kClientWidth, wanted.width()), std::max(kClientHeight + menuBar()->sizeHint().height(), wanted.height()));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         move(screen->availableGeometry().center() - rect().center());
     }
@@ -209,37 +243,104 @@ void TFormMain::showEvent(QShowEvent* event) {
     QMainWindow::showEvent(event);
     if (!event->spontaneous()) {
         FormShow();
+        FitMinimumToScreen();
+        if (windowHandle() != nullptr) {
+            connect(windowHandle(), &QWindow::screenChanged, this, &TFormMain::FitMinimumToScreen, Qt::UniqueConnection);
+        }
         // Once the layouts have placed the table.
-        QTimer::singleShot(0, this, &TFormMain::WidenForSeasonTable);
+        QTimer::singleShot(0, this, [this] {
+            if (!seasonTableFitted_ && screen() != nullptr) {
+                seasonTableFitted_ = true;
+                FitToSeasonTable(screen()->availableGeometry());
+            }
+        });
     }
 }
 
-void TFormMain::WidenForSeasonTable() {
-    // The first showing opens wide enough for every column of the season table, where the
-    // screen has the room; the player's own size is kept after that.
-    if (seasonTableWidened_) {
-        return;
-    }
-    seasonTableWidened_ = true;
-    auto* table = findChild<QTableWidget*>(QStringLiteral("SeasonTable"));
+QSize TFormMain::NaturalMinimumSize() const {
+    const auto* scroll = static_cast<const QScrollArea*>(centralWidget());
+    return minimumSizeHint() - scroll->minimumSizeHint() + scroll->widget()->minimumSizeHint();
+}
+
+void TFormMain::FitMinimumToScreen() {
+    // The least size shows every control whole, where the screen has the room for it; on a
+    // smaller screen the window goes down to the screen's size and its pages scroll.
     const QScreen* screen = this->screen();
-    if (table == nullptr || screen == nullptr) {
+    if (screen == nullptr) {
         return;
     }
-    int columns = 0;
-    for (int c = 0; c < table->columnCount(); ++c) {
-        columns += std::max(table->horizontalHeader()->sectionSizeHint(c), static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
-    }
-    const int missing = columns + table->verticalHeader()->width() + table->verticalScrollBar()->sizeHint().width() +
-                        2 * table->frameWidth() - table->width();
-    if (missing <= 0) {
+    const QSize room = screen->availableGeometry().size() - QSize(kFrameRoom.width(), kFrameRoom.height());
+    ArrangeFor(room);
+    setMinimumSize(NaturalMinimumSize().boundedTo(room));
+}
+
+void TFormMain::ArrangeFor(const QSize& room) {
+    auto* groups = findChild<QBoxLayout*>(QStringLiteral("GeneralGroups"));
+    if (groups == nullptr) {
         return;
     }
-    const int width = std::min(this->width() + missing + 4, screen->availableGeometry().width() - 40);
-    if (width > this->width()) {
-        resize(width, height());
-        move(std::max(screen->availableGeometry().left(), x() - (width - this->width()) / 2), y());
+    const QBoxLayout::Direction before = groups->direction();
+    groups->setDirection(QBoxLayout::LeftToRight);
+    if (NaturalMinimumSize().width() > room.width()) {
+        groups->setDirection(QBoxLayout::TopToBottom);
     }
+    if (groups->direction() != before) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest); // placed anew before anyone measures
+    }
+}
+
+void TFormMain::FitToSeasonTable(const QRect& available) {
+    // The first showing opens wide enough for every column of the season table and high
+    // enough for its sixteen rows, where the screen has the room; the player's own size is kept
+    // after that. Inside `available`, with room for the frame the window manager puts around it.
+    auto* table = findChild<QTableWidget*>(QStringLiteral("SeasonTable"));
+    if (table == nullptr) {
+        return;
+    }
+    const QSize room = available.size() - QSize(kFrameRoom.width(), kFrameRoom.height());
+    ArrangeFor(room);
+    setMinimumSize(NaturalMinimumSize().boundedTo(room));
+    // Measured once every layout has placed its widgets at the window's size.
+    if (width() < minimumWidth() || height() < minimumHeight()) {
+        resize(size().expandedTo(minimumSize()));
+    }
+    const QSize start = size();
+    // The layouts first bring every widget to the size it wants and only then give the table
+    // the room left, so a few rounds may be needed; each places every widget before measuring.
+    for (int round = 0; round < 4; ++round) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+        if (layout() != nullptr) {
+            layout()->activate();
+        }
+        int columns = 0;
+        for (int c = 0; c < table->columnCount(); ++c) {
+            columns += std::max(table->horizontalHeader()->sectionSizeHint(c),
+                                static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(c));
+        }
+        const int wide = columns + table->verticalHeader()->width() + table->verticalScrollBar()->sizeHint().width() +
+                         2 * table->frameWidth() - table->width();
+        int rows = 0;
+        for (int r = 0; r < table->rowCount(); ++r) {
+            rows += table->rowHeight(r);
+        }
+        const int high = table->horizontalHeader()->height() + rows + 2 * table->frameWidth() - table->height();
+        const QSize now = size();
+        const QSize fitted = QSize(now.width() + std::max(0, wide + 4), now.height() + std::max(0, high + 2))
+                                 .boundedTo(room)
+                                 .expandedTo(now.boundedTo(room));
+        if (fitted == now) {
+            break;
+        }
+        resize(fitted);
+    }
+    // Grown about its middle, and wholly on the screen, title bar included. Before the window
+    // manager has framed the window its position is that of the client area, so the frame's room
+    // is kept above it then.
+    const int top = available.top() + (frameGeometry() == geometry() ? kFrameRoom.height() - kFrameRoom.width() : 0);
+    move(std::clamp(x() - (width() - start.width()) / 2, available.left(),
+                    std::max(available.left(), available.right() - width() - kFrameRoom.width())),
+         std::clamp(y() - (height() - start.height()) / 2, top,
+                    std::max(top, available.bottom() - height() - kFrameRoom.height() + (top - available.top()))));
 }
 
 // ---- window-wide routines --------------------------------------------------------------------
@@ -307,6 +408,7 @@ int TFormMain::SlotOfSender(const QObject* sender, const QString& prefix) const 
 void TFormMain::DisplayHint(const QString& hint) {
     const qsizetype bar = hint.indexOf(QLatin1Char('|'));
     hintPanel_->setText(bar < 0 ? hint : hint.mid(bar + 1));
+    static_cast<TStatusText*>(hintPanel_)->Fit();
 }
 
 bool TFormMain::event(QEvent* event) {
@@ -757,8 +859,15 @@ void TFormMain::InstallSeasonPack1Click() {
             const season::TInstallResult result =
                 season::InstallPack(contents, *pack, tracks ? &*tracks : nullptr, messages_);
             if (result.Installed) {
-                messages_.Information("Season \"" + result.Name + "\" " +
-                                      (result.Replaced ? "replaced" : "installed") + " in " + result.Folder.string());
+                std::string text = "Season \"" + result.Name + "\" " + (result.Replaced ? "replaced" : "installed") +
+                                   " in " + result.Folder.string();
+                if (!state_.GameDir().empty()) {
+                    if (const std::optional<std::string> refusal = app::SwitchRefusal(state_, result.Folder)) {
+                        text += model::kLineBreak + std::string("The game in ") + state_.GameDir() +
+                                " cannot switch to it as it stands:" + model::kLineBreak + *refusal;
+                    }
+                }
+                messages_.Information(text);
             }
         } catch (const io::IoError& e) {
             const std::string what = e.what();

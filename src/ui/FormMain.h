@@ -5,10 +5,12 @@
 #include "model/Messages.h"
 
 #include <QMainWindow>
+#include <QSize>
 #include <QString>
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 
 class QAction;
 class QCheckBox;
@@ -107,6 +109,12 @@ public:
     // Whether the season shown holds changes not saved (the title's [*]).
     bool SeasonModified() const;
 
+    // Grows the window, within `available` (a screen's free area), to show every column and
+    // all sixteen rows of the season table; the first showing does it once.
+    void FitToSeasonTable(const QRect& available);
+    // Room kept for the frame the window manager draws around the window.
+    static constexpr QSize kFrameRoom{8, 36};
+
 public slots:
     void ToolButtonNewClick();
     void ButtonBrowseClick();
@@ -182,6 +190,15 @@ private:
     void ImportAtStart();
     QString GameSource() const;
     void ShowPicturePreview(int n, bool framed);
+    // "Names: N of M bytes" under the season table: what the sixteen names take in GP2.EXE and
+    // the room the game has for them, read once per game and again after every write.
+    void ShowNamesRoom();
+    std::optional<std::size_t> NamesRoomOfGame();
+    // After an edit of slot n's name: says there when the names no longer fit.
+    void TellNamesOverflow(int n, const char* prefix, std::size_t neededBefore);
+    QLabel* namesRoomLabel_ = nullptr;
+    std::optional<std::optional<std::size_t>> namesRoom_; // unset: not read for this game yet
+    std::string namesRoomGame_;
     QUndoStack* undo_ = nullptr;
     QLabel* sourcePanel_ = nullptr;
     TSeasonTable* seasonTable_ = nullptr;
@@ -192,8 +209,13 @@ private:
 
     void FormCreate();
     void BuildPageKeys();
-    void WidenForSeasonTable();
-    bool seasonTableWidened_ = false;
+    bool seasonTableFitted_ = false;
+    // The least size the pages want, whole: the window's own unless the screen is smaller.
+    QSize NaturalMinimumSize() const;
+    void FitMinimumToScreen();
+    // The general page's two groups side by side where `room` is wide enough, else one above
+    // the other.
+    void ArrangeFor(const QSize& room);
     void FormShow();
     void BuildMenu();
     void BuildToolBar();

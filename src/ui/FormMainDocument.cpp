@@ -7,6 +7,8 @@
 
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
+#include "gp2exe/Gp2Data.h"
+#include "io/GameFolder.h"
 #include "io/Errors.h"
 #include "ui/Editors.h"
 #include "ui/Latin1.h"
@@ -23,12 +25,14 @@
 #include <QImageReader>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLocale>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
 #include <QStatusBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QUndoCommand>
 #include <QUndoStack>
 #include <QVBoxLayout>
@@ -167,6 +171,11 @@ void TFormMain::BuildSeasonTable(QWidget* page) {
     connect(seasonTable_, &TSeasonTable::SlotChosen, this, &TFormMain::ShowSlotPage);
     if (auto* layout = qobject_cast<QVBoxLayout*>(page->layout())) {
         layout->insertWidget(0, seasonTable_, 1);
+        namesRoomLabel_ = new QLabel(page);
+        namesRoomLabel_->setObjectName(QStringLiteral("NamesRoom"));
+        namesRoomLabel_->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        namesRoomLabel_->setWordWrap(true);
+        layout->insertWidget(1, namesRoomLabel_);
         // The table takes the room the page has; nothing else stretches.
         for (int i = 0; i < layout->count(); ++i) {
             if (layout->itemAt(i)->spacerItem() != nullptr) {
@@ -270,7 +279,80 @@ void TFormMain::FieldEdited(const QString& what, int mergeKey, const TWindowSeas
 
 void TFormMain::SealTyping() { typingKey_ = 0; }
 
+std::optional<std::size_t> TFormMain::NamesRoomOfGame() {
+    if (!namesRoom_ || namesRoomGame_ != state_.GameDir()) {
+        namesRoomGame_ = state_.GameDir();
+        namesRoom_ = namesRoomGame_.empty() ? std::nullopt : gp2exe::NamesRoom(io::GameFolder(namesRoomGame_));
+    }
+    return *namesRoom_;
+}
+
+void TFormMain::ShowNamesRoom() {
+    if (namesRoomLabel_ == nullptr) {
+        return;
+    }
+    const std::size_t needed = gp2exe::NamesNeeded(state_.Set);
+    const std::optional<std::size_t> room = NamesRoomOfGame();
+    const QLocale locale;
+    if (!room) {
+        namesRoomLabel_->setText(QStringLiteral("Names: %1 bytes").arg(locale.toString(static_cast<qulonglong>(needed))));
+        namesRoomLabel_->setToolTip(QStringLiteral("What the sixteen slots' names take in GP2.EXE. The room the game "
+                                                   "has for them is known once a GP2.EXE of a known version is chosen."));
+        namesRoomLabel_->setStyleSheet(QString());
+        return;
+    }
+    const bool over = needed > *room;
+    namesRoomLabel_->setText(
+        over ? QStringLiteral("Names: %1 of %2 bytes, %3 too many")
+                   .arg(locale.toString(static_cast<qulonglong>(needed)), locale.toString(static_cast<qulonglong>(*room)),
+                        locale.toString(static_cast<qulonglong>(needed - *room)))
+             : QStringLiteral("Names: %1 of %2 bytes")
+                   .arg(locale.toString(static_cast<qulonglong>(needed)), locale.toString(static_cast<qulonglong>(*room))));
+    namesRoomLabel_->setToolTip(
+        over ? QStringLiteral("The sixteen slots' names need more room than GP2.EXE has for them: Export All would "
+                              "refuse them. Shorten some circuit, country or adjective names.")
+             : QStringLiteral("What the sixteen slots' names take in GP2.EXE, of the room the game has for them."));
+    namesRoomLabel_->setStyleSheet(over ? QStringLiteral("color: #b00000; font-weight: bold;") : QString());
+}
+
+void TFormMain::TellNamesOverflow(int n, const char* prefix, std::size_t neededBefore) {
+    const std::size_t needed = gp2exe::NamesNeeded(state_.Set);
+    const std::optional<std::size_t> room = NamesRoomOfGame();
+    QLineEdit* edit = SlotEdit(prefix, n);
+    if (!room || needed <= *room) {
+        if (edit != nullptr && edit->property("circuiteerNamesOver").toBool()) {
+            edit->setProperty("circuiteerNamesOver", false);
+            edit->setToolTip(QString());
+            edit->setStyleSheet(QString());
+        }
+        return;
+    }
+    if (needed <= neededBefore) {
+        return; // shorter than before: no new overflow to tell
+    }
+    const QString what = QString::fromLatin1(std::string_view(prefix) == "CircuitEdit"   ? "circuit name"
+                                             : std::string_view(prefix) == "CountryEdit" ? "country name"
+                                                                                          : "adjective");
+    const QString message = QStringLiteral("Slot %1: with this %2 the sixteen names need %3 bytes, %4 too many for "
+                                           "GP2.EXE (room for %5). Shorten a name before Export All.")
+                                .arg(n)
+                                .arg(what)
+                                .arg(needed)
+                                .arg(needed - *room)
+                                .arg(*room);
+    // What the edit itself has just told (a full field) stays, with this after it.
+    const QString told = hintPanel_->text();
+    DisplayHint(QToolTip::isVisible() && QToolTip::text() == told && !told.isEmpty() ? told + QStringLiteral(" ") + message
+                                                                                      : message);
+    if (edit != nullptr) {
+        edit->setProperty("circuiteerNamesOver", true);
+        edit->setToolTip(message);
+        edit->setStyleSheet(QStringLiteral("QLineEdit { border: 2px solid #b00000; }"));
+    }
+}
+
 void TFormMain::MarkSaved() {
+    namesRoom_.reset(); // a write may have changed GP2.EXE
     undo_->setClean();
     ShowDocumentState();
 }
@@ -311,6 +393,7 @@ void TFormMain::ShowDocumentState() {
     if (seasonTable_ != nullptr) {
         seasonTable_->Show(state_);
     }
+    ShowNamesRoom();
     for (int n = 1; n <= model::kSlotCount; ++n) {
         if (auto* tab = findChild<QToolButton*>(Name("TabSheet", n) + QStringLiteral("Tab"))) {
             const QString circuit = ToQ(state_.Set.Slot(n).Circuit.Str());

@@ -9,6 +9,7 @@
 #include "app/MainOperations.h"
 #include "model/TrackSetFiles.h"
 #include "gp2exe/Recognition.h"
+#include "gp2exe/Gp2Data.h"
 #include "io/Errors.h"
 #include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
@@ -152,9 +153,14 @@ QWidget* TFormMain::BuildGeneralTab() {
     dirGrid->addWidget(note, 2, 0, 1, 2);
     dirGrid->addWidget(example, 3, 0, 1, 2);
 
+    // The two groups side by side, below the season table, so that the table has the height
+    // for its sixteen rows; one above the other where the screen is too narrow for that.
     auto* layout = new QVBoxLayout(page);
-    layout->addWidget(setGroup);
-    layout->addWidget(dirGroup);
+    auto* groups = new QBoxLayout(QBoxLayout::LeftToRight);
+    groups->setObjectName(QStringLiteral("GeneralGroups"));
+    groups->addWidget(setGroup, 1);
+    groups->addWidget(dirGroup, 1);
+    layout->addLayout(groups);
     layout->addStretch(1);
     return page;
 }
@@ -301,8 +307,13 @@ template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Stor
     }
     const std::string text = FromQ(SlotEdit(prefix, n)->text());
     const TWindowSeason before = Season();
+    const std::size_t neededBefore = gp2exe::NamesNeeded(state_.Set);
     Guard([&] { store(state_.Set.Slot(n), text); });
     FieldEdited(QStringLiteral("%1 of slot %2").arg(FieldCaption(prefix)).arg(n), FieldKey(Name(prefix, n)), before);
+    const std::string_view field(prefix);
+    if (quiet_ == 0 && (field == "CircuitEdit" || field == "CountryEdit" || field == "AdjEdit")) {
+        TellNamesOverflow(n, prefix, neededBefore);
+    }
 }
 
 template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, Store store) {

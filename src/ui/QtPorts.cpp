@@ -40,6 +40,24 @@ void QtMessages::Information(const std::string& text) {
     QMessageBox::information(parent_, QStringLiteral("Circuiteer"), ShownText(text));
 }
 
+void QtMessages::Report(const std::string& text, const std::vector<std::string>& written) {
+    const ForgetListingsOnReturn forget;
+    QMessageBox box(QMessageBox::Information, QStringLiteral("Circuiteer"), ShownText(text), QMessageBox::Ok, parent_);
+    if (!written.empty()) {
+        QStringList lines;
+        for (const std::string& line : written) {
+            // A line names host paths (UTF-8) beside game names (one byte a character).
+            const QString utf8 = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
+            lines.push_back(utf8.contains(QChar::ReplacementCharacter) ? ShownText(line) : utf8);
+        }
+        box.setInformativeText(QStringLiteral("%1 written: Show Details... lists them.")
+                                   .arg(written.size() == 1 ? QStringLiteral("One change")
+                                                            : QStringLiteral("%1 changes").arg(written.size())));
+        box.setDetailedText(lines.join(QLatin1Char('\n')));
+    }
+    box.exec();
+}
+
 bool QtMessages::Confirm(const std::string& text) {
     const ForgetListingsOnReturn forget;
     return QMessageBox::question(parent_, QStringLiteral("Circuiteer"), ShownText(text),

@@ -32,6 +32,8 @@ public:
     void Information(const std::string& text) override;
     bool Confirm(const std::string& text) override;
     std::size_t Choose(const std::string& text, const std::vector<std::string>& buttons) override;
+    // One box: the text, and what was written behind "Show Details...".
+    void Report(const std::string& text, const std::vector<std::string>& written) override;
 
     static QString ShownText(const std::string& text);
 

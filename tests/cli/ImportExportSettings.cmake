@@ -20,7 +20,7 @@ if(NOT setSize EQUAL 14336 OR NOT snfSize EQUAL 210)
 endif()
 
 execute_process(COMMAND "${CLI}" --game "${game}" export "${WORK}/season.set" RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "File Patched Successfully!\n16/16 tracks exported ok\nNames patched successfully\n0 pictures exported\n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "File Patched Successfully!\n16/16 tracks exported ok\nNames patched successfully\n0 pictures exported\nWritten:\n  no file changed: the game already holds all of it\n")
     message(FATAL_ERROR "export: ${rc}\n${out}")
 endif()
 file(GLOB_RECURSE files RELATIVE "${WORK}/original" "${WORK}/original/*")
@@ -32,7 +32,7 @@ foreach(f IN LISTS files)
 endforeach()
 
 execute_process(COMMAND "${CLI}" --game "${game}" export "${WORK}/season" --data RESULT_VARIABLE rc OUTPUT_VARIABLE out)
-if(NOT rc EQUAL 0 OR NOT out STREQUAL "Names patched successfully\n")
+if(NOT rc EQUAL 0 OR NOT out STREQUAL "Names patched successfully\nWritten:\n  no file changed: the game already holds all of it\n")
     message(FATAL_ERROR "export --data: ${rc}\n${out}")
 endif()
 

@@ -7,15 +7,20 @@
 #include "app/Config.h"
 #include "io/ByteFile.h"
 #include "io/CheckWords.h"
+#include "gp2exe/Gp2Data.h"
 #include "model/TrackSetFiles.h"
 #include "ui/FormTrackSelection.h"
+#include "ui/SeasonTable.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
 #include <QListView>
+#include <QLocale>
 #include <QMenu>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollBar>
 #include <QTabWidget>
 #include <QTableWidget>
 #include <QTest>
@@ -432,6 +437,12 @@ private slots:
         const QSize least = f.Window().size();
         QVERIFY2(least.width() >= 400 && least.height() >= 300,
                  qPrintable(QString("%1 x %2").arg(least.width()).arg(least.height())));
+        // The least size fits the screen the window is on; what does not fit there scrolls.
+        const QSize screen = f.Window().screen()->availableGeometry().size();
+        QVERIFY2(least.width() <= screen.width() && least.height() <= screen.height(),
+                 qPrintable(QString("%1 x %2 on %3 x %4").arg(least.width()).arg(least.height()).arg(screen.width()).arg(screen.height())));
+        const auto* client = f.Find<QWidget>("ClientArea");
+        QVERIFY(client->width() >= client->minimumSizeHint().width() && client->height() >= client->minimumSizeHint().height());
         for (QWidget* w : f.Window().findChildren<QWidget*>()) {
             if (!w->isVisible() || w->isWindow()) {
                 continue;
@@ -460,6 +471,53 @@ private slots:
                 }
             }
         }
+    }
+
+    // The window opens showing every column and all sixteen rows of the season table on a
+    // 1280 x 800 screen, frame included.
+    void theFirstShowingFitsTheWholeSeasonTable() {
+        MainWindowFixture f;
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+        f.Window().FitToSeasonTable(QRect(0, 0, 1280, 800));
+        QApplication::processEvents();
+        const QSize size = f.Window().size() + ui::TFormMain::kFrameRoom;
+        QVERIFY2(size.width() <= 1280 && size.height() <= 800, qPrintable(QString("%1 x %2").arg(size.width()).arg(size.height())));
+        auto* table = f.Find<QTableWidget>("SeasonTable");
+        const QRect last = table->visualRect(table->model()->index(15, ui::TSeasonTable::ColState));
+        QVERIFY2(table->viewport()->rect().contains(last),
+                 qPrintable(QString("row 16 at %1,%2 %3 x %4 in %5 x %6").arg(last.x()).arg(last.y()).arg(last.width())
+                                .arg(last.height()).arg(table->viewport()->width()).arg(table->viewport()->height())));
+        QCOMPARE(table->verticalScrollBar()->maximum(), 0);
+        // A long message in the status bar is shown whole, on more lines where it needs them.
+        const QString message = QString("The season of the game in /home/player/dosgames/GP2 was not imported: ") +
+                                QString("a long reason ").repeated(12);
+        f.Window().DisplayHint(message);
+        QApplication::processEvents();
+        auto* panel = f.Find<QLabel>("StatusPanel0");
+        QVERIFY(panel->height() >= panel->heightForWidth(panel->width()));
+    }
+
+    // Under the season table: what the names take of the game's room for them; the edit that
+    // makes them too long says so, with its slot and the bytes too many.
+    void theNamesRoomIsShownAndAnOverflowIsToldAtTheEdit() {
+        MainWindowFixture f;
+        const std::size_t room = gp2exe::NamesNeeded(f.State().Set); // the sandbox's names fill it
+        auto* label = f.Find<QLabel>("NamesRoom");
+        QCOMPARE(label->text(), QString("Names: %1 of %1 bytes").arg(QLocale().toString(qulonglong(room))));
+        f.Find<QTabWidget>("PageControl1")->setCurrentIndex(5);
+        f.Type("CircuitEdit5", "Circuit de Catalunya"); // "Barcelona" and 11 more
+        QCOMPARE(label->text(), QString("Names: %1 of %2 bytes, 11 too many")
+                                    .arg(QLocale().toString(qulonglong(room + 11)), QLocale().toString(qulonglong(room))));
+        const QString told = f.Find<QLabel>("StatusPanel0")->text();
+        QVERIFY2(told.startsWith("Slot 5: with this circuit name the sixteen names need") && told.contains("11 too many"),
+                 qPrintable(told));
+        QCOMPARE(f.Find<QLineEdit>("CircuitEdit5")->toolTip(), told);
+        // Shorter again: the mark goes.
+        f.Type("CircuitEdit5", "Montmelo");
+        QCOMPARE(label->text(), QString("Names: %1 of %2 bytes")
+                                    .arg(QLocale().toString(qulonglong(room - 1)), QLocale().toString(qulonglong(room))));
+        QVERIFY(f.Find<QLineEdit>("CircuitEdit5")->toolTip().isEmpty());
     }
 
     // Fields of 25 characters stop growing at about their width, the set's texts at about 40.

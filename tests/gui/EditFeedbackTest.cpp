@@ -150,7 +150,8 @@ private slots:
         }
         QCOMPARE(box->text(), kept);
         QCOMPARE(recorder.tips, QStringList{told});
-        QCOMPARE(f.Find<QLabel>("StatusPanel0")->text(), told);
+        // A name made longer may also make the sixteen names too long for the game: said after it.
+        QVERIFY2(f.Find<QLabel>("StatusPanel0")->text().startsWith(told), qPrintable(f.Find<QLabel>("StatusPanel0")->text()));
         QVERIFY(QToolTip::isVisible());
         QCOMPARE(QToolTip::text(), told);
         QVERIFY(f.Messages().log.empty());

@@ -43,9 +43,10 @@ private slots:
         QVERIFY(f.Find<QAction>("CarSetup1")->isEnabled());
 
         f.Find<QAction>("Export2")->trigger();
+        // One report, which says that the game already held it all.
         QCOMPARE(f.Messages().Texts(),
-                 (std::vector<std::string>{"File Patched Successfully!",
-                                           "16/16 tracks exported ok\n\rNames patched successfully\n\r0 pictures exported"}));
+                 (std::vector<std::string>{"File Patched Successfully!\n\r16/16 tracks exported ok\n\rNames patched successfully\n\r"
+                                           "0 pictures exported\n\rWritten:\n\r  no file changed: the game already holds all of it"}));
         QVERIFY(fixtures::Snapshot(f.Game().Path()) == before);
     }
 
@@ -55,7 +56,8 @@ private slots:
         f.Find<QAction>("ExportNames1")->trigger();
         f.Find<QAction>("ExportTracks1")->trigger();
         QCOMPARE(f.Messages().Texts(),
-                 (std::vector<std::string>{"Names patched successfully", "16/16 tracks exported ok"}));
+                 (std::vector<std::string>{"Names patched successfully\n\rWritten:\n\r  no file changed: the game already holds all of it",
+                                           "16/16 tracks exported ok\n\rWritten:\n\r  no file changed: the game already holds all of it"}));
     }
 
     void restoreOriginalGameFilesPutsTheGameBackAfterAConfirmation() {

@@ -260,7 +260,7 @@ private slots:
         f.Type("CircuitEdit2", QString::fromUtf8("Nürburgring"));
         QCOMPARE(f.State().Set.Slot(2).Circuit.Str(), std::string("Nurburgring"));
         f.Find<QAction>("ExportNames1")->trigger();
-        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched successfully"});
+        QCOMPARE(f.Messages().Texts(), std::vector<std::string>{"Names patched successfully\n\rWritten:\n\r  GP2.EXE: slot 2"});
         f.Messages().choices = {1}; // Discard the typed name: the game holds it now
         f.Find<QAction>("New1")->trigger();
         f.Find<QAction>("Import1")->trigger();

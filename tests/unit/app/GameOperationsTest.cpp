@@ -56,7 +56,9 @@ TEST(ImportAllExportAll, ExportRightAfterImportLeavesEveryGameFileByteIdentical)
     EXPECT_EQ(state.GameSettings, defaults);
 
     app::ExportAll(state, messages);
-    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Successfully!", kReport}));
+    // One report: nothing changed, and it says so.
+    EXPECT_EQ(messages.Texts(), (std::vector<std::string>{"File Patched Successfully!\n\r" + kReport +
+                                                          "\n\rWritten:\n\r  no file changed: the game already holds all of it"}));
     EXPECT_TRUE(fixtures::Snapshot(game.Path()) == before);
 }
 
@@ -102,7 +104,8 @@ TEST(ImportAllExportAll, ExportTracksReportsTheCount) {
     app::AppState state = StateFor(game);
     RecordingMessages messages;
     app::ExportTracks(state, messages); // New cleared every track file
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok\n\rSkipped: slots 1-16 (no track file)"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok\n\rSkipped: slots 1-16 (no track file)\n\r"
+                                                         "Written:\n\r  no file changed: the game already holds all of it"});
 }
 
 TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {

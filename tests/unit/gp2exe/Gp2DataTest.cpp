@@ -65,7 +65,7 @@ bool ExportData(const std::string& gameDir, const model::TrackSet& set, Recordin
     RecordingMessages all;
     const bool patched = app::ExportData(state, all).NamesPatched;
     for (const auto& entry : all.log) {
-        if (entry.text != app::kNamesPatched && entry.text != app::kNamesNotPatched) {
+        if (!entry.text.starts_with(app::kNamesPatched) && entry.text != app::kNamesNotPatched) {
             messages.log.push_back(entry);
         }
     }
@@ -263,7 +263,10 @@ TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
     const io::Bytes before = io::ReadWholeFile(game / "GP2.EXE");
     model::TrackSet set = Defaults();
     const std::size_t room = gp2exe::EncodeNamesRegion(set).size();
+    // The room the window shows, read from the region's block, is the room the export measures.
+    EXPECT_EQ(gp2exe::NamesRoom(io::GameFolder(game.GameDir())), room);
     set.Slot(1).SetCircuit("Autodromo Jose Carlos Pace"); // 15 more than "Interlagos"
+    EXPECT_EQ(gp2exe::NamesNeeded(set), room + 15);
     set.Slot(1).Laps = 99;
     RecordingMessages messages;
     EXPECT_FALSE(ExportData(game.GameDir(), set, messages));
@@ -276,6 +279,10 @@ TEST(ExportGp2Data, NamesThatDoNotFitAreRefusedBeforeAnythingIsWritten) {
     // is measured in the untouched GP2.EXE kept in the backup folder as well.
     set.Slot(1).SetCircuit("Rio");
     EXPECT_TRUE(ExportData(game.GameDir(), set, messages));
+    EXPECT_EQ(gp2exe::NamesRoom(io::GameFolder(game.GameDir())), room); // the backup's region still counts
+    fixtures::WriteBytes(game / "CIRCBACK" / "GP2.EXE", {1, 2, 3}); // a backup of another size does not
+    EXPECT_EQ(gp2exe::NamesRoom(io::GameFolder(game.GameDir())), room - 7);
+    fixtures::WriteBytes(game / "CIRCBACK" / "GP2.EXE", before);
     EXPECT_TRUE(ExportData(game.GameDir(), Defaults(), messages));
     EXPECT_TRUE(messages.log.size() == 1u);
     const io::Bytes after = io::ReadWholeFile(game / "GP2.EXE");

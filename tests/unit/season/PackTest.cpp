@@ -231,6 +231,9 @@ TEST(SeasonPack, BadPacksAreRefusedNamingTheEntryAndLeaveTheLibraryEmpty) {
         {"an entry of no kind a pack holds", with({TZipEntry::File("notes.txt", BytesOf("x"))}), "notes.txt"},
         {"400 MB of zeros", with({TZipEntry::Zeros("myjams/zeros.jam", 400LL << 20)}), "myjams/zeros.jam"},
         {"a track larger than the game loads", with({TZipEntry::File("tracks/big.DAT", io::Bytes(62001, 1))}), "tracks/big.DAT"},
+        // Named as the packer wrote it (UTF-8), not taken for damage.
+        {"a name outside ASCII", with({TZipEntry::File("myjams/p\xC3\xBCjam.jam", BytesOf("x"))}),
+         "myjams/p\xC3\xBCjam.jam' is a name with a character other than printable ASCII"},
         {"cut short", io::Bytes(good.begin(), good.begin() + static_cast<std::ptrdiff_t>(good.size() / 2)), "cut short"},
         {"not a zip", BytesOf("season of 1997, 16 races"), "not a zip archive"},
         {"an entry the manifest does not list", with({TZipEntry::File("myjams/extra.jam", BytesOf("x"))}), "myjams/extra.jam"},

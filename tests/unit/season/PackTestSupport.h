@@ -116,11 +116,13 @@ inline io::Bytes Zip(const std::vector<TZipEntry>& entries) {
     archive_write_set_format_zip(a);
     archive_write_zip_set_compression_deflate(a);
     archive_write_set_bytes_per_block(a, 0);
+    // Names as packers on other systems write them: UTF-8, flagged so in the archive.
+    archive_write_set_options(a, "hdrcharset=UTF-8");
     archive_write_open2(a, &out, nullptr, AppendBytes, nullptr, nullptr);
     const std::vector<std::uint8_t> zeros(1 << 20, 0);
     for (const TZipEntry& e : entries) {
         archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, e.Name.c_str());
+        archive_entry_update_pathname_utf8(entry, e.Name.c_str());
         archive_entry_set_perm(entry, 0644);
         switch (e.Type) {
         case TZipEntry::Kind::File:

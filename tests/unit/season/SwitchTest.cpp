@@ -78,10 +78,43 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
     EXPECT_EQ(io::ReadWholeFile(game / "circuits/f1ct03.dat"), io::ReadWholeFile(library / "League 98/tracks/NEW.DAT"));
     EXPECT_TRUE(std::filesystem::exists(game / "CIRCBACK/gamejams/smrtrk2.jam"));
     EXPECT_EQ(state.Set.Name.Str(), "League 98");
+    // One report, naming what was written and where each track came from.
+    const std::string& report = messages.log.back().text;
+    for (const std::string& line :
+         {std::string("File Patched Successfully!\n\r1/16 tracks exported ok"), std::string("\n\rWritten:"),
+          "\n\r  circuits\\f1ct03.dat \u2190 " + (library / "League 98/tracks/NEW.DAT").string(),
+          std::string("\n\r  GP2.EXE: slot 3"), std::string("\n\r  gamejams\\newtrk1.jam added"),
+          std::string("\n\r  gamejams\\smrtrk2.jam")}) {
+        EXPECT_NE(report.find(line), std::string::npos) << line << " in\n" << report;
+    }
+    EXPECT_EQ(messages.Texts().size(), 2u); // the question about the JAM, then the report
 
     RecordingMessages restoring;
     EXPECT_GT(RestoreGameFiles(game.GameDir(), restoring), 0);
     EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
+}
+
+// A pack just installed is checked against the game with the plan a switch would commit.
+TEST(SwitchToSeason, TheRefusalOfASwitchIsKnownWithoutWriting) {
+    GameCopy game(Template().Path());
+    TempDir library;
+    MakeSeason(library / "League 98", game.GameDir());
+    MakeSeason(library / "Long names", game.GameDir());
+    {
+        model::TGameSettings settings;
+        model::TrackSet set;
+        std::uint8_t reserved = 0;
+        model::LoadTrackSetFiles(library / "Long names" / kSeasonSetName, set, settings, reserved);
+        set.Slot(1).SetCircuit("Autodromo Jose Carlos Pace");
+        model::SaveTrackSetFiles(library / "Long names" / kSeasonSetName, set, settings, reserved);
+    }
+    const auto before = fixtures::DigestSnapshot(game.Path());
+    const AppState state = fixtures::ImportedState(game.GameDir());
+    EXPECT_EQ(SwitchRefusal(state, library / "League 98"), std::nullopt);
+    const std::optional<std::string> refusal = SwitchRefusal(state, library / "Long names");
+    ASSERT_TRUE(refusal.has_value());
+    EXPECT_NE(refusal->find("The names do not fit into GP2.EXE"), std::string::npos) << *refusal;
+    EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
 }
 
 // A season whose JAM replaces one of the game's is not switched to without the player's Yes,

@@ -60,7 +60,9 @@ TEST(ExportTrackFiles, CopiesInSlotOrderSoSwappedSourcesEndAlike) {
     RecordingMessages messages;
     EXPECT_EQ(g.Export(messages), 3);
     ASSERT_EQ(messages.log.size(), 1u);
-    EXPECT_EQ(messages.log[0].text, "3/16 tracks exported ok\n\rSkipped: slots 4-16 (no track file)");
+    // The report names each file written and where it came from; slots 2 and 3 already held theirs.
+    EXPECT_EQ(messages.log[0].text, "3/16 tracks exported ok\n\rSkipped: slots 4-16 (no track file)\n\rWritten:\n\r"
+                                    "  circuits\\f1ct01.dat \u2190 circuits\\f1ct02.dat");
     EXPECT_TRUE(g.Content(1) == original2);
     EXPECT_TRUE(g.Content(2) == original2); // slot 2 got what slot 1 had just been given
     EXPECT_TRUE(g.Content(3) == original3);
@@ -97,7 +99,8 @@ TEST(ExportTrackFiles, KeepsTheGamesTrackOnlyWhereASlotNamesNone) {
     g.set.Slot(5).TrackFile.Assign("src.dat");
     RecordingMessages messages;
     EXPECT_EQ(g.Export(messages), 1);
-    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"1/16 tracks exported ok\n\rSkipped: slots 1-4, 6-16 (no track file)"});
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"1/16 tracks exported ok\n\rSkipped: slots 1-4, 6-16 (no track file)\n\r"
+                                                         "Written:\n\r  circuits\\f1ct05.dat \u2190 src.dat"});
     EXPECT_EQ(g.Content(5), TrackBytes("src"));
 }
 
