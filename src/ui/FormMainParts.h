@@ -35,6 +35,9 @@ inline QLineEdit* MakeEdit(QWidget* parent, const QString& name) {
 inline QLabel* MakeLabel(const QString& text, QWidget* buddy) {
     auto* label = new QLabel(text);
     label->setBuddy(buddy);
+    // Never narrower than its whole caption (a caption whose mnemonic letter has a descender
+    // was measured a letter short).
+    label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 2);
     return label;
 }
 

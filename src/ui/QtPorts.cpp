@@ -50,9 +50,13 @@ void QtMessages::Report(const std::string& text, const std::vector<std::string>&
             const QString utf8 = QString::fromUtf8(line.data(), static_cast<qsizetype>(line.size()));
             lines.push_back(utf8.contains(QChar::ReplacementCharacter) ? ShownText(line) : utf8);
         }
-        box.setInformativeText(QStringLiteral("%1 written: Show Details... lists them.")
-                                   .arg(written.size() == 1 ? QStringLiteral("One change")
-                                                            : QStringLiteral("%1 changes").arg(written.size())));
+        // A few lines are shown at once; more behind Show Details..., which lists them all.
+        constexpr qsizetype kShown = 4;
+        QStringList shown = lines.mid(0, lines.size() > kShown ? kShown - 1 : kShown);
+        if (lines.size() > kShown) {
+            shown.push_back(QStringLiteral("and %1 more (Show Details...)").arg(lines.size() - shown.size()));
+        }
+        box.setInformativeText(QStringLiteral("Written:\n") + shown.join(QLatin1Char('\n')));
         box.setDetailedText(lines.join(QLatin1Char('\n')));
     }
     box.exec();
