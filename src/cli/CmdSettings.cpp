@@ -18,8 +18,8 @@ const std::string kLongQuickRaceNote =
     " (more only with the desktop program's \"Experimental long QR (max 255%)\" box, a switch "
     "of its Game Settings dialog that is not stored in the settings)";
 
-std::string SwitchState(std::uint8_t b, std::uint8_t on, std::uint8_t off) {
-    return b == on ? "on" : b == off ? "off" : "unknown";
+std::string SwitchState(model::TSwitch state) {
+    return state == model::TSwitch::On ? "on" : state == model::TSwitch::Off ? "off" : "unknown";
 }
 
 // A whole number within [low, high], as the Game Settings dialog lets it be set.
@@ -82,11 +82,10 @@ void Apply(model::TGameSettings& s, const std::string& assignment) {
     } else if (key == "MultiplayerTurns") {
         s.MultiplayerTurns = InRange(key, value, model::kMultiplayerTurnsRange.Low, model::kMultiplayerTurnsRange.High);
     } else if (key == "ShowFuelLoad") {
-        s.FuelLoadPatch = OnOff(key, value) ? 0xEB : 0x74;
+        model::SetFuelLoadShown(s, OnOff(key, value));
     } else if (key == "AlwaysSaveRecords") {
         const bool on = OnOff(key, value);
-        s.RecordsPatchA = on ? std::array<std::uint8_t, 2>{0x90, 0x90} : std::array<std::uint8_t, 2>{0x72, 0x38};
-        s.RecordsPatchB = on ? std::array<std::uint8_t, 2>{0x90, 0x90} : std::array<std::uint8_t, 2>{0x72, 0x5C};
+        model::SetTrackRecordsAlways(s, on);
     } else {
         throw CLI::ValidationError(key, "unknown setting; the settings are " + std::string(kKeys));
     }
@@ -104,8 +103,8 @@ nlohmann::ordered_json SettingsJson(const model::TGameSettings& s) {
     doc["FuelPrac"] = s.FuelPrac;
     doc["QuickRaceLength"] = s.QuickRaceLength;
     doc["MultiplayerTurns"] = s.MultiplayerTurns;
-    doc["ShowFuelLoad"] = SwitchState(s.FuelLoadPatch, 0xEB, 0x74);
-    doc["AlwaysSaveRecords"] = SwitchState(s.RecordsPatchA[0], 0x90, 0x72);
+    doc["ShowFuelLoad"] = SwitchState(model::FuelLoadShown(s));
+    doc["AlwaysSaveRecords"] = SwitchState(model::TrackRecordsAlways(s));
     return doc;
 }
 
@@ -122,8 +121,8 @@ void PrintSettings(std::ostream& out, const model::TGameSettings& s) {
     out << "Initial fuel load   practice " << int(s.FuelPrac) << ", qualifying " << int(s.FuelQual) << '\n'
         << "Quick race length   " << int(s.QuickRaceLength) << "%\n"
         << "Multiplayer turns   " << int(s.MultiplayerTurns) << '\n'
-        << "Show CCs fuel load  " << SwitchState(s.FuelLoadPatch, 0xEB, 0x74) << '\n'
-        << "Always save records " << SwitchState(s.RecordsPatchA[0], 0x90, 0x72) << '\n';
+        << "Show CCs fuel load  " << SwitchState(model::FuelLoadShown(s)) << '\n'
+        << "Always save records " << SwitchState(model::TrackRecordsAlways(s)) << '\n';
 }
 
 void AddSettingsCommand(CLI::App& app, TCliContext& context) {

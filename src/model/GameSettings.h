@@ -40,6 +40,34 @@ inline constexpr TSettingRange kMultiplayerTurnsRange{1, 20};
 // dialog); this is not kept with the settings.
 inline constexpr TSettingRange kLongQuickRaceLengthRange{8, 255};
 
+// The two patches of GP2.EXE the settings switch, as their first bytes say: on, off, or
+// neither (bytes of another patch, which are kept as they are).
+enum class TSwitch { On, Off, Neither };
+TSwitch FuelLoadShown(const TGameSettings& settings);
+TSwitch TrackRecordsAlways(const TGameSettings& settings);
+// Writes a patch's bytes in full for the state given.
+void SetFuelLoadShown(TGameSettings& settings, bool on);
+void SetTrackRecordsAlways(TGameSettings& settings, bool on);
+
+// What the game settings dialog's controls hold between two showings: the two patch boxes,
+// the bars' positions and the quick race bar's range (its long-race box changes it). The
+// settings pass through them on every showing, whether or not the dialog is open.
+struct TSettingsControls {
+    bool FuelLoadBox = false;
+    bool TrackRecordsBox = false;
+    TSettingRange QuickRaceBar{1, 100};
+    int QuickRacePosition = 1;
+    int TurnsPosition = 1;
+};
+// The controls of a dialog just built: boxes clear, each bar at its lowest.
+TSettingsControls FreshSettingsControls();
+// Shows `settings` on `controls` and takes back what that changes: a patch whose box changes
+// state is written in full for its new state (a patch of neither state leaves its box as it
+// is); a bar whose range cannot hold the stored value moves to the nearest end, and only when
+// it moves does that end become the setting. Import All does this on every import, the
+// window's and the command line's alike.
+void PassThroughControls(TGameSettings& settings, TSettingsControls& controls);
+
 // The masks into the flags: a mask of 128 or more turns all seven aids of its level on.
 void DecodeAids(TGameSettings& settings);
 // The flags into the masks (0 ... 127).

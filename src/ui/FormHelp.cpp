@@ -446,25 +446,27 @@ void TFormHelp::ShowGameSettings() {
             ShowAid(level, aid);
         }
     }
-    // Patch bytes that match neither state leave their box as it is.
-    if (settings_.FuelLoadPatch == 0xEB) {
-        fuelLoad_->setChecked(true);
-    } else if (settings_.FuelLoadPatch == 0x74) {
-        fuelLoad_->setChecked(false);
-    }
-    if (settings_.RecordsPatchA[0] == 0x90) {
-        trackRecords_->setChecked(true);
-    } else if (settings_.RecordsPatchA[0] == 0x72) {
-        trackRecords_->setChecked(false);
+    // The settings pass through the controls by the one rule the command line's import follows
+    // too (a box that changes state writes its patch in full, a bar moves to the end nearest a
+    // value it cannot hold); the controls then show what it left.
+    model::TSettingsControls controls{fuelLoad_->isChecked(), trackRecords_->isChecked(),
+                                      {scrollQrl_->minimum(), scrollQrl_->maximum()}, scrollQrl_->value(),
+                                      scrollMt_->value()};
+    model::PassThroughControls(settings_, controls);
+    {
+        const QSignalBlocker fuel(fuelLoad_);
+        const QSignalBlocker records(trackRecords_);
+        const QSignalBlocker turns(scrollMt_);
+        const QSignalBlocker quickRace(scrollQrl_);
+        fuelLoad_->setChecked(controls.FuelLoadBox);
+        trackRecords_->setChecked(controls.TrackRecordsBox);
+        scrollMt_->setValue(controls.TurnsPosition);
+        scrollQrl_->setValue(controls.QuickRacePosition);
     }
     fuelPrac_->setText(QString::number(settings_.FuelPrac));
     fuelQual_->setText(QString::number(settings_.FuelQual));
     labelQrl_->setText(QString::number(settings_.QuickRaceLength) + QLatin1Char('%'));
     labelMt_->setText(QString::number(settings_.MultiplayerTurns));
-    // A bar whose range cannot hold the stored value moves to the nearest end; only when it
-    // moves does that end become the setting.
-    scrollMt_->setValue(settings_.MultiplayerTurns);
-    scrollQrl_->setValue(settings_.QuickRaceLength);
 }
 
 void TFormHelp::ImageClick() {
@@ -497,19 +499,9 @@ void TFormHelp::CheckBox1Click(bool checked) {
                          checked ? model::kLongQuickRaceLengthRange.High : model::kQuickRaceLengthRange.High);
 }
 
-void TFormHelp::CheckBoxFuelLoadClick(bool checked) {
-    settings_.FuelLoadPatch = checked ? 0xEB : 0x74;
-}
+void TFormHelp::CheckBoxFuelLoadClick(bool checked) { model::SetFuelLoadShown(settings_, checked); }
 
-void TFormHelp::CheckBoxTrackRecordsClick(bool checked) {
-    if (checked) {
-        settings_.RecordsPatchA = {0x90, 0x90};
-        settings_.RecordsPatchB = {0x90, 0x90};
-    } else {
-        settings_.RecordsPatchA = {0x72, 0x38};
-        settings_.RecordsPatchB = {0x72, 0x5C};
-    }
-}
+void TFormHelp::CheckBoxTrackRecordsClick(bool checked) { model::SetTrackRecordsAlways(settings_, checked); }
 
 void TFormHelp::StoreFuel(std::uint8_t& fuel, const QString& text) {
     Guarded(messages_, [&] { fuel = static_cast<std::uint8_t>(io::StrToInt(FromQ(text)) & 0xFF); });

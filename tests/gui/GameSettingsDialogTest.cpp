@@ -7,6 +7,8 @@
 
 #include "io/ByteFile.h"
 #include "model/GameSettings.h"
+#include "app/GameOperations.h"
+#include "gamestate/GameSettingsFile.h"
 #include "ui/FormHelp.h"
 
 #include <QAction>
@@ -174,6 +176,48 @@ private slots:
             QCOMPARE(exe[kAidMaskOffset + 4], std::uint8_t{66});
             QCOMPARE(exe[kFuelQualOffset], std::uint8_t{6});
         }
+    }
+
+    // Import All passes the settings through the dialog's controls by one rule, so the window
+    // and the command line (which has no dialog) import the same settings from the same game.
+    void theWindowAndTheCommandLineImportTheSameSettings_data() {
+        QTest::addColumn<int>("turns");
+        QTest::addColumn<int>("quickRace");
+        QTest::addColumn<bool>("halfRecordsPatch");
+        QTest::addColumn<int>("wantTurns");
+        QTest::addColumn<int>("wantQuickRace");
+        QTest::addRow("turns above the bar") << 30 << 45 << false << 20 << 45;
+        QTest::addRow("quick race below the bar, which stays at its end") << 2 << 0 << false << 2 << 0;
+        QTest::addRow("records patch half written") << 4 << 45 << true << 4 << 45;
+    }
+
+    void theWindowAndTheCommandLineImportTheSameSettings() {
+        QFETCH(int, turns);
+        QFETCH(int, quickRace);
+        QFETCH(bool, halfRecordsPatch);
+        QFETCH(int, wantTurns);
+        QFETCH(int, wantQuickRace);
+        MainWindowFixture f(true, {}, MainWindowFixture::Dialogs::AsTheProgram);
+        model::TGameSettings odd = OwnSettings(turns);
+        odd.QuickRaceLength = static_cast<std::uint8_t>(quickRace);
+        if (halfRecordsPatch) {
+            odd.RecordsPatchB = {0x72, 0x5C}; // the first bytes say "always", the second do not
+        }
+        for (const char* name : {"GP2.EXE", "f1gstate.sav"}) {
+            io::Bytes bytes = io::ReadWholeFile(f.Game() / name);
+            (std::string(name) == "GP2.EXE" ? gamestate::PutSettingsIntoExe : gamestate::PutSettingsIntoStateFile)(bytes, odd);
+            fixtures::WriteBytes(f.Game() / name, bytes);
+        }
+        f.Find<QAction>("Import1")->trigger();
+        const model::TGameSettings window = f.State().GameSettings;
+        app::AppState cli;
+        cli.Config.GameDir = f.Game().GameDir();
+        fixtures::RecordingMessages messages;
+        app::ImportAll(cli, messages);
+        QVERIFY(cli.GameSettings == window);
+        QCOMPARE(int(window.MultiplayerTurns), wantTurns);
+        QCOMPARE(int(window.QuickRaceLength), wantQuickRace);
+        QVERIFY(window.RecordsPatchB == (std::array<std::uint8_t, 2>{0x90, 0x90}));
     }
 
     void okKeepsTheChanges() {
