@@ -206,7 +206,11 @@ void ImportAll(AppState& state, model::Messages& messages, const ShowSettings& s
     }
     gamestate::ImportGameSettings(state.GameDir(), state.GameSettings);
     if (show) {
-        show();
+        show(); // the window's settings dialog, whose controls keep their state between imports
+    } else {
+        // As a window that has just started shows them: through a dialog just built.
+        model::TSettingsControls controls = model::FreshSettingsControls();
+        model::PassThroughControls(state.GameSettings, controls);
     }
 }
 
@@ -281,6 +285,16 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
     return {plan.Count, false, true};
 }
 
+season::TCheckOptions CheckOptionsBringing(const std::vector<TBroughtFile>& brought) {
+    season::TCheckOptions options;
+    options.JamProvided = [&brought](const std::string& name) {
+        return std::any_of(brought.begin(), brought.end(), [&name](const TBroughtFile& file) {
+            return io::DosNameKey(file.GameName) == io::DosNameKey(name);
+        });
+    };
+    return options;
+}
+
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show,
                         const TWriteOptions& options) {
     if (!HasGameDir(state.GameDir(), messages)) {
@@ -310,13 +324,7 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     if (write.Ready()) {
         // The season check under the lock, so that what it saw is what gets written. The files
         // brought along are present for it.
-        season::TCheckOptions checkOptions;
-        checkOptions.JamProvided = [&brought](const std::string& name) {
-            return std::any_of(brought.begin(), brought.end(), [&name](const TBroughtFile& file) {
-                return io::DosNameKey(file.GameName) == io::DosNameKey(name);
-            });
-        };
-        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, checkOptions);
+        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, CheckOptionsBringing(brought));
         if (check.HasErrors()) {
             const std::vector<std::string> errors = check.Texts(season::Severity::Error);
             write.problems.insert(write.problems.end(), errors.begin(), errors.end());

@@ -6,6 +6,7 @@
 
 #include "app/AppState.h"
 #include "model/Messages.h"
+#include "season/SeasonCheck.h"
 
 #include <filesystem>
 #include <functional>
@@ -77,6 +78,10 @@ struct TBroughtFile {
     // (the file is backed up before it is replaced, as every game file is).
     std::string Replaces;
 };
+// The season check's options for files brought along: a JAM one of `brought` provides counts as
+// present (any case, as DOS names it). The options refer to `brought`, which must outlive them.
+season::TCheckOptions CheckOptionsBringing(const std::vector<TBroughtFile>& brought);
+
 // Export All with files brought along in the same transaction: a name the game lacks is
 // added (and listed as added, so Restore removes it again); the season check counts them
 // as present.

@@ -202,6 +202,26 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
     return result;
 }
 
+season::TSeasonCheck CheckSeasonFolder(const AppState& state, const std::filesystem::path& seasonFolder) {
+    const TSeasonFolderSet folder = LoadSeasonFolder(seasonFolder);
+    const std::vector<TBroughtFile> brought = SeasonJams(state.GameDir(), seasonFolder, folder.Set);
+    return season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, folder.Set, CheckOptionsBringing(brought));
+}
+
+std::string VerdictText(const season::TSeasonCheck& check) {
+    const std::size_t errors = check.Texts(season::Severity::Error).size();
+    const std::size_t warnings = check.Texts(season::Severity::Warning).size();
+    const auto count = [](std::size_t n, const char* what) {
+        return std::to_string(n) + " " + what + (n == 1 ? "" : "s");
+    };
+    if (errors == 0 && warnings == 0) {
+        return "OK";
+    }
+    return errors == 0 ? count(warnings, "warning")
+           : warnings == 0 ? count(errors, "error")
+                           : count(errors, "error") + ", " + count(warnings, "warning");
+}
+
 std::optional<std::string> SwitchRefusal(const AppState& state, const std::filesystem::path& seasonFolder) {
     class FirstError : public model::Messages {
     public:
@@ -224,7 +244,10 @@ std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& s
     model::TGameSettings settings;
     std::uint8_t reserved = 0;
     model::LoadTrackSetFiles(setFile, set, settings, reserved);
-    const season::TSeasonCheck check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set);
+    // The JAMs a track from elsewhere has beside it travel with it, as Export All brings them.
+    const std::vector<TBroughtFile> beside = JamsBesideTracks(state.GameDir(), set);
+    const season::TSeasonCheck check =
+        season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set, CheckOptionsBringing(beside));
     if (check.HasErrors()) {
         std::string text = "The season pack is not written: the season check finds what the game would not run.";
         for (const std::string& error : check.Texts(season::Severity::Error)) {
@@ -235,7 +258,11 @@ std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& s
     // The game tells which tracks and JAMs are its own, so they need not travel.
     const std::string fingerprint = season::Fingerprint(season::SeasonOfSet(state.GameDir(), set, settings)).Code;
     const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(state.GameDir()));
-    const season::TBuiltPack built = season::BuildPack(tracks, setFile, fingerprint);
+    std::vector<std::pair<std::string, io::Bytes>> besideJams;
+    for (const TBroughtFile& file : beside) {
+        besideJams.emplace_back(file.GameName, file.Content);
+    }
+    const season::TBuiltPack built = season::BuildPack(tracks, setFile, fingerprint, besideJams);
     season::WritePackFile(state.GameDir(), out, built.Archive);
     int packed = 0;
     int originals = 0;

@@ -3,6 +3,7 @@
 #include "app/AppState.h"
 #include "app/GameOperations.h"
 #include "model/Messages.h"
+#include "season/SeasonCheck.h"
 
 #include <filesystem>
 #include <optional>
@@ -46,6 +47,14 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
                              const ShowSettings& show = {}, const TWriteOptions& options = {});
 
 // Export Season Pack, for the window and the command line alike: the TrackSet saved in
+// The season check of the season in `seasonFolder` against the game of `state`, the JAMs the
+// season brings counted as present as a switch to it counts them: the Seasons window's
+// verdict. Raises io::IoError when the season cannot be read.
+season::TSeasonCheck CheckSeasonFolder(const AppState& state, const std::filesystem::path& seasonFolder);
+
+// The verdict a season check gives in few words: "OK", "1 error, 2 warnings".
+std::string VerdictText(const season::TSeasonCheck& check);
+
 // What a switch of the game of `state` to the season in `seasonFolder` would refuse, found by
 // the switch's own dry run (the plan it would commit); nullopt when it would run. The season
 // check of a pack just installed against the game it is for.

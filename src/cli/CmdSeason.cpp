@@ -3,6 +3,7 @@
 #include "app/SeasonOperations.h"
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
+#include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "model/TrackSetFiles.h"
 #include "season/Fingerprint.h"
@@ -84,6 +85,28 @@ void AddList(CLI::App& season, TCliContext& context) {
     cmd->add_flag("--json", *json, "Print one JSON document on stdout: a list of seasons");
     cmd->callback([json, &context] {
         const std::vector<season::TInstalledSeason> seasons = season::ListSeasons();
+        // With a game, each season's check against it, as the Seasons window shows it.
+        std::optional<app::AppState> state;
+        if (!ConfiguredGameDir(context).empty()) {
+            PrintMessages messages(false);
+            messages.InformationToStderr(true); // stdout holds the list alone
+            try {
+                state = GameState(context, messages);
+            } catch (const std::exception& e) {
+                std::cerr << ShownMessage(e.what()) << " (the seasons are listed without their check)\n";
+                state.reset();
+            }
+        }
+        const auto verdict = [&state](const season::TInstalledSeason& s) -> std::optional<std::string> {
+            if (!state || !s.Problem.empty()) {
+                return std::nullopt;
+            }
+            try {
+                return app::VerdictText(app::CheckSeasonFolder(*state, s.Folder));
+            } catch (const io::IoError& e) {
+                return std::string("cannot be read: ") + e.what();
+            }
+        };
         if (*json) {
             nlohmann::ordered_json doc = nlohmann::ordered_json::array();
             for (const season::TInstalledSeason& s : seasons) {
@@ -94,6 +117,8 @@ void AddList(CLI::App& season, TCliContext& context) {
                 entry["creator"] = s.Creator;
                 entry["circuits"] = s.Circuits;
                 entry["fingerprint"] = s.Fingerprint;
+                const std::optional<std::string> check = verdict(s);
+                entry["check"] = check ? nlohmann::ordered_json(ShownMessage(*check)) : nlohmann::ordered_json();
                 if (!s.Problem.empty()) {
                     entry["problem"] = s.Problem;
                 }
@@ -108,6 +133,9 @@ void AddList(CLI::App& season, TCliContext& context) {
                           << s.Folder.string() << '\n';
                 if (!s.Description.empty()) {
                     std::cout << "    " << s.Description << '\n';
+                }
+                if (const std::optional<std::string> check = verdict(s)) {
+                    std::cout << "    season check: " << ShownMessage(*check) << '\n';
                 }
                 if (!s.Problem.empty()) {
                     std::cout << "    " << ShownMessage(s.Problem) << '\n';

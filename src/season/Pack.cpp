@@ -9,6 +9,7 @@
 #include "model/TrackSetFiles.h"
 #include "trackfile/InfoBlock.h"
 #include "trackfile/JamCheck.h"
+#include "trackfile/TrackCopy.h"
 
 #ifndef CIRCUITEER_NO_SEASON_PACKS
 #include <archive.h>
@@ -236,6 +237,36 @@ TGameTracks ReadGameTracks(const io::GameFolder& game) {
     return ReadGameTracks(game, names);
 }
 
+TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::string& trackFile,
+                             const TGameTracks* originals) {
+    if (trackFile.empty()) {
+        return {"game's own", "Slot " + std::to_string(n) + " names no track file: the game keeps its own track."};
+    }
+    if (gameDir.empty()) {
+        return {"no game", "No game is chosen to find " + trackFile + " in."};
+    }
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, trackFile);
+    if (!source.Problem.empty()) {
+        std::error_code ec;
+        const bool missing = source.Path.empty() || !std::filesystem::exists(source.Path, ec);
+        return {missing ? "missing" : "found, does not fit the game", source.Problem};
+    }
+    TSlotFileState state{"found, fits the game", source.Path.string() + " reads as a track file the game loads."};
+    if (originals != nullptr) {
+        const io::TCheckWords words = io::StoredCheckWords(source.Content);
+        for (int k = 1; k <= model::kSlotCount; ++k) {
+            const TOriginalTrack* original = originals->Original(k);
+            if (original != nullptr && original->Words == words) {
+                state.State += ", game original";
+                state.Why += k == n ? " It is the game's own track of this slot."
+                                    : " It is the game's own track of slot " + std::to_string(k) + ".";
+                break;
+            }
+        }
+    }
+    return state;
+}
+
 TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names) {
     TGameTracks tracks;
     tracks.GameDir = game.Dir();
@@ -264,7 +295,8 @@ TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFil
     return tracks;
 }
 
-TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint) {
+TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint,
+                     const std::vector<std::pair<std::string, io::Bytes>>& besideJams) {
 #ifdef CIRCUITEER_NO_SEASON_PACKS
     NoPacksHere();
 #endif
@@ -372,6 +404,22 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
                                    ", which no track may name: " + *io::ReservedNameProblem(jam));
                 jamsOk = false;
                 continue;
+            }
+            if (lookup == trackfile::JamLookup::Missing) {
+                const auto beside = std::find_if(besideJams.begin(), besideJams.end(), [&jam](const auto& file) {
+                    return io::DosNameKey(file.first) == io::DosNameKey(jam);
+                });
+                if (beside != besideJams.end()) {
+                    std::string packName = beside->first;
+                    std::replace(packName.begin(), packName.end(), '\\', '/');
+                    if (const auto problem = EntryNameProblem(packName)) {
+                        problems.push_back(named + ", which cannot go into a pack: " + *problem);
+                        jamsOk = false;
+                    } else if (jamKeys.insert(io::DosNameKey(packName)).second) {
+                        jams[packName] = beside->second;
+                    }
+                    continue;
+                }
             }
             if (lookup != trackfile::JamLookup::Found) {
                 problems.push_back(named + (lookup == trackfile::JamLookup::Missing

@@ -57,6 +57,17 @@ struct TGameTracks {
     const TOriginalTrack* Original(int slot) const;
 };
 
+// What a slot's track file is to the game, as the season table says it: "game's own" (the slot
+// names none), "no game", "missing", "found, does not fit the game", or "found, fits the game"
+// and ", game original" when its check words are those of one of `originals` (the game's own
+// tracks, when known); `Why` says it in a sentence, naming the file.
+struct TSlotFileState {
+    std::string State;
+    std::string Why;
+};
+TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::string& trackFile,
+                             const TGameTracks* originals);
+
 // Reads the game's track file list from its GP2.EXE (refusing an executable of no known build
 // or without a list) and the candidates of each slot.
 TGameTracks ReadGameTracks(const io::GameFolder& game);
@@ -67,14 +78,17 @@ TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFil
 // empty slot stays empty; every other track file is read (where io::ResolveTrackFilePath says,
 // 4,100 to 62,000 bytes, with a JAM list) and packed with the JAMs it names that no original
 // names. Everything is checked before the archive is made: a track file missing or not one, a
-// JAM missing in the game folder or leading outside it (naming track and JAM) refuse the pack,
+// JAM missing in the game folder (and not beside its track) or leading outside it (naming track and JAM) refuse the pack,
 // every problem named in one io::IoError. The archive made is read back with the checks of
 // ReadPack. `fingerprint` goes into the manifest as given.
 struct TBuiltPack {
     io::Bytes Archive;
     TManifest Manifest;
 };
-TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint);
+// `besideJams`: JAMs a track from elsewhere has beside it (its game-relative name, its content),
+// as Export All would bring them; a JAM the game folder lacks is taken from there.
+TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint,
+                     const std::vector<std::pair<std::string, io::Bytes>>& besideJams = {});
 
 // Writes a pack the player named: into a game folder (when `out` lies in one) as a change of
 // that game under its lock, anywhere else in place of the file, atomically either way.

@@ -139,17 +139,6 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     RememberPlace(this);
 }
 
-QString TFormSeasons::VerdictText(int errors, int warnings) {
-    QStringList parts;
-    if (errors > 0) {
-        parts << QString::number(errors) + (errors == 1 ? QStringLiteral(" error") : QStringLiteral(" errors"));
-    }
-    if (warnings > 0) {
-        parts << QString::number(warnings) + (warnings == 1 ? QStringLiteral(" warning") : QStringLiteral(" warnings"));
-    }
-    return parts.isEmpty() ? QStringLiteral("OK") : parts.join(QStringLiteral(", "));
-}
-
 TFormSeasons::TVerdict TFormSeasons::Check(const season::TInstalledSeason& installed) const {
     if (!installed.Problem.empty()) {
         return {FromUtf8(installed.Problem), FromUtf8(installed.Problem), false};
@@ -161,17 +150,7 @@ TFormSeasons::TVerdict TFormSeasons::Check(const season::TInstalledSeason& insta
                 true};
     }
     try {
-        const app::TSeasonFolderSet folder = app::LoadSeasonFolder(installed.Folder);
-        // The JAMs the season brings along count as present, as when switching to it.
-        const std::vector<app::TBroughtFile> brought = app::SeasonJams(state_.GameDir(), installed.Folder, folder.Set);
-        season::TCheckOptions options;
-        options.JamProvided = [&brought](const std::string& name) {
-            return std::any_of(brought.begin(), brought.end(), [&name](const app::TBroughtFile& file) {
-                return io::DosNameKey(file.GameName) == io::DosNameKey(name);
-            });
-        };
-        const season::TSeasonCheck check =
-            season::CheckSeason(state_.GameDir(), state_.Gp2TrackFiles, folder.Set, options);
+        const season::TSeasonCheck check = app::CheckSeasonFolder(state_, installed.Folder);
         const std::vector<std::string> errors = check.Texts(season::Severity::Error);
         const std::vector<std::string> warnings = check.Texts(season::Severity::Warning);
         QStringList detail;
@@ -180,7 +159,7 @@ TFormSeasons::TVerdict TFormSeasons::Check(const season::TInstalledSeason& insta
                 detail << FromUtf8(text);
             }
         }
-        return {VerdictText(static_cast<int>(errors.size()), static_cast<int>(warnings.size())),
+        return {FromUtf8(app::VerdictText(check)),
                 detail.join(QLatin1Char('\n')), true};
     } catch (const io::IoError& e) {
         return {QStringLiteral("cannot be read: ") + FromUtf8(e.what()), FromUtf8(e.what()), false};

@@ -35,8 +35,6 @@ public:
     // where the season is still there.
     void Refresh();
 
-    // The verdict column's text for a season check: "OK", "2 warnings", "1 error, 1 warning".
-    static QString VerdictText(int errors, int warnings);
 
     // Asked before a switch or a restore replaces the main window's season: whether the
     // window's unsaved edits may be set aside (Save / Discard / Cancel); `doing` says what for.

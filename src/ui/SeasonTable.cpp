@@ -76,42 +76,6 @@ void TSeasonTable::ForgetFiles() {
     shownFiles_.fill(std::nullopt);
 }
 
-QString TSeasonTable::FileState(const std::string& gameDir, int n, const std::string& trackFile,
-                                const season::TGameTracks* originals, QString* why) {
-    if (trackFile.empty()) {
-        *why = QStringLiteral("Slot %1 names no track file: the game keeps its own track.").arg(n);
-        return QStringLiteral("game's own");
-    }
-    if (gameDir.empty()) {
-        *why = QStringLiteral("No game is chosen to find %1 in.").arg(HostText(trackFile));
-        return QStringLiteral("no game");
-    }
-    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, trackFile);
-    if (!source.Problem.empty()) {
-        *why = HostText(source.Problem);
-        std::error_code ec;
-        if (source.Path.empty() || !std::filesystem::exists(source.Path, ec)) {
-            return QStringLiteral("missing");
-        }
-        return QStringLiteral("found, does not fit the game");
-    }
-    QString state = QStringLiteral("found, fits the game");
-    *why = QStringLiteral("%1 reads as a track file the game loads.").arg(HostText(source.Path.string()));
-    if (originals != nullptr) {
-        const io::TCheckWords words = io::StoredCheckWords(source.Content);
-        for (int k = 1; k <= model::kSlotCount; ++k) {
-            const season::TOriginalTrack* original = originals->Original(k);
-            if (original != nullptr && original->Words == words) {
-                state += QStringLiteral(", game original");
-                *why += k == n ? QStringLiteral(" It is the game's own track of this slot.")
-                               : QStringLiteral(" It is the game's own track of slot %1.").arg(k);
-                break;
-            }
-        }
-    }
-    return state;
-}
-
 void TSeasonTable::Show(const app::AppState& state) {
     if (state.GameDir() != gameDir_) {
         gameDir_ = state.GameDir();
@@ -141,10 +105,10 @@ void TSeasonTable::Show(const app::AppState& state) {
         auto& shown = shownFiles_.at(static_cast<std::size_t>(row));
         if (!shown || *shown != file) {
             shown = file;
-            QString why;
-            SetCell(row, ColState, FileState(gameDir_, n, file, originals_.get(), &why));
-            item(row, ColState)->setToolTip(why);
-            item(row, ColFile)->setToolTip(why);
+            const season::TSlotFileState state = season::SlotFileState(gameDir_, n, file, originals_.get());
+            SetCell(row, ColState, HostText(state.State));
+            item(row, ColState)->setToolTip(HostText(state.Why));
+            item(row, ColFile)->setToolTip(HostText(state.Why));
         }
     }
 }

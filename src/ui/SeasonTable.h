@@ -32,10 +32,6 @@ public:
     // Reads every slot's file and the game's own tracks again at the next Show.
     void ForgetFiles();
 
-    // What a slot's file is, as the last column says it ("found, fits the game, game original").
-    static QString FileState(const std::string& gameDir, int n, const std::string& trackFile,
-                             const season::TGameTracks* originals, QString* why);
-
 signals:
     void SlotChosen(int n);
 

@@ -7,6 +7,7 @@
 #include "model/TrackSetFiles.h"
 #include "io/GameFolder.h"
 #include "PackTestSupport.h"
+#include "season/Pack.h"
 
 #include <gtest/gtest.h>
 
@@ -92,6 +93,30 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
     RecordingMessages restoring;
     EXPECT_GT(RestoreGameFiles(game.GameDir(), restoring), 0);
     EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
+}
+
+// A track from elsewhere travels in a pack with the JAMs beside it (as a download unpacks
+// them), under their game-relative names, as Export All would bring them.
+TEST(SwitchToSeason, APackTakesTheJamsBesideATrackFromElsewhere) {
+    GameCopy game(Template().Path());
+    TempDir download;
+    io::Bytes track = sandbox::BuildTrackFile(3);
+    ReplaceAll(track, "gamejams\\smrtrk1.jam", "gamejams\\px\\trk1.jam");
+    fixtures::WriteBytes(download / "phx/phx.dat", track);
+    fixtures::WriteGp2Checksum(download / "phx/phx.dat");
+    fixtures::WriteBytes(download / "phx/gamejams/px/trk1.jam", BytesOf("Phoenix's own JAM"));
+    AppState state = fixtures::ImportedState(game.GameDir());
+    state.Set.Name.Assign("Phoenix 89");
+    state.Set.Slot(3).TrackFile.Assign((download / "phx/phx.dat").string());
+    model::SaveTrackSetFiles(download / "phx89.set", state.Set, state.GameSettings, 0);
+    const auto before = fixtures::DigestSnapshot(game.Path());
+
+    const std::string report = MakeSeasonPack(state, download / "phx89.set", (download / "phx89.gp2season").string());
+    EXPECT_NE(report.find("Season pack written"), std::string::npos) << report;
+    const season::TPackContents pack = season::ReadPackFile(download / "phx89.gp2season");
+    ASSERT_TRUE(pack.Files.contains("gamejams/px/trk1.jam"));
+    EXPECT_EQ(pack.Files.at("gamejams/px/trk1.jam"), BytesOf("Phoenix's own JAM"));
+    EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before); // packing writes nothing into the game
 }
 
 // A pack just installed is checked against the game with the plan a switch would commit.
