@@ -35,7 +35,7 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
     auto compare = std::make_shared<std::string>();
     cmd->add_flag("--json", *json, "Print one JSON document on stdout; messages go to stderr");
     cmd->add_option("--compare", *compare,
-                    "The other player's full fingerprint line (GP2FP1 ...); exit 0 when the seasons match, 1 "
+                    "The other player's full fingerprint line (GP2FP2 ...); exit 0 when the seasons match, 1 "
                     "naming each slot or table that differs or the part of the text that cannot be read")
         ->type_name("TEXT");
     cmd->callback([json, compare, cmd, &context] {

@@ -5,6 +5,7 @@
 #include "gp2exe/Gp2Data.h"
 #include "gp2exe/NamesRegion.h"
 #include "gp2exe/Recognition.h"
+#include "gp2exe/SeasonYear.h"
 #include "io/BlockReader.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
@@ -127,7 +128,13 @@ void ReadTables(const gp2exe::Gp2ExeImage& exe, const io::Bytes& sav, TSeason& s
         slot.TyreWear = io::GetU16(content, static_cast<std::size_t>(gp2exe::kTyreWearOffset + 2 * (n - 1)));
     }
     const model::TGameSettings settings = gamestate::SettingsFromFiles(content, sav);
-    season.Settings = {settings.FuelQual, settings.FuelPrac, settings.QuickRaceLength, settings.MultiplayerTurns};
+    std::string year;
+    try {
+        year = gp2exe::ReadSeasonYear(std::span<const std::uint8_t>(content), offsets);
+    } catch (const io::IoError&) {
+        throw io::IoError(exe.Path().string() + " is too short for the season year of its build");
+    }
+    season.Settings = {settings.FuelQual, settings.FuelPrac, settings.QuickRaceLength, settings.MultiplayerTurns, year};
 }
 
 // The content planned for a game file by an export not yet written, or nullptr.
@@ -178,20 +185,21 @@ void ReadTracks(const io::GameFolder& game, const std::array<std::string, model:
 // (least significant first) followed by its bytes. Numbers are fields of their bytes, least
 // significant first (one byte for laps and settings, two for lengths and tyre wear).
 //
-//   slot digest:   "GP2FP1 slot", found (1 or 0), the track file's bytes (none when not
+//   slot digest:   "GP2FP2 slot", found (1 or 0), the track file's bytes (none when not
 //                  found), the eight names, laps, record laps, length, tyre wear, the track
 //                  file list entry upper-cased
-//   table digest:  "GP2FP1 " + the table's key, then the table's fields of slots 1 to 16 in
+//   table digest:  "GP2FP2 " + the table's key, then the table's fields of slots 1 to 16 in
 //                  the order above (settings: FuelQual as shown, FuelPrac, QuickRaceLength,
-//                  MultiplayerTurns)
-//   season digest: "GP2FP1 season", the sixteen slot digests, the six table digests
+//                  MultiplayerTurns, the season year's four bytes)
+//   season digest: "GP2FP2 season", the sixteen slot digests, the six table digests
 //
 // A code is the digest's leading bits, five to a code letter, most significant first:
 // twelve letters for the season, four for a slot or a table. Neither the game folder nor the
 // case of its file names nor bytes the game does not read enter any of them.
 //
 // Settings: FuelQual, FuelPrac, QuickRaceLength and MultiplayerTurns shape the sessions both
-// ends of a link race run (fuel loads, race distance, turns), so they must agree. The aid
+// ends of a link race run (fuel loads, race distance, turns), and the season year the
+// opposition's level, so they must agree. The aid
 // masks are each player's own choice. FuelLoadPatch ("Show CCs fuel load") only changes what
 // the screen shows, and RecordsPatchA/B ("Always save track records") only what a player's
 // own game saves to disk: neither changes the race, so players may differ in them.
@@ -274,6 +282,7 @@ TSha256 TableDigest(const TSeason& season, SeasonTable table) {
         out.U8(season.Settings.FuelPrac);
         out.U8(season.Settings.QuickRaceLength);
         out.U8(season.Settings.MultiplayerTurns);
+        out.Field(season.Settings.Year);
     }
     for (const TSeasonSlot& slot : season.Slots) {
         AddTableFields(out, table, slot);
@@ -472,7 +481,11 @@ TFingerprintComparison CompareFingerprint(const TFingerprint& mine, std::string_
     TFingerprintComparison result;
     const std::vector<std::string_view> words = Words(fullText);
     if (words.empty() || Upper(words[0]) != kFingerprintPrefix) {
-        if (!words.empty() && Upper(words[0]).starts_with("GP2FP")) {
+        if (!words.empty() && Upper(words[0]) == kEarlierFingerprintPrefix) {
+            result.ParseError = "the text is a fingerprint of an earlier Circuiteer (" + Quoted(words[0]) +
+                                "), which leaves the season year out; ask for the line this version prints (" +
+                                std::string(kFingerprintPrefix) + ")";
+        } else if (!words.empty() && Upper(words[0]).starts_with("GP2FP")) {
             result.ParseError = "the text is a fingerprint of another kind (" + Quoted(words[0]) + "); this "
                                 "Circuiteer reads " + std::string(kFingerprintPrefix);
         } else {

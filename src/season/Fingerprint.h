@@ -52,6 +52,9 @@ struct TSeasonSettings {
     std::uint8_t FuelPrac = 0;
     std::uint8_t QuickRaceLength = 0;  // f1gstate.sav
     std::uint8_t MultiplayerTurns = 0; // f1gstate.sav
+    // The season year's four bytes in GP2.EXE, as they are: the game takes the opposition's
+    // level from that season.
+    std::string Year;
     bool operator==(const TSeasonSettings&) const = default;
 };
 
@@ -83,8 +86,10 @@ std::string_view TableKey(SeasonTable table);
 // "names table", "laps table", "track file list", "settings table": how messages name it.
 std::string_view TableTitle(SeasonTable table);
 
-// The version word that starts the full text.
-constexpr std::string_view kFingerprintPrefix = "GP2FP1";
+// The version word that starts the full text. Version 1 left the season year out; its lines
+// are recognised and named as such.
+constexpr std::string_view kFingerprintPrefix = "GP2FP2";
+constexpr std::string_view kEarlierFingerprintPrefix = "GP2FP1";
 // The code letters: no 0, O, 1 or I, which a voice or a font mixes up.
 constexpr std::string_view kCodeLetters = "23456789ABCDEFGHJKLMNPQRSTUVWXYZ";
 
@@ -92,7 +97,7 @@ struct TFingerprint {
     std::string Code; // "XXXX-XXXX-XXXX", twelve code letters: sixty bits of the season's digest
     std::array<std::string, model::kSlotCount> SlotCodes; // four code letters each
     std::array<std::string, kSeasonTables> TableCodes;    // four code letters each
-    // One line: "GP2FP1 XXXX-XXXX-XXXX s1=ABCD … s16=ABCD names=ABCD laps=ABCD lengths=ABCD
+    // One line: "GP2FP2 XXXX-XXXX-XXXX s1=ABCD … s16=ABCD names=ABCD laps=ABCD lengths=ABCD
     // tyrewear=ABCD trackfiles=ABCD settings=ABCD".
     std::string Full;
 };

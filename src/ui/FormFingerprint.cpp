@@ -112,7 +112,7 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
     otherLabel->setObjectName(QStringLiteral("LabelOther"));
     other_ = new QLineEdit(this);
     other_->setObjectName(QStringLiteral("EditOther"));
-    other_->setPlaceholderText(QStringLiteral("GP2FP1 XXXX-XXXX-XXXX s1=… (paste it here)"));
+    other_->setPlaceholderText(QStringLiteral("GP2FP2 XXXX-XXXX-XXXX s1=… (paste it here)"));
     other_->setAccessibleName(QStringLiteral("Other player's fingerprint line"));
     otherLabel->setBuddy(other_);
     auto* compare = new QPushButton(QStringLiteral("Co&mpare"), this);

@@ -107,7 +107,7 @@ private slots:
         QTest::addRow("slot 7 and the laps table differ") << "slot 7 and laps" << "slot 7 (";
         QTest::addRow("a code letter that is none") << "garbled" << "slot 7's code 'A!' holds a character";
         QTest::addRow("slot 12 left out") << "missing" << "slot 12 is missing";
-        QTest::addRow("another text") << "other" << "does not start with GP2FP1";
+        QTest::addRow("another text") << "other" << "does not start with GP2FP2";
     }
 
     void aPastedLineIsComparedAndEachDifferenceNamed() {
@@ -204,7 +204,7 @@ private slots:
         ui::TFormFingerprint* form = Open(f);
         QVERIFY(QTest::qWaitForWindowExposed(form));
         // A long answer: every slot and table differs.
-        std::string other = "GP2FP1 2222-2222-2222";
+        std::string other = "GP2FP2 2222-2222-2222";
         for (int n = 1; n <= 16; ++n) {
             other += " s" + std::to_string(n) + "=2222";
         }

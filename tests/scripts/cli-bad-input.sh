@@ -278,16 +278,17 @@ done < <(printf '%s\n' 5707881 5707113 5705385 5707369 5706553 5702937)
 # A line the other player pasted after --compare that cannot be read is refused with exit 1 (it
 # is the player's text, not wrong usage), naming the part. fp_with SED: the game's own full line
 # changed by a sed expression.
-fp_with() { "$CLI" --game "$G" fingerprint | grep '^GP2FP1 ' | sed "$1"; }
+fp_with() { "$CLI" --game "$G" fingerprint | grep '^GP2FP2 ' | sed "$1"; }
 rows+=$'\n'"$(cat <<'EOF'
 fp-no-exe            | rm $G/GP2.EXE                        | 1 | GP2.EXE not found | "$CLI" --game $G fingerprint
 fp-unknown-exe       | size $G/GP2.EXE 5707880              | 1 | GP2.EXE (5707880 bytes) is not a version | "$CLI" --game $G fingerprint --json
 fp-no-sav            | rm $G/f1gstate.sav                   | 1 | F1GSTATE.SAV not found | "$CLI" --game $G fingerprint
-fp-not-a-line        | true | 1 | does not start with GP2FP1 | "$CLI" --game $G fingerprint --compare 'hello there'
-fp-empty-line        | true | 1 | does not start with GP2FP1 | "$CLI" --game $G fingerprint --compare ''
-fp-other-version     | true | 1 | another kind ('GP2FP2') | "$CLI" --game $G fingerprint --compare "$(fp_with 's/^GP2FP1/GP2FP2/')"
-fp-no-main-code      | true | 1 | the main code | "$CLI" --game $G fingerprint --compare GP2FP1
-fp-main-code-short   | true | 1 | the main code 'ABCD-EFGH' is 8 code letters long | "$CLI" --game $G fingerprint --compare "$(fp_with 's/^GP2FP1 [^ ]*/GP2FP1 ABCD-EFGH/')"
+fp-not-a-line        | true | 1 | does not start with GP2FP2 | "$CLI" --game $G fingerprint --compare 'hello there'
+fp-empty-line        | true | 1 | does not start with GP2FP2 | "$CLI" --game $G fingerprint --compare ''
+fp-other-version     | true | 1 | another kind ('GP2FP3') | "$CLI" --game $G fingerprint --compare "$(fp_with 's/^GP2FP2/GP2FP3/')"
+fp-earlier-version   | true | 1 | an earlier Circuiteer ('GP2FP1'), which leaves the season year out | "$CLI" --game $G fingerprint --compare "$(fp_with 's/^GP2FP2/GP2FP1/')"
+fp-no-main-code      | true | 1 | the main code | "$CLI" --game $G fingerprint --compare GP2FP2
+fp-main-code-short   | true | 1 | the main code 'ABCD-EFGH' is 8 code letters long | "$CLI" --game $G fingerprint --compare "$(fp_with 's/^GP2FP2 [^ ]*/GP2FP2 ABCD-EFGH/')"
 fp-slot-bad-letter   | true | 1 | slot 7's code 'A!' holds a character that is no code letter | "$CLI" --game $G fingerprint --compare "$(fp_with 's/ s7=[^ ]*/ s7=A!/')"
 fp-slot-letter-o     | true | 1 | slot 3's code 'ABOD' holds a character that is no code letter ('O' | "$CLI" --game $G fingerprint --compare "$(fp_with 's/ s3=[^ ]*/ s3=ABOD/')"
 fp-slot-missing      | true | 1 | slot 12 is missing | "$CLI" --game $G fingerprint --compare "$(fp_with 's/ s12=[^ ]*//')"
@@ -296,7 +297,7 @@ fp-table-missing     | true | 1 | the settings table is missing | "$CLI" --game 
 fp-slot-twice        | true | 1 | slot 3 is given twice | "$CLI" --game $G fingerprint --compare "$(fp_with 's/$/ s3=ABCD/')"
 fp-no-such-slot      | true | 1 | 's17=ABCD' names no slot | "$CLI" --game $G fingerprint --compare "$(fp_with 's/$/ s17=ABCD/')"
 fp-stray-word        | true | 1 | 'hello' is no part of a fingerprint | "$CLI" --game $G fingerprint --compare "$(fp_with 's/ s9=/ hello s9=/')"
-fp-json-garbled      | true | 1 | does not start with GP2FP1 | "$CLI" --game $G fingerprint --json --compare 'hello there'
+fp-json-garbled      | true | 1 | does not start with GP2FP2 | "$CLI" --game $G fingerprint --json --compare 'hello there'
 EOF
 )"
 

@@ -108,7 +108,7 @@ TEST(Fingerprint, TheSameSeasonInFoldersOfOtherNameCasesGivesTheSameCodeAndReadi
     EXPECT_EQ(mine.Code.size(), 14u);
     EXPECT_EQ(mine.Code[4], '-');
     EXPECT_EQ(mine.Code[9], '-');
-    EXPECT_TRUE(mine.Full.starts_with("GP2FP1 " + mine.Code + " s1="));
+    EXPECT_TRUE(mine.Full.starts_with("GP2FP2 " + mine.Code + " s1="));
 }
 
 TEST(Fingerprint, BytesALongerNameOfAnEarlierExportLeftBehindDoNotCount) {
@@ -157,6 +157,10 @@ TEST(Fingerprint, EachChangeIsNamedExactlyAndWhatPlayersMayDifferInIsLeftOut) {
     const Case cases[] = {
         {"a byte of slot 7's track file", [](const GameCopy& g) { Flip(g / "circuits" / "f1ct07.dat", 5000); },
          {"slot 7"}},
+        // The game takes the opposition's level from the season year.
+        {"the season year",
+         [&](const GameCopy& g) { fixtures::Poke(exe(g), Offsets().YearOffset, fixtures::BytesOf("1991")); },
+         {"settings table"}},
         {"a byte of slot 7's track file the game does not read",
          [](const GameCopy& g) { Flip(g / "circuits" / "f1ct07.dat", 10); }, {"slot 7"}},
         {"slot 7's track file missing",
@@ -289,10 +293,12 @@ TEST(Fingerprint, AGarbledTextIsRefusedNamingThePartThatCannotBeRead) {
     const std::string s12 = " s12=" + mine.SlotCodes[11];
     const std::string laps = " laps=" + mine.TableCodes[1];
     const std::pair<std::string, std::string> cases[] = {
-        {"", "the text does not start with GP2FP1"},
-        {"K7Q4-M2XD-9PLA s1=ABCD", "the text does not start with GP2FP1"},
-        {replaced("GP2FP1", "GP2FP2"), "another kind ('GP2FP2')"},
-        {"GP2FP1", "the main code"},
+        {"", "the text does not start with GP2FP2"},
+        {"K7Q4-M2XD-9PLA s1=ABCD", "the text does not start with GP2FP2"},
+        {replaced("GP2FP2", "GP2FP3"), "another kind ('GP2FP3')"},
+        // A line of the version that left the season year out.
+        {replaced("GP2FP2", "GP2FP1"), "a fingerprint of an earlier Circuiteer ('GP2FP1'), which leaves the season year out"},
+        {"GP2FP2", "the main code"},
         {replaced(mine.Code, "s1=ABCD"), "the main code"},
         {replaced(mine.Code, "K7Q4-M2XD-9PL!"), "the main code 'K7Q4-M2XD-9PL!' holds a character that is no code letter ('!'"},
         {replaced(mine.Code, "K7Q4-M2XD-9PL"), "the main code 'K7Q4-M2XD-9PL' is 11 code letters long, not 12"},
@@ -349,11 +355,11 @@ TEST(Fingerprint, TheCodeFollowsTheDocumentedForm) {
     season.Slot(1).TrackFileName = "circuits\\f1ct01.dat";
     season.Slot(1).TrackFound = true;
     season.Slot(1).Track = fixtures::BytesOf("abc");
-    season.Settings = {7, 12, 30, 2};
+    season.Settings = {7, 12, 30, 2, "1994"};
     const season::TFingerprint fp = season::Fingerprint(season);
-    EXPECT_EQ(fp.Full, "GP2FP1 MTA4-T6WC-EXWX s1=3UVV s2=WL4M s3=WL4M s4=WL4M s5=WL4M s6=WL4M s7=WL4M "
-                       "s8=WL4M s9=WL4M s10=WL4M s11=WL4M s12=WL4M s13=WL4M s14=WL4M s15=WL4M s16=WL4M "
-                       "names=555R laps=LN52 lengths=3QPJ tyrewear=9CF3 trackfiles=QPNK settings=PEPQ");
+    EXPECT_EQ(fp.Full, "GP2FP2 GBV6-6E68-WVCR s1=NCVB s2=JYCY s3=JYCY s4=JYCY s5=JYCY s6=JYCY s7=JYCY "
+                       "s8=JYCY s9=JYCY s10=JYCY s11=JYCY s12=JYCY s13=JYCY s14=JYCY s15=JYCY s16=JYCY "
+                       "names=F5PD laps=UWZD lengths=JJAJ tyrewear=V2ED trackfiles=CEWG settings=XVWL");
 }
 
 TEST(SeasonOfSet, IsTheSeasonTheGameHoldsAfterExportAllAndWritesNothing) {
