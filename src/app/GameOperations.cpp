@@ -16,6 +16,7 @@
 #include "gamestate/Records.h"
 #include "trackfile/CcSetup.h"
 #include "trackfile/TrackCopy.h"
+#include "season/ExportPlan.h"
 #include "season/SeasonCheck.h"
 
 #include <algorithm>
@@ -127,27 +128,6 @@ std::map<std::filesystem::path, std::string> ExportNotes(GameWrite& write, const
         }
     }
     return notes;
-}
-
-// The settings step of Export All and of the game settings export: the aids encoded, the
-// settings bytes of GP2.EXE and f1gstate.sav planned into `write`. Returns the dry run's lines
-// about them.
-std::vector<std::string> PlanSettings(GameWrite& write, gp2exe::Gp2ExeImage& exe, gamestate::TStateFileImage& sav,
-                                      model::TGameSettings& settings, bool makeExeWritable) {
-    const io::Bytes savBefore = sav.Content;
-    model::EncodeAids(settings);
-    gamestate::PutSettingsIntoExe(exe.Content(), settings);
-    gamestate::PutSettingsIntoStateFile(sav.Content, settings);
-    std::vector<std::string> lines;
-    Indent(lines, "Game settings:",
-           gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe.Original(), savBefore),
-                                              gamestate::SettingsFromFiles(exe.Content(), sav.Content)));
-    // GP2.EXE's content goes into the plan rather than a copy of it (5.7 MB); later steps read
-    // it there (Planned).
-    write.Changes().Replace(exe.Path(), std::move(exe.Content()), makeExeWritable);
-    exe.Content().clear();
-    write.Changes().Replace(sav.Path, sav.Content);
-    return lines;
 }
 
 std::string ReportWithSkipped(const std::string& first, const trackfile::TTrackCopyPlan& plan,
@@ -317,9 +297,7 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
         return {};
     }
     GameWrite write(state.GameDir(), options);
-    trackfile::TTrackCopyPlan plan;
-    std::optional<gp2exe::Gp2ExeImage> exe;
-    std::optional<gamestate::TStateFileImage> sav;
+    season::TSeasonExportPlan season;
     season::TSeasonCheck check;
     if (write.Ready()) {
         // The season check under the lock, so that what it saw is what gets written. The files
@@ -329,10 +307,9 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
             const std::vector<std::string> errors = check.Texts(season::Severity::Error);
             write.problems.insert(write.problems.end(), errors.begin(), errors.end());
         } else {
-            plan = trackfile::PlanTrackFiles(write.Game(), state.Gp2TrackFiles, state.Set, write.Changes());
-            write.problems.insert(write.problems.end(), plan.Problems.begin(), plan.Problems.end());
-            exe = PlanExe(write, state.Set);
-            sav = gamestate::LoadStateFileForChange(write.Game(), write.problems);
+            // The plan the season fingerprint of a set is read from, too.
+            season = season::PlanSeasonExport(write.Game(), state.Gp2TrackFiles, state.Set, state.GameSettings, true,
+                                              write.Changes(), write.problems);
             for (const TBroughtFile& file : brought) {
                 try {
                     write.Changes().Replace(write.Game().ResolveForWrite(file.GameName), file.Content);
@@ -358,7 +335,9 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     }
     // GP2.EXE once, with names, tables and settings; its read-only state goes as the
     // names step's "archive only" did.
-    const std::vector<std::string> settingsLines = PlanSettings(write, *exe, *sav, state.GameSettings, true);
+    const trackfile::TTrackCopyPlan& plan = season.Tracks;
+    const gp2exe::Gp2ExeImage& exe = *season.Exe;
+    const std::vector<std::string>& settingsLines = season.SettingsLines;
 
     const std::string report =
         ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan,
@@ -366,14 +345,14 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     if (write.DryRun()) {
         std::vector<std::string> lines;
         Indent(lines, "GP2.EXE:",
-               gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), *write.Changes().Planned(exe->Path())));
+               gp2exe::DescribeGp2DataChanges(exe.Offsets(), exe.Original(), *write.Changes().Planned(exe.Path())));
         lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
         Indent(lines, "The season check warns:", warnings);
         write.ReportDryRun(messages, lines);
         return {};
     }
-    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, plan, &*exe, !settingsLines.empty()));
+    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, plan, &exe, !settingsLines.empty()));
     if (!write.Commit(messages)) {
         return {};
     }
@@ -404,7 +383,7 @@ bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settin
         return false;
     }
     // A read-only GP2.EXE was refused above: the player's choice, not made writable here.
-    const std::vector<std::string> settingsLines = PlanSettings(write, *exe, *sav, settings, false);
+    const std::vector<std::string> settingsLines = season::PlanGameSettings(*exe, *sav, settings, false, write.Changes());
     if (write.DryRun()) {
         write.ReportDryRun(messages, settingsLines);
         return false;

@@ -239,22 +239,30 @@ std::optional<std::string> SwitchRefusal(const AppState& state, const std::files
     return kept.error;
 }
 
+std::optional<std::string> PackRefusal(const AppState& state, const model::TrackSet& set) {
+    const std::vector<TBroughtFile> beside = JamsBesideTracks(state.GameDir(), set);
+    const season::TSeasonCheck check =
+        season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set, CheckOptionsBringing(beside));
+    if (!check.HasErrors()) {
+        return std::nullopt;
+    }
+    std::string text = "The season pack is not written: the season check finds what the game would not run.";
+    for (const std::string& error : check.Texts(season::Severity::Error)) {
+        text += std::string(model::kLineBreak) + "  " + error;
+    }
+    return text;
+}
+
 std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& out) {
     model::TrackSet set;
     model::TGameSettings settings;
     std::uint8_t reserved = 0;
     model::LoadTrackSetFiles(setFile, set, settings, reserved);
+    if (const std::optional<std::string> refusal = PackRefusal(state, set)) {
+        throw io::IoError(*refusal);
+    }
     // The JAMs a track from elsewhere has beside it travel with it, as Export All brings them.
     const std::vector<TBroughtFile> beside = JamsBesideTracks(state.GameDir(), set);
-    const season::TSeasonCheck check =
-        season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set, CheckOptionsBringing(beside));
-    if (check.HasErrors()) {
-        std::string text = "The season pack is not written: the season check finds what the game would not run.";
-        for (const std::string& error : check.Texts(season::Severity::Error)) {
-            text += std::string(model::kLineBreak) + "  " + error;
-        }
-        throw io::IoError(text);
-    }
     // The game tells which tracks and JAMs are its own, so they need not travel.
     const std::string fingerprint = season::Fingerprint(season::SeasonOfSet(state.GameDir(), set, settings)).Code;
     const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(state.GameDir()));

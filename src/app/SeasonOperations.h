@@ -60,6 +60,11 @@ std::string VerdictText(const season::TSeasonCheck& check);
 // check of a pack just installed against the game it is for.
 std::optional<std::string> SwitchRefusal(const AppState& state, const std::filesystem::path& seasonFolder);
 
+// Why a season pack of `set` is not made: the season check against the game of `state` (the
+// JAMs beside a track from elsewhere counted, as they travel with it) finds errors, which no
+// player could race. nullopt when it may be made.
+std::optional<std::string> PackRefusal(const AppState& state, const model::TrackSet& set);
+
 // `setFile` (with its companion) is checked by the season check against the game of `state`
 // (its errors refuse the pack: no player could race it), then packed with the tracks and JAM
 // files that are not the game's own and the fingerprint the game shows once it runs the

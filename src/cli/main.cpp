@@ -92,7 +92,7 @@ int main(int argc, char** argv) {
     cli::AddSeasonCommand(app, context);
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
-               "checks wanting; 2 wrong usage.\nRun 'circuiteer-cli COMMAND --help' for a command's "
+               "checks wanting; 2 wrong usage; 3 (check) warnings only.\nRun 'circuiteer-cli COMMAND --help' for a command's "
                "arguments.");
     for (CLI::App* sub : app.get_subcommands([](const CLI::App*) { return true; })) {
         sub->footer("Also: --game DIR (the folder holding GP2.EXE; default: GameDir of config.ini) "

@@ -14,6 +14,7 @@
 #include "io/GameFolder.h"
 #include "io/GamePath.h"
 #include "season/Digest.h"
+#include "season/ExportPlan.h"
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
@@ -414,32 +415,25 @@ TSeason ReadInstalledSeason(const std::string& gameDir) {
 
 TSeason SeasonOfSet(const std::string& gameDir, const model::TrackSet& set, const model::TGameSettings& settings) {
     const io::GameFolder game(gameDir);
-    gp2exe::Gp2ExeImage exe = LoadExe(game);
-    io::Bytes sav = ReadStateFile(game);
-
-    // The track copies, planned as the export plans them, from the list as the export reads it.
-    std::vector<std::string> problems;
+    // Export All's own plan, from the game's track file list as the export reads it.
     gp2exe::Gp2TrackFileList exportList;
-    gp2exe::ReadGp2TrackFiles(gameDir, exe.Offsets(), exportList);
+    {
+        const gp2exe::Gp2ExeImage exe = LoadExe(game);
+        gp2exe::ReadGp2TrackFiles(gameDir, exe.Offsets(), exportList);
+    }
+    std::vector<std::string> problems;
     io::GameChanges changes(game);
-    const trackfile::TTrackCopyPlan plan = trackfile::PlanTrackFiles(game, exportList, set, changes);
-    problems.insert(problems.end(), plan.Problems.begin(), plan.Problems.end());
-
-    // The tables, with the names region's room as the export measures it (the untouched
-    // GP2.EXE kept in the backup folder counts).
-    const std::vector<std::string> found = gp2exe::PlanGp2Data(exe, set, gp2exe::ReadGp2ExeBackup(game, exe).get());
-    problems.insert(problems.end(), found.begin(), found.end());
+    model::TGameSettings written = settings;
+    TSeasonExportPlan plan = PlanSeasonExport(game, exportList, set, written, true, changes, problems);
     if (!problems.empty()) {
         throw io::IoError("Export All of this TrackSet would be refused:\n" + Joined(problems));
     }
 
-    model::TGameSettings written = settings;
-    model::EncodeAids(written);
-    gamestate::PutSettingsIntoExe(exe.Content(), written);
-    gamestate::PutSettingsIntoStateFile(sav, written);
-
+    // The season as the planned files hold it.
+    gp2exe::Gp2ExeImage& exe = *plan.Exe;
+    exe.Content() = *changes.Planned(exe.Path());
     TSeason season;
-    ReadTables(exe, sav, season);
+    ReadTables(exe, *changes.Planned(plan.Sav->Path), season);
     const PlannedContent planned = [&game, &changes](const std::string& name) -> const io::Bytes* {
         try {
             return changes.Planned(game.ResolveForWrite(name));

@@ -213,6 +213,20 @@ const TOriginalTrack* TGameTracks::Original(int slot) const {
     return list.empty() ? nullptr : &list.front();
 }
 
+std::optional<int> TGameTracks::OwnTrackSlot(std::span<const std::uint8_t> content, int prefer) const {
+    const std::optional<io::TCheckWords> words = IntactWords(content);
+    if (!words) {
+        return std::nullopt;
+    }
+    for (int k = 1; k <= model::kSlotCount; ++k) {
+        const int candidate = k == 1 ? prefer : (k <= prefer ? k - 1 : k); // `prefer` first, then 1 to 16
+        if (const TOriginalTrack* original = Original(candidate); original != nullptr && original->Words == *words) {
+            return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 TGameTracks ReadGameTracks(const io::GameFolder& game) {
     struct Quiet : model::Messages {
         std::string last;
@@ -253,15 +267,10 @@ TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::strin
     }
     TSlotFileState state{"found, fits the game", source.Path.string() + " reads as a track file the game loads."};
     if (originals != nullptr) {
-        const io::TCheckWords words = io::StoredCheckWords(source.Content);
-        for (int k = 1; k <= model::kSlotCount; ++k) {
-            const TOriginalTrack* original = originals->Original(k);
-            if (original != nullptr && original->Words == words) {
-                state.State += ", game original";
-                state.Why += k == n ? " It is the game's own track of this slot."
-                                    : " It is the game's own track of slot " + std::to_string(k) + ".";
-                break;
-            }
+        if (const std::optional<int> k = originals->OwnTrackSlot(source.Content, n)) {
+            state.State += ", game original";
+            state.Why += *k == n ? " It is the game's own track of this slot."
+                                 : " It is the game's own track of slot " + std::to_string(*k) + ".";
         }
     }
     return state;
@@ -372,19 +381,10 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
         }
 
         // One of the game's own tracks: every player has it.
-        if (const auto words = IntactWords(content)) {
-            std::optional<int> original;
-            for (int k = 1; k <= model::kSlotCount && !original; ++k) {
-                const int candidate = k == 1 ? n : (k <= n ? k - 1 : k); // this slot's own first
-                if (const TOriginalTrack* o = game.Original(candidate); o && o->Words == *words) {
-                    original = candidate;
-                }
-            }
-            if (original) {
-                entry.Original = original;
-                entry.OriginalWords = words;
-                continue;
-            }
+        if (const std::optional<int> original = game.OwnTrackSlot(content, n)) {
+            entry.Original = original;
+            entry.OriginalWords = game.Original(*original)->Words;
+            continue;
         }
 
         const auto jamNames = trackfile::FindJamNames(content);

@@ -55,6 +55,10 @@ struct TGameTracks {
 
     // The game's own track of a slot: its backup, else the file in the game folder.
     const TOriginalTrack* Original(int slot) const;
+    // Which slot's own track `content` is: its check words intact (stored as computed) and
+    // those of that slot's original, slot `prefer` looked at first; nullopt for a track that
+    // is none of the game's own. The one test of "one of the game's own tracks".
+    std::optional<int> OwnTrackSlot(std::span<const std::uint8_t> content, int prefer) const;
 };
 
 // What a slot's track file is to the game, as the season table says it: "game's own" (the slot

@@ -82,8 +82,9 @@ class TStatusText : public QLabel {
 public:
     using QLabel::QLabel;
     void Fit() {
-        const int needed = heightForWidth(width());
-        if (needed > 0 && needed != minimumHeight()) {
+        // Back to one line's height once the long message has gone.
+        const int needed = text().isEmpty() ? 0 : std::max(0, heightForWidth(width()));
+        if (needed != minimumHeight()) {
             setMinimumHeight(needed);
         }
     }
@@ -803,6 +804,11 @@ void TFormMain::ExportSeasonPack1Click() {
         if (gameDir.empty()) {
             messages_.Error(app::kNoGameDirMessage + model::kLineBreak +
                             "A season pack needs the game: it tells which tracks and JAM files are the game's own.");
+            return;
+        }
+        // A season the check refuses is not packed, and not saved over the set for it either.
+        if (const std::optional<std::string> refusal = app::PackRefusal(state_, state_.Set)) {
+            messages_.Error(*refusal);
             return;
         }
         // A pack holds the season the player sees: unsaved edits are saved first, or nothing.

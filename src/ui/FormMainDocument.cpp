@@ -302,6 +302,16 @@ void TFormMain::ShowNamesRoom() {
         return;
     }
     const bool over = needed > *room;
+    if (!over) {
+        // Names that fit again (an Undo, a Load): no edit keeps the mark of an overflow.
+        for (QLineEdit* edit : findChildren<QLineEdit*>()) {
+            if (edit->property("circuiteerNamesOver").toBool()) {
+                edit->setProperty("circuiteerNamesOver", false);
+                edit->setToolTip(QString());
+                edit->setStyleSheet(QString());
+            }
+        }
+    }
     namesRoomLabel_->setText(
         over ? QStringLiteral("Names: %1 of %2 bytes, %3 too many")
                    .arg(locale.toString(static_cast<qulonglong>(needed)), locale.toString(static_cast<qulonglong>(*room)),

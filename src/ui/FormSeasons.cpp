@@ -373,7 +373,11 @@ void TFormSeasons::FitToContents() {
         width += std::max(list_->horizontalHeader()->sectionSizeHint(column),
                           static_cast<const QAbstractItemView*>(list_)->sizeHintForColumn(column));
     }
-    list_->setMinimumWidth(width);
+    // On a screen too narrow for that (a large scale), the list scrolls rather than the window
+    // leaving the screen.
+    const QScreen* screen = this->screen() != nullptr ? this->screen() : QGuiApplication::primaryScreen();
+    const QSize room = screen != nullptr ? screen->availableGeometry().size() * 9 / 10 : QSize(width + 40, 10000);
+    list_->setMinimumWidth(std::min(width, room.width() - 40));
     int height = 2 * list_->frameWidth() + list_->horizontalHeader()->sizeHint().height();
     for (int row = 0; row < std::min(list_->rowCount(), 6); ++row) {
         height += list_->verticalHeader()->sectionSizeHint(row);
@@ -385,10 +389,7 @@ void TFormSeasons::FitToContents() {
                                circuits_->horizontalScrollBar()->sizeHint().height() + rowHeight / 2;
     circuits_->setMinimumHeight(circuitsHeight);
     circuits_->setMaximumHeight(circuitsHeight);
-    QSize wanted = sizeHint().expandedTo(QSize(width + 40, 0));
-    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
-        wanted = wanted.boundedTo(screen->availableGeometry().size() * 9 / 10).expandedTo(minimumSizeHint());
-    }
+    const QSize wanted = sizeHint().expandedTo(QSize(width + 40, 0)).boundedTo(room).expandedTo(minimumSizeHint());
     if (!isVisible() || width > list_->width()) {
         resize(wanted.expandedTo(size()));
     }

@@ -641,17 +641,50 @@ void TFormTrackSelection::FileListBox1Click(const QModelIndex& index) {
     if (info.isDir() || info.size() == 0) {
         return; // a folder or an empty file: no result; the labels keep what they showed
     }
+    TakeFile(info);
+}
+
+bool TFormTrackSelection::TakeFile(const QFileInfo& info) {
     const QString path = info.absoluteFilePath();
     try {
         trackfile::ReadPreviewInfo(ToPath(path), preview_, messages_);
     } catch (const std::exception& e) {
         messages_.Error("The track file " + FromQ(QDir::toNativeSeparators(path)) +
                         " could not be read." + model::kLineBreak + e.what());
-        return;
+        return false;
     }
     ShowPreview();
     resultPath_ = QFile::encodeName(path).toStdString();
     pathLabel_->setText(path);
+    return true;
+}
+
+void TFormTrackSelection::accept() {
+    const QString typed = nameEdit_->text().trimmed();
+    const QString taken = resultPath_.empty() ? QString() : QFile::decodeName(resultPath_.c_str());
+    if (!typed.isEmpty() && typed != QFileInfo(taken).fileName()) {
+        // Relative to the folder shown; a full path stays as it is.
+        const QFileInfo info(QDir(Directory()).filePath(QDir::fromNativeSeparators(typed)));
+        if (info.isDir()) {
+            SetDirectory(info.absoluteFilePath());
+            nameEdit_->clear();
+            return;
+        }
+        if (!info.isFile()) {
+            messages_.Error("There is no file " + FromQ(QDir::toNativeSeparators(info.absoluteFilePath())) + ".");
+            return;
+        }
+        resultPath_.clear();
+        const std::string created = preview_.Created;
+        preview_ = trackfile::TGp2Info{};
+        preview_.Created = created;
+        if (!TakeFile(info)) {
+            return;
+        }
+        SetDirectory(info.absolutePath());
+        nameEdit_->setText(info.fileName());
+    }
+    QDialog::accept();
 }
 
 void TFormTrackSelection::ShowPreview() {

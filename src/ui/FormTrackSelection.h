@@ -5,6 +5,7 @@
 #include "trackfile/InfoBlock.h"
 
 #include <QDialog>
+#include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
 #include <QPersistentModelIndex>
@@ -111,7 +112,12 @@ private:
     void NameEdited(const QString& text);
     void RefreshDirectoryCombo();
     void ShowPreview();
+    // Reads the preview of a file and makes it the result; false when it cannot be read (said).
+    bool TakeFile(const QFileInfo& info);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    // OK: a name or path typed into "File Name" is the choice, as in any file dialog (a folder
+    // opens, a file is taken, a name that is neither is said); else the file last clicked.
+    void accept() override;
 
     app::AppState& state_;
     model::Messages& messages_;

@@ -316,14 +316,20 @@ private slots:
         // It offers to save first; Cancel (the box's last button) leaves it there.
         QVERIFY2(f.Messages().log[0].text.find("Save it first") != std::string::npos, f.Messages().log[0].text.c_str());
 
-        // Saved, then New: the new set has no file either.
+        // Saved, then New: the built-in names do not fit this game, so the season check refuses
+        // the pack before anything is offered or saved over the set.
         f.Chooser().answers = {(f.Scratch() / "a.set").string()};
         Trigger(f, "Save1");
+        const io::Bytes saved = io::ReadWholeFile(f.Scratch() / "a.set");
         Trigger(f, "New1");
         f.Messages().log.clear();
         Trigger(f, "ExportSeasonPack1");
         QCOMPARE(f.Chooser().requests.size(), std::size_t{1}); // the save's only
-        QVERIFY(f.Messages().log.at(0).text.find("has not been saved") != std::string::npos);
+        QCOMPARE(f.Messages().log.size(), std::size_t{1});
+        QVERIFY2(f.Messages().log.at(0).text.find("The season pack is not written") != std::string::npos &&
+                     f.Messages().log.at(0).text.find("The names do not fit") != std::string::npos,
+                 f.Messages().log.at(0).text.c_str());
+        QVERIFY(io::ReadWholeFile(f.Scratch() / "a.set") == saved);
 
         const std::filesystem::path bad = f.Scratch() / "bad.gp2season";
         fixtures::WriteBytes(bad, fixtures::BytesOf("this is no zip archive"));

@@ -10,6 +10,7 @@
 #include <QFileInfo>
 #include <QGroupBox>
 #include <QLabel>
+#include <QLineEdit>
 #include <QListView>
 #include <QPushButton>
 #include <QTest>
@@ -86,6 +87,44 @@ private slots:
         QString thirdFolder;
         ChooseWith(dialog, [&] { thirdFolder = dialog.Directory(); });
         QCOMPARE(thirdFolder, Q(fixture.Game().Path()));
+    }
+
+    // What is typed into File Name is the choice, as in any file dialog: a file (by a full path
+    // or relative to the folder shown) is taken even while another is highlighted, a folder is
+    // opened, and a name that is neither is said while the dialog stays.
+    void aTypedNameIsTheChoice() {
+        MainWindowFixture fixture;
+        ui::TFormTrackSelection& dialog = *fixture.Window().TrackSelectionForm();
+        auto* name = dialog.findChild<QLineEdit*>(QStringLiteral("FileNameEditDlg1"));
+        auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ButtonOK"));
+        const QString seventh = Q(fixture.Game() / "circuits/f1ct07.dat");
+        const std::string typedPath = ChooseWith(dialog, [&] {
+            Click(dialog, Q(fixture.Game() / "circuits/f1ct03.dat"));
+            name->setText(seventh);
+        });
+        QCOMPARE(QString::fromStdString(typedPath), seventh);
+
+        QString opened;
+        const std::string typedInFolder = ChooseWith(dialog, [&] {
+            name->setText(Q(fixture.Game().Path()));
+            ok->click(); // a folder: it opens, the dialog stays
+            opened = dialog.Directory();
+            name->setText(QStringLiteral("circuits/f1ct09.dat"));
+        });
+        QCOMPARE(opened, Q(fixture.Game().Path()));
+        QCOMPARE(QString::fromStdString(typedInFolder), Q(fixture.Game() / "circuits/f1ct09.dat"));
+
+        const std::string nothing = ChooseWith(
+            dialog,
+            [&] {
+                name->setText(QStringLiteral("nothing.dat"));
+                ok->click();
+                QVERIFY(dialog.isVisible());
+            },
+            false);
+        QVERIFY(nothing.empty());
+        QCOMPARE(fixture.Messages().Errors().size(), std::size_t{1});
+        QVERIFY(fixture.Messages().Errors()[0].find("There is no file") != std::string::npos);
     }
 
     // The preview texts need trackfile::ReadPreviewInfo.
