@@ -20,6 +20,7 @@
 #include <QScreen>
 #include <QScrollBar>
 #include <QTableWidget>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -119,14 +120,27 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
                                                  {remove_, QDialogButtonBox::ActionRole},
                                                  {install_, QDialogButtonBox::ActionRole},
                                                  {close_, QDialogButtonBox::RejectRole}});
+    buttons_ = buttons;
+    // On a screen too small for it all (a large scale), the content scrolls and the buttons
+    // stand one above the other; the window stays on the screen.
+    auto* content = new QWidget;
+    content->setObjectName(QStringLiteral("SeasonsContent"));
+    auto* column = new QVBoxLayout(content);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(listLabel);
+    column->addWidget(inGame_);
+    column->addWidget(empty_);
+    column->addWidget(list_, 1);
+    column->addWidget(description_);
+    column->addWidget(circuitsLabel);
+    column->addWidget(circuits_);
+    auto* scroll = new QScrollArea(this);
+    scroll->setObjectName(QStringLiteral("SeasonsScroll"));
+    scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setWidgetResizable(true);
+    scroll->setWidget(content);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(listLabel);
-    layout->addWidget(inGame_);
-    layout->addWidget(empty_);
-    layout->addWidget(list_, 1);
-    layout->addWidget(description_);
-    layout->addWidget(circuitsLabel);
-    layout->addWidget(circuits_);
+    layout->addWidget(scroll, 1);
     layout->addWidget(buttons);
 
     setTabOrder(list_, circuits_);
@@ -389,7 +403,11 @@ void TFormSeasons::FitToContents() {
                                circuits_->horizontalScrollBar()->sizeHint().height() + rowHeight / 2;
     circuits_->setMinimumHeight(circuitsHeight);
     circuits_->setMaximumHeight(circuitsHeight);
-    const QSize wanted = sizeHint().expandedTo(QSize(width + 40, 0)).boundedTo(room).expandedTo(minimumSizeHint());
+    buttons_->setOrientation(buttons_->sizeHint().width() > room.width() - 40 ? Qt::Vertical : Qt::Horizontal);
+    const auto* scroll = findChild<QScrollArea*>(QStringLiteral("SeasonsScroll"));
+    const QSize natural = sizeHint() - scroll->sizeHint() + scroll->widget()->sizeHint();
+    setMinimumSize(QSize(std::min(minimumSizeHint().width(), room.width()), std::min(minimumSizeHint().height(), room.height())));
+    const QSize wanted = natural.expandedTo(QSize(width + 40, 0)).boundedTo(room).expandedTo(minimumSize());
     if (!isVisible() || width > list_->width()) {
         resize(wanted.expandedTo(size()));
     }

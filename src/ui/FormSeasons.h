@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+class QDialogButtonBox;
 class QLabel;
 class QListWidget;
 class QPushButton;
@@ -65,6 +66,7 @@ private:
     };
     TVerdict Check(const season::TInstalledSeason& installed) const;
     void FitToContents();
+    QDialogButtonBox* buttons_ = nullptr;
 
     app::AppState& state_;
     model::Messages& messages_;
