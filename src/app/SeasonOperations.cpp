@@ -253,7 +253,12 @@ std::optional<std::string> PackRefusal(const AppState& state, const model::Track
     return text;
 }
 
-std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& out) {
+std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& given) {
+    // A name without an extension gets the packs' own, as the pack's report then names it.
+    std::string out = given;
+    if (io::sys::PathFromUtf8(out).extension().empty()) {
+        out += season::kPackExtension;
+    }
     model::TrackSet set;
     model::TGameSettings settings;
     std::uint8_t reserved = 0;

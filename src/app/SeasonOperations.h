@@ -68,7 +68,8 @@ std::optional<std::string> PackRefusal(const AppState& state, const model::Track
 // `setFile` (with its companion) is checked by the season check against the game of `state`
 // (its errors refuse the pack: no player could race it), then packed with the tracks and JAM
 // files that are not the game's own and the fingerprint the game shows once it runs the
-// season, and written to `out`. Raises IoError naming what is wrong, nothing written; returns
+// season, and written to `out` (".gp2season" added to a name without an extension). Raises
+// IoError naming what is wrong, nothing written; returns
 // the report ("Season pack written: OUT (5 files; of the 16 slots 1 takes a track of the pack,
 // 15 the game's own track)").
 std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& out);

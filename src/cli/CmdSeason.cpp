@@ -97,6 +97,18 @@ void AddList(CLI::App& season, TCliContext& context) {
                 state.reset();
             }
         }
+        // The season the game runs now, by its fingerprint, as the Seasons window marks it.
+        std::string gameCode;
+        if (state) {
+            try {
+                gameCode = season::Fingerprint(season::ReadInstalledSeason(state->GameDir())).Code;
+            } catch (const std::exception&) {
+                gameCode.clear(); // cannot be told
+            }
+        }
+        const auto running = [&gameCode](const season::TInstalledSeason& s) {
+            return !gameCode.empty() && s.Fingerprint == gameCode;
+        };
         const auto verdict = [&state](const season::TInstalledSeason& s) -> std::optional<std::string> {
             if (!state || !s.Problem.empty()) {
                 return std::nullopt;
@@ -119,6 +131,7 @@ void AddList(CLI::App& season, TCliContext& context) {
                 entry["fingerprint"] = s.Fingerprint;
                 const std::optional<std::string> check = verdict(s);
                 entry["check"] = check ? nlohmann::ordered_json(ShownMessage(*check)) : nlohmann::ordered_json();
+                entry["running"] = running(s);
                 if (!s.Problem.empty()) {
                     entry["problem"] = s.Problem;
                 }
@@ -136,6 +149,9 @@ void AddList(CLI::App& season, TCliContext& context) {
                 }
                 if (const std::optional<std::string> check = verdict(s)) {
                     std::cout << "    season check: " << ShownMessage(*check) << '\n';
+                }
+                if (running(s)) {
+                    std::cout << "    the game runs this season now\n";
                 }
                 if (!s.Problem.empty()) {
                     std::cout << "    " << ShownMessage(s.Problem) << '\n';
