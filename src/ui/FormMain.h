@@ -151,6 +151,8 @@ public slots:
     void LengthExitClick();
     void TyreEdit1Change();
     void FileEditExit();
+    // Says in the status bar when slot n's track file is none the game would load.
+    void TellTrackFileProblem(int n);
     void BigImageChange();
     void FramedImageChange();
     void BigImageButtonClick();

@@ -20,6 +20,7 @@
 #include "ui/FormRecords.h"
 #include "ui/FormTrackSelection.h"
 #include "app/SlotEdits.h"
+#include "trackfile/TrackCopy.h"
 #include "app/TrackSelection.h"
 #include "ui/FormYear.h"
 #include "ui/Guard.h"
@@ -185,6 +186,9 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     QLineEdit* length = edit("LengthEdit", &TFormMain::LengthExitClick);
     QLineEdit* tyre = edit("TyreEdit", &TFormMain::TyreEdit1Change);
     QLineEdit* file = edit("FileEdit", &TFormMain::FileEditExit);
+    // A name typed here is stored as typed (it may be a file still to come); once the typing is
+    // done, a file the game would not load is said at once, not only by the check.
+    connect(file, &QLineEdit::editingFinished, this, [this, n] { TellTrackFileProblem(n); });
     // Names hold the characters the game can show; numbers take what their field stores. The
     // rules are those of app/SlotEdits, which the command line's edit goes by too. Each edit
     // tells what it takes and why it refuses what it refuses.
@@ -367,6 +371,18 @@ void TFormMain::LapsEditExit() { StoreSlotNumber("LapsEdit", StoreNumber<app::Sl
 void TFormMain::LengthExitClick() { StoreSlotNumber("LengthEdit", StoreNumber<app::SlotField::LengthMeters>); }
 
 void TFormMain::TyreEdit1Change() { StoreSlotNumber("TyreEdit", StoreNumber<app::SlotField::TyreWear>); }
+
+void TFormMain::TellTrackFileProblem(int n) {
+    const std::string trackFile = state_.Set.Slot(n).TrackFile.Str();
+    if (trackFile.empty() || state_.GameDir().empty()) {
+        return;
+    }
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(state_.GameDir(), n, trackFile);
+    if (!source.Problem.empty()) {
+        DisplayHint(QString::fromLocal8Bit(source.Problem.c_str()) +
+                    QStringLiteral(" The season check and Export All refuse it."));
+    }
+}
 
 void TFormMain::FileEditExit() { StoreSlotText("FileEdit", StoreText<app::SlotField::TrackFile>); }
 

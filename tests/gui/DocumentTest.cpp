@@ -520,6 +520,26 @@ private slots:
         QVERIFY(f.Find<QLineEdit>("CircuitEdit5")->toolTip().isEmpty());
     }
 
+    // A track file name typed into a slot is stored as typed; once the typing is done, a file
+    // the game would not load is said at once, naming it.
+    void aTypedTrackFileTheGameWouldNotLoadIsSaidAtOnce() {
+        MainWindowFixture f;
+        const std::filesystem::path notes = f.Scratch() / "notes.dat";
+        fixtures::WriteBytes(notes, fixtures::BytesOf("these are no track"));
+        f.Find<QTabWidget>("PageControl1")->setCurrentIndex(3);
+        auto* edit = f.Find<QLineEdit>("FileEdit3");
+        edit->setText(QString::fromStdString(notes.string()));
+        emit edit->editingFinished();
+        QCOMPARE(f.State().Set.Slot(3).TrackFile.Str(), notes.string());
+        const QString told = f.Find<QLabel>("StatusPanel0")->text();
+        QVERIFY2(told.contains(QString::fromStdString(notes.string())) && told.contains("refuse it"), qPrintable(told));
+        // A track the game loads says nothing.
+        f.Find<QLabel>("StatusPanel0")->clear();
+        edit->setText(QStringLiteral("circuits\\f1ct04.dat"));
+        emit edit->editingFinished();
+        QVERIFY(f.Find<QLabel>("StatusPanel0")->text().isEmpty());
+    }
+
     // Fields of 25 characters stop growing at about their width, the set's texts at about 40.
     void longFieldsStopGrowing() {
         MainWindowFixture f;
