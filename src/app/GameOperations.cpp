@@ -29,14 +29,6 @@ namespace circuiteer::app {
 
 namespace {
 
-void Indent(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
-    if (!items.empty()) {
-        lines.push_back(title);
-        for (const std::string& item : items) {
-            lines.push_back("  " + item);
-        }
-    }
-}
 
 // The GP2.EXE tables of the set planned into `write`; the image when it could be read.
 std::optional<gp2exe::Gp2ExeImage> PlanExe(GameWrite& write, const model::TrackSet& set) {
@@ -224,7 +216,7 @@ TExportResult ExportData(AppState& state, model::Messages& messages, const TWrit
     write.Changes().Replace(exe->Path(), std::move(exe->Content()), true);
     if (write.DryRun()) {
         std::vector<std::string> lines;
-        Indent(lines, "GP2.EXE:",
+        season::AddIndented(lines, "GP2.EXE:",
                gp2exe::DescribeGp2DataChanges(exe->Offsets(), exe->Original(), *write.Changes().Planned(exe->Path())));
         write.ReportDryRun(messages, lines);
         return {};
@@ -344,11 +336,11 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
                           model::kLineBreak + kNamesPatched + model::kLineBreak + "0 pictures exported");
     if (write.DryRun()) {
         std::vector<std::string> lines;
-        Indent(lines, "GP2.EXE:",
+        season::AddIndented(lines, "GP2.EXE:",
                gp2exe::DescribeGp2DataChanges(exe.Offsets(), exe.Original(), *write.Changes().Planned(exe.Path())));
         lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
-        Indent(lines, "The season check warns:", warnings);
+        season::AddIndented(lines, "The season check warns:", warnings);
         write.ReportDryRun(messages, lines);
         return {};
     }

@@ -1,5 +1,7 @@
 #include "app/SeasonOperations.h"
 
+#include "app/FirstError.h"
+
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "io/GameChanges.h"
@@ -223,24 +225,17 @@ std::string VerdictText(const season::TSeasonCheck& check) {
 }
 
 std::optional<std::string> SwitchRefusal(const AppState& state, const std::filesystem::path& seasonFolder) {
-    class FirstError : public model::Messages {
-    public:
-        void Error(const std::string& text) override {
-            if (!error) {
-                error = text;
-            }
-        }
-        void Information(const std::string&) override {}
-        bool Confirm(const std::string&) override { return false; }
-        std::optional<std::string> error;
-    } kept;
+    TFirstError kept;
     AppState trial = state;
     SwitchToSeason(trial, seasonFolder, kept, {}, {.DryRun = true});
     return kept.error;
 }
 
-std::optional<std::string> PackRefusal(const AppState& state, const model::TrackSet& set) {
-    const std::vector<TBroughtFile> beside = JamsBesideTracks(state.GameDir(), set);
+namespace {
+
+// PackRefusal with the JAMs beside the tracks already read.
+std::optional<std::string> PackRefusalWith(const AppState& state, const model::TrackSet& set,
+                                           const std::vector<TBroughtFile>& beside) {
     const season::TSeasonCheck check =
         season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, set, CheckOptionsBringing(beside));
     if (!check.HasErrors()) {
@@ -253,6 +248,12 @@ std::optional<std::string> PackRefusal(const AppState& state, const model::Track
     return text;
 }
 
+} // namespace
+
+std::optional<std::string> PackRefusal(const AppState& state, const model::TrackSet& set) {
+    return PackRefusalWith(state, set, JamsBesideTracks(state.GameDir(), set));
+}
+
 std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& setFile, const std::string& given) {
     // A name without an extension gets the packs' own, as the pack's report then names it.
     std::string out = given;
@@ -263,11 +264,11 @@ std::string MakeSeasonPack(const AppState& state, const std::filesystem::path& s
     model::TGameSettings settings;
     std::uint8_t reserved = 0;
     model::LoadTrackSetFiles(setFile, set, settings, reserved);
-    if (const std::optional<std::string> refusal = PackRefusal(state, set)) {
-        throw io::IoError(*refusal);
-    }
     // The JAMs a track from elsewhere has beside it travel with it, as Export All brings them.
     const std::vector<TBroughtFile> beside = JamsBesideTracks(state.GameDir(), set);
+    if (const std::optional<std::string> refusal = PackRefusalWith(state, set, beside)) {
+        throw io::IoError(*refusal);
+    }
     // The game tells which tracks and JAMs are its own, so they need not travel.
     const std::string fingerprint = season::Fingerprint(season::SeasonOfSet(state.GameDir(), set, settings)).Code;
     const season::TGameTracks tracks = season::ReadGameTracks(io::GameFolder(state.GameDir()));

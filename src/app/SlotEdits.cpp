@@ -1,5 +1,7 @@
 #include "app/SlotEdits.h"
 
+#include "app/FirstError.h"
+
 #include "app/TrackSelection.h"
 #include "model/Messages.h"
 
@@ -145,18 +147,6 @@ TTextRead ReadLatin1Text(const std::string& what, std::string_view value, std::s
     return {Latin1Bytes(*text), std::nullopt};
 }
 
-// Takes the first error the track button reports.
-class FirstError : public model::Messages {
-public:
-    void Error(const std::string& text) override {
-        if (!error) {
-            error = text;
-        }
-    }
-    void Information(const std::string&) override {}
-    bool Confirm(const std::string&) override { return false; }
-    std::optional<std::string> error;
-};
 
 } // namespace
 
@@ -341,7 +331,7 @@ std::optional<std::string> ApplySlotEdit(AppState& state, int n, std::string_vie
         if (ec) {
             chosen = std::string(value);
         }
-        FirstError messages;
+        TFirstError messages;
         if (!TakeTrackForSlot(state, n, chosen.string(), messages)) {
             return what + ": " + messages.error.value_or("the track file " + chosen.string() + " was not taken");
         }

@@ -2,9 +2,7 @@
 
 namespace circuiteer::season {
 
-namespace {
-
-void Indent(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
+void AddIndented(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
     if (!items.empty()) {
         lines.push_back(title);
         for (const std::string& item : items) {
@@ -12,8 +10,6 @@ void Indent(std::vector<std::string>& lines, const std::string& title, const std
         }
     }
 }
-
-} // namespace
 
 std::vector<std::string> PlanGameSettings(gp2exe::Gp2ExeImage& exe, gamestate::TStateFileImage& sav,
                                           model::TGameSettings& settings, bool makeExeWritable,
@@ -23,7 +19,7 @@ std::vector<std::string> PlanGameSettings(gp2exe::Gp2ExeImage& exe, gamestate::T
     gamestate::PutSettingsIntoExe(exe.Content(), settings);
     gamestate::PutSettingsIntoStateFile(sav.Content, settings);
     std::vector<std::string> lines;
-    Indent(lines, "Game settings:",
+    AddIndented(lines, "Game settings:",
            gamestate::DescribeSettingsChanges(gamestate::SettingsFromFiles(exe.Original(), savBefore),
                                               gamestate::SettingsFromFiles(exe.Content(), sav.Content)));
     // GP2.EXE's content goes into the plan rather than a copy of it (5.7 MB); later steps read

@@ -25,6 +25,10 @@ struct TSeasonExportPlan {
     std::vector<std::string> SettingsLines;
 };
 
+// Appends `title` and then each of `items` indented by two blanks, when there are any: the
+// dry runs' lists.
+void AddIndented(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items);
+
 // The game settings step alone (of Export All and of the game settings' own export): the aids
 // encoded into `settings`, the settings' bytes put into GP2.EXE's content (which may already
 // hold planned tables) and f1gstate.sav's, both planned into `changes`. Returns the lines a
