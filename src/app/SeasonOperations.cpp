@@ -7,6 +7,7 @@
 #include "io/GameChanges.h"
 #include "io/GamePath.h"
 #include "io/System.h"
+#include "library/TrackLibrary.h"
 #include "model/TrackSetFiles.h"
 #include "season/Fingerprint.h"
 #include "season/Pack.h"
@@ -140,9 +141,21 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
         }
         const auto names = JamNamesOf(gameDir, n, trackFile);
         const std::filesystem::path folder = io::sys::PathFromUtf8(trackFile).parent_path();
+        // A track of the track library brings the JAMs its folder holds, as a season does: one
+        // the game has with other content is replaced once the player confirms.
+        const std::optional<std::filesystem::path> library = library::LibraryTrackFolder(io::sys::PathFromUtf8(trackFile));
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
             if (io::ReservedNameProblem(name) || !io::IsSafeGameRelativeName(name) ||
                 seen.contains(io::DosNameKey(name))) {
+                continue;
+            }
+            if (library) {
+                if (const auto stored = InsideFolder(*library, name); stored && IsRegularFile(*stored)) {
+                    seen.insert(io::DosNameKey(name));
+                    if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *stored, "the track library's " + library->filename().string())) {
+                        brought.push_back(std::move(*file));
+                    }
+                }
                 continue;
             }
             if (trackfile::LookUpJam(gameDir, name) == trackfile::JamLookup::Found) {
@@ -208,6 +221,11 @@ season::TSeasonCheck CheckSeasonFolder(const AppState& state, const std::filesys
     const TSeasonFolderSet folder = LoadSeasonFolder(seasonFolder);
     const std::vector<TBroughtFile> brought = SeasonJams(state.GameDir(), seasonFolder, folder.Set);
     return season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, folder.Set, CheckOptionsBringing(brought));
+}
+
+season::TSeasonCheck CheckGameSeason(const AppState& state) {
+    const std::vector<TBroughtFile> brought = JamsBesideTracks(state.GameDir(), state.Set);
+    return season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, CheckOptionsBringing(brought));
 }
 
 std::string VerdictText(const season::TSeasonCheck& check) {

@@ -52,6 +52,11 @@ TExportResult SwitchToSeason(AppState& state, const std::filesystem::path& seaso
 // verdict. Raises io::IoError when the season cannot be read.
 season::TSeasonCheck CheckSeasonFolder(const AppState& state, const std::filesystem::path& seasonFolder);
 
+// The season check of the window's TrackSet against its game, as Export All runs it: the JAMs
+// a track from elsewhere or of the track library brings along count as present. Raises
+// io::IoError when a JAM cannot be read.
+season::TSeasonCheck CheckGameSeason(const AppState& state);
+
 // The verdict a season check gives in few words: "OK", "1 error, 2 warnings".
 std::string VerdictText(const season::TSeasonCheck& check);
 

@@ -140,6 +140,8 @@ void AddRecordsCommand(CLI::App& app, TCliContext& context);
 void AddYearCommand(CLI::App& app, TCliContext& context);
 // season pack | install | list: a CLI11 command with commands of its own.
 void AddSeasonCommand(CLI::App& app, TCliContext& context);
+// track add | list | show | remove: the track library.
+void AddTrackCommand(CLI::App& app, TCliContext& context);
 
 // The --dry-run flag of a command that writes into a game folder.
 inline void AddDryRunFlag(CLI::App* cmd, bool& dryRun) {

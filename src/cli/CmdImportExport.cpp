@@ -1,6 +1,7 @@
 #include "app/AppState.h"
 #include "app/GameOperations.h"
 #include "app/MainOperations.h"
+#include "app/SeasonOperations.h"
 #include "model/TrackSetFiles.h"
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
@@ -110,7 +111,7 @@ void AddCheckCommand(CLI::App& app, TCliContext& context) {
             model::LoadTrackSetFiles(slotFile, state.Set, state.GameSettings, reserved);
             what = slotFile.string();
         }
-        const season::TSeasonCheck check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set);
+        const season::TSeasonCheck check = app::CheckGameSeason(state);
         int counts[3] = {0, 0, 0};
         for (const season::TFinding& finding : check.Findings) {
             ++counts[static_cast<int>(finding.Level)];

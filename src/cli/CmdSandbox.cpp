@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "gp2exe/Recognition.h"
+#include "io/AtomicFile.h"
 #include "io/System.h"
 #include "sandbox/Sandbox.h"
 
@@ -51,11 +52,25 @@ void AddSandboxCommand(CLI::App& app, TCliContext& context) {
         ->type_name("N")
         ->capture_default_str()
         ->check(KnownBuildSize());
-    cmd->callback([dir, size, &context] {
+    auto download = std::make_shared<std::string>();
+    cmd->add_option("--download", *download,
+                    "Also write a made-up custom track download (a zip archive of a track file, its JAM files and "
+                    "gp2form.txt, all at its root) to this file, for trying the track library")
+        ->type_name("ZIP")
+        ->check(NonEmpty("the download's name"));
+    cmd->callback([dir, size, download, &context] {
         sandbox::TSandboxOptions options;
         options.ExeSize = *size;
+        const std::filesystem::path downloadFile = io::sys::PathFromUtf8(*download);
+        if (!download->empty() && std::filesystem::exists(downloadFile)) {
+            throw CommandRefused(*download + " exists already; name a new file for the download");
+        }
         sandbox::CreateSandbox(io::sys::PathFromUtf8(*dir), options);
         std::cout << "Sandbox game folder created in " << *dir << '\n';
+        if (!download->empty()) {
+            io::ReplaceFileContent(downloadFile, sandbox::BuildTrackDownload());
+            std::cout << "A made-up track download written to " << *download << '\n';
+        }
         context.ExitCode = 0;
     });
 }

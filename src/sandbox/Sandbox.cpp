@@ -10,6 +10,8 @@
 #include "gp2exe/NamesRegion.h"
 #include "gp2exe/Offsets.h"
 #include "gp2exe/Recognition.h"
+#include "trackfile/InfoBlock.h"
+#include "io/Archive.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
@@ -339,6 +341,64 @@ io::Bytes BuildJamFile(const std::string& name) {
     }
     Append(f, name);
     return f;
+}
+
+io::Bytes BuildCustomTrack(int slot, const std::string& circuit, const std::string& country,
+                           const std::vector<std::string>& jams, int variant, const std::string& author,
+                           int lengthMeters) {
+    TTrackFileLayout layout;
+    io::Bytes bytes = BuildTrackFile(slot, &layout);
+    bytes.resize(static_cast<std::size_t>(layout.JamNames));
+    for (const std::string& jam : jams) {
+        Append(bytes, jam);
+        bytes.push_back(0);
+    }
+    bytes.insert(bytes.end(), 4, 0);
+    // A byte of the track data past the header area: another track than any of the game's.
+    bytes[static_cast<std::size_t>(kTrackHeaderArea) + 200] ^= static_cast<std::uint8_t>(0x5A + variant);
+    trackfile::TGp2Info info;
+    info.Name = circuit;
+    info.Country = country;
+    info.Author = author;
+    info.Year = "1997";
+    info.Event = "Formula 1";
+    info.Desc = variant == 0 ? "A made-up circuit of the sandbox" : "Variant " + std::to_string(variant + 1);
+    info.Laps = "58";
+    info.Slot = std::to_string(slot);
+    info.Tyre = "12000";
+    info.LengthMeters = std::to_string(lengthMeters);
+    trackfile::PlanTrackInfo(bytes, info);
+    io::SetCheckWords(bytes);
+    return bytes;
+}
+
+io::Bytes BuildTrackDownload(const TDownloadOptions& options) {
+    const std::vector<std::string> jams = {"gamejams\\phxjams\\phxtrk1.jam", "gamejams\\phxjams\\phxtrk2.jam",
+                                           "gamejams\\phxjams\\phxbgnd.jam", "gamejams\\pitcrew.jam"};
+    std::vector<std::pair<std::string, io::Bytes>> files;
+    const std::string top = options.Flat ? "" : "Phoenix 1997/";
+    for (int v = 0; v < std::max(1, options.Variants); ++v) {
+        const std::string name = v == 0 ? "phoenix.dat" : "phoenix_v" + std::to_string(v + 1) + ".dat";
+        files.emplace_back(top + (options.Flat ? "" : "circuits/") + name,
+                           BuildCustomTrack(5, "Phoenix Sandbox", "USA", jams, v));
+    }
+    for (std::size_t j = 0; j + 1 < jams.size(); ++j) {
+        std::string path = jams[j];
+        std::replace(path.begin(), path.end(), '\\', '/');
+        const std::string leaf = path.substr(path.rfind('/') + 1);
+        files.emplace_back(top + (options.Flat ? leaf : path), BuildJamFile(jams[j]));
+    }
+    const std::string form = "Title:       Phoenix Sandbox\r\n"
+                             "Filenames:   phoenix.dat\r\n"
+                             "Authors:     Sandbox Track Works\r\n"
+                             "Description: A made-up street circuit for trying Circuiteer.\r\n"
+                             "Install:     phoenix.dat into circuits, phx*.jam into gamejams\\phxjams\r\n";
+    files.emplace_back(top + "gp2form.txt", io::Bytes(form.begin(), form.end()));
+    std::vector<std::pair<std::string, const io::Bytes*>> entries;
+    for (const auto& [name, content] : files) {
+        entries.emplace_back(name, &content);
+    }
+    return io::WriteArchive(entries, options.SevenZip ? io::ArchiveFormat::SevenZip : io::ArchiveFormat::Zip);
 }
 
 void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& options) {

@@ -56,6 +56,24 @@ void WriteGp2Exe(const std::filesystem::path& file, const TSandboxOptions& optio
 // The JAM files a track file names get a few bytes each.
 io::Bytes BuildJamFile(const std::string& name);
 
+// A made-up custom track, as track editors make them: slot `slot`'s made-up file given an info
+// block (`circuit`, `country`, `author`, `lengthMeters`, 58 laps) and its own JAM list `jams`,
+// `variant` changing one byte of its data, with valid check words. No game has it.
+io::Bytes BuildCustomTrack(int slot, const std::string& circuit, const std::string& country,
+                           const std::vector<std::string>& jams, int variant = 0,
+                           const std::string& author = "Sandbox Track Works", int lengthMeters = 4120);
+
+// A made-up download of a custom track, as players find them on the community's sites: a zip
+// archive holding a track file (or several variants), the JAM files it names and the
+// community's readme form gp2form.txt. Flat: everything at the archive's root (the readme says
+// where each JAM goes); otherwise the game folder's own tree under one top folder.
+struct TDownloadOptions {
+    bool Flat = true;
+    int Variants = 1;
+    bool SevenZip = false;
+};
+io::Bytes BuildTrackDownload(const TDownloadOptions& options = {});
+
 // Makes the whole folder. Refuses (IoError) a folder that exists and is not empty.
 void CreateSandbox(const std::filesystem::path& dir, const TSandboxOptions& options = {});
 

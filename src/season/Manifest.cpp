@@ -223,28 +223,6 @@ std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder
     return std::string("a name that is none of season.json, season.set, season.snf, tracks/NAME.DAT or a JAM file");
 }
 
-std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vector<std::string>& names) {
-    // Lower-case folder ("a/b/") or file name -> the spelling met first.
-    std::map<std::string, std::string> seen;
-    for (const std::string& name : names) {
-        for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
-            const std::string folder = name.substr(0, slash + 1);
-            const auto [it, added] = seen.emplace(LowerAscii(folder), folder);
-            if (!added && it->second != folder) {
-                return std::make_pair(it->second, folder);
-            }
-        }
-        if (!name.empty() && name.back() == '/') {
-            continue; // a folder entry: the loop above took it
-        }
-        const auto [it, added] = seen.emplace(LowerAscii(name), name);
-        if (!added) {
-            return std::make_pair(it->second, name);
-        }
-    }
-    return std::nullopt;
-}
-
 std::string ManifestJson(const TManifest& manifest) {
     Json doc;
     doc["format"] = manifest.Format;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "io/Archive.h"
 #include "io/CheckWords.h"
 
 #include <array>
@@ -87,10 +88,8 @@ std::optional<std::string> Utf8ToLatin1(std::string_view text);
 // (its trailing "/" taken off first). Why a name is refused, or nullopt.
 std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder = false);
 
-// The first pair of names, in order, that are equal regardless of case or lie in folders
-// whose names are equal regardless of case but spelt differently ("Jams/a.jam" beside
-// "jams/b.jam"): on a file system that ignores case they would be one. nullopt when none.
-std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vector<std::string>& names);
+// The names an archive may not hold side by side (see io/Archive.h).
+using io::CaseConflict;
 
 // "SSSS RRRR" (io::CheckWordsText) read back.
 std::optional<io::TCheckWords> ParseCheckWordsText(std::string_view text);

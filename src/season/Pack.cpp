@@ -2,6 +2,7 @@
 
 #include "season/Digest.h"
 #include "gp2exe/Recognition.h"
+#include "io/Archive.h"
 #include "io/AtomicFile.h"
 #include "io/Errors.h"
 #include "io/GameChanges.h"
@@ -11,12 +12,6 @@
 #include "trackfile/JamCheck.h"
 #include "trackfile/TrackCopy.h"
 
-#ifndef CIRCUITEER_NO_SEASON_PACKS
-#include <archive.h>
-#include <archive_entry.h>
-#include <clocale>
-#include <locale.h>
-#endif
 
 #include <algorithm>
 #include <set>
@@ -75,8 +70,6 @@ std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
     }
 }
 
-// --- libarchive -------------------------------------------------------------------------------
-
 #ifdef CIRCUITEER_NO_SEASON_PACKS
 
 // The Windows cross build has no libarchive (Debian builds none for MinGW): circuiteer-cli.exe
@@ -85,87 +78,6 @@ std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
     throw io::IoError("Season packs are not in the Windows build of circuiteer-cli; make and install them "
                       "with the Linux program or the desktop program.");
 }
-
-io::Bytes WriteZip(const std::vector<std::pair<std::string, const io::Bytes*>>&) { NoPacksHere(); }
-
-#else
-
-struct ArchiveWriter {
-    archive* a = archive_write_new();
-    io::Bytes out;
-    ~ArchiveWriter() { archive_write_free(a); }
-};
-
-la_ssize_t AppendToBytes(archive*, void* client, const void* buffer, size_t length) {
-    auto* out = static_cast<io::Bytes*>(client);
-    const auto* bytes = static_cast<const std::uint8_t*>(buffer);
-    out->insert(out->end(), bytes, bytes + length);
-    return static_cast<la_ssize_t>(length);
-}
-
-void Check(archive* a, int status, const std::string& what) {
-    if (status != ARCHIVE_OK) {
-        const char* why = archive_error_string(a);
-        throw io::IoError("The season pack could not be made (" + what + "): " + (why ? why : "unknown error"));
-    }
-}
-
-io::Bytes WriteZip(const std::vector<std::pair<std::string, const io::Bytes*>>& entries) {
-    ArchiveWriter w;
-    if (w.a == nullptr) {
-        throw std::bad_alloc();
-    }
-    Check(w.a, archive_write_set_format_zip(w.a), "zip format");
-    Check(w.a, archive_write_zip_set_compression_deflate(w.a), "deflate");
-    Check(w.a, archive_write_set_bytes_per_block(w.a, 0), "unblocked");
-    Check(w.a, archive_write_open2(w.a, &w.out, nullptr, AppendToBytes, nullptr, nullptr), "open");
-    for (const auto& [name, content] : entries) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_set_pathname(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(content->size()));
-        archive_entry_set_mtime(entry, 315532800, 0); // 1980-01-01, the same bytes every time
-        const int status = archive_write_header(w.a, entry);
-        archive_entry_free(entry);
-        Check(w.a, status, name);
-        if (!content->empty() &&
-            archive_write_data(w.a, content->data(), content->size()) != static_cast<la_ssize_t>(content->size())) {
-            Check(w.a, ARCHIVE_FATAL, name);
-        }
-    }
-    Check(w.a, archive_write_close(w.a), "close");
-    return std::move(w.out);
-}
-
-struct ArchiveReader {
-    archive* a = archive_read_new();
-    ~ArchiveReader() { archive_read_free(a); }
-};
-
-// While a pack is read, this thread converts names as UTF-8 (the C.UTF-8 locale, built into
-// the C library): names a packer flagged as UTF-8 then reach us whole, whatever locale the
-// program runs in, instead of failing to convert to plain ASCII.
-class Utf8Names {
-public:
-    Utf8Names() : mine_(newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0))) {
-        if (mine_ != static_cast<locale_t>(0)) {
-            before_ = uselocale(mine_);
-        }
-    }
-    ~Utf8Names() {
-        if (mine_ != static_cast<locale_t>(0)) {
-            uselocale(before_);
-            freelocale(mine_);
-        }
-    }
-    Utf8Names(const Utf8Names&) = delete;
-    Utf8Names& operator=(const Utf8Names&) = delete;
-
-private:
-    locale_t mine_;
-    locale_t before_ = static_cast<locale_t>(0);
-};
 
 #endif
 
@@ -405,7 +317,9 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
                 jamsOk = false;
                 continue;
             }
-            if (lookup == trackfile::JamLookup::Missing) {
+            // A JAM the track brings along (from beside it, or from its folder of the track
+            // library) is the one it races with, even where the game has another of that name.
+            if (lookup == trackfile::JamLookup::Missing || lookup == trackfile::JamLookup::Found) {
                 const auto beside = std::find_if(besideJams.begin(), besideJams.end(), [&jam](const auto& file) {
                     return io::DosNameKey(file.first) == io::DosNameKey(jam);
                 });
@@ -473,7 +387,7 @@ TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotF
     const std::string json = ManifestJson(manifest);
     const io::Bytes manifestBytes(json.begin(), json.end());
     files.insert(files.begin(), {kManifestName, &manifestBytes});
-    built.Archive = WriteZip(files);
+    built.Archive = io::WriteArchive(files, io::ArchiveFormat::Zip);
     // What we hand out must pass what we accept.
     ReadPack(built.Archive, slotFile.string());
     return built;
@@ -511,116 +425,34 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
     if (archiveBytes.size() > static_cast<std::size_t>(kMaxPackFileSize)) {
         refuse("the file is larger than " + std::to_string(kMaxPackFileSize) + " bytes");
     }
-    const bool looksZip = archiveBytes.size() >= 2 && archiveBytes[0] == 'P' && archiveBytes[1] == 'K';
-    const auto damaged = [&](archive* a) {
-        const char* why = archive_error_string(a);
-        refuse(std::string(looksZip ? "the zip archive is damaged or cut short" : "the file is not a zip archive") +
-               (why ? std::string(" (") + why + ")" : ""));
-    };
-
-    const Utf8Names utf8;
-    ArchiveReader r;
-    if (r.a == nullptr) {
-        throw std::bad_alloc();
-    }
-    archive_read_support_format_zip_seekable(r.a);
-    if (archive_read_open_memory(r.a, archiveBytes.data(), archiveBytes.size()) != ARCHIVE_OK) {
-        damaged(r.a);
-    }
-
-    TPackContents contents;
-    contents.PackName = packName;
-    std::optional<std::string> manifestText;
-    std::vector<std::string> names;
-    std::int64_t total = 0;
-    const std::int64_t expansionBound =
-        kMaxExpansionRatio * static_cast<std::int64_t>(archiveBytes.size()) + (std::int64_t{1} << 20);
-    std::vector<std::uint8_t> buffer(64 * 1024);
-    for (;;) {
-        archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(r.a, &entry);
-        if (status == ARCHIVE_EOF) {
-            break;
-        }
-        // A warning is the name's character set, which the reader could not convert to this
-        // system's: the entry itself is whole, and its name is judged below.
-        if (status != ARCHIVE_OK && status != ARCHIVE_WARN) {
-            damaged(r.a);
-        }
-        if (names.size() >= kMaxPackEntries) {
-            refuse("it holds more than " + std::to_string(kMaxPackEntries) + " entries");
-        }
-        const char* rawName = archive_entry_pathname_utf8(entry);
-        if (rawName == nullptr) {
-            rawName = archive_entry_pathname(entry);
-        }
-        if (rawName == nullptr) {
-            refuse("an entry's name cannot be read in any character set this system knows");
-        }
-        const std::string name = rawName;
-        const std::string entryWhere = "the entry '" + name + "'";
-        const mode_t type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry) != nullptr) {
-            refuse(entryWhere + " is a hard link; a pack holds only files and folders");
-        }
-        if (type == AE_IFLNK || archive_entry_symlink(entry) != nullptr) {
-            refuse(entryWhere + " is a link; a pack holds only files and folders");
-        }
-        if (type != AE_IFREG && type != AE_IFDIR) {
-            refuse(entryWhere + " is a special file; a pack holds only files and folders");
-        }
-        const bool folder = type == AE_IFDIR;
-        if (const auto problem = EntryNameProblem(name, folder)) {
-            refuse(entryWhere + " is " + *problem);
-        }
-        names.push_back(folder && name.back() != '/' ? name + "/" : name);
-        if (folder) {
-            continue;
-        }
+    io::TArchiveRules rules;
+    rules.Formats = io::ArchiveFormats::Zip;
+    rules.MaxEntries = kMaxPackEntries;
+    rules.MaxTotal = kMaxPackTotalSize;
+    rules.MaxExpansionRatio = kMaxExpansionRatio;
+    rules.Holder = "a season pack";
+    rules.NameProblem = [](const std::string& name, bool folder) { return EntryNameProblem(name, folder); };
+    rules.EntryBound = [](const std::string& name) {
         const bool track = Lower(name).starts_with(std::string(kTracksFolder) + "/");
         const std::int64_t limit = track ? trackfile::kMaxPatchedTrackFileSize
                                    : name == kManifestName ? static_cast<std::int64_t>(kMaxManifestSize)
                                                            : kMaxPackEntrySize;
-        const std::string bound = std::to_string(limit) + " bytes, the most " +
-                                  (track ? std::string("a track file the game loads") : std::string("such an entry may")) +
-                                  " hold";
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit) {
-            refuse(entryWhere + " is " + std::to_string(archive_entry_size(entry)) + " bytes long, more than " + bound);
-        }
-        io::Bytes content;
-        for (;;) {
-            const la_ssize_t got = archive_read_data(r.a, buffer.data(), buffer.size());
-            if (got == 0) {
-                break;
-            }
-            if (got < 0) {
-                const char* why = archive_error_string(r.a);
-                refuse(entryWhere + " cannot be read: " + (why ? why : "damaged data"));
-            }
-            content.insert(content.end(), buffer.begin(), buffer.begin() + got);
-            total += got;
-            if (static_cast<std::int64_t>(content.size()) > limit) {
-                refuse(entryWhere + " is longer than " + bound);
-            }
-            if (total > kMaxPackTotalSize) {
-                refuse(entryWhere + " takes the pack over " + std::to_string(kMaxPackTotalSize) +
-                       " bytes, the most a season pack may hold");
-            }
-            if (total > expansionBound) {
-                refuse(entryWhere + " expands the pack more than " + std::to_string(kMaxExpansionRatio) +
-                       " times its size; it is no season pack");
-            }
-        }
-        if (name == kManifestName) {
-            manifestText = std::string(content.begin(), content.end());
-        } else {
-            contents.Files.emplace(name, std::move(content));
-        }
-    }
+        return std::make_pair(limit, std::to_string(limit) + " bytes, the most " +
+                                         (track ? std::string("a track file the game loads")
+                                                : std::string("such an entry may")) +
+                                         " hold");
+    };
+    io::TArchiveContents archive = io::ReadArchive(archiveBytes, where, rules);
 
-    if (const auto conflict = CaseConflict(names)) {
-        refuse("the entries '" + conflict->first + "' and '" + conflict->second +
-               "' have the same name regardless of case");
+    TPackContents contents;
+    contents.PackName = packName;
+    std::optional<std::string> manifestText;
+    for (io::TArchiveFile& file : archive.Files) {
+        if (file.Name == kManifestName) {
+            manifestText = std::string(file.Content.begin(), file.Content.end());
+        } else {
+            contents.Files.emplace(file.Name, std::move(file.Content));
+        }
     }
     if (!manifestText) {
         refuse(std::string("it holds no ") + kManifestName + " (the manifest)");

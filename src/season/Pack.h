@@ -89,8 +89,9 @@ struct TBuiltPack {
     io::Bytes Archive;
     TManifest Manifest;
 };
-// `besideJams`: JAMs a track from elsewhere has beside it (its game-relative name, its content),
-// as Export All would bring them; a JAM the game folder lacks is taken from there.
+// `besideJams`: JAMs a track from elsewhere has beside it or in its folder of the track library
+// (its game-relative name, its content), as Export All would bring them; such a JAM is taken
+// from there, before the game folder's file of that name.
 TBuiltPack BuildPack(const TGameTracks& game, const std::filesystem::path& slotFile, const std::string& fingerprint,
                      const std::vector<std::pair<std::string, io::Bytes>>& besideJams = {});
 

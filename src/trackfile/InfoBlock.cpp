@@ -179,6 +179,45 @@ bool HasBlock(const io::Bytes& head) { return StartsWith(head, 0, kMagic); }
 // Files shorter than this have neither a block nor check words worth comparing.
 constexpr std::int64_t kShortestTrackFile = 8;
 
+// The preview fields of a file from its head and last four bytes (see ReadPreviewInfo).
+void PreviewFromHead(const THead& head, TGp2Info& preview) {
+    if (head.Size < kShortestTrackFile) {
+        return;
+    }
+    if (HasBlock(head.Bytes)) {
+        const TRawBlock block = ParseBlock(head.Bytes);
+        if (block.Name) {
+            preview.Name = WithoutControls(*block.Name);
+        }
+        for (int f = 0; f < kFieldCount; ++f) {
+            if (block.Values[f] && f != Created) {
+                preview.*kMembers[f] = Cooked(static_cast<Field>(f), *block.Values[f]);
+            }
+        }
+        return;
+    }
+    for (int row = 1; row <= model::kKnownTrackCount; ++row) {
+        const model::TKnownTrack& known = model::KnownTrackRow(row);
+        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
+            continue;
+        }
+        preview.Name = std::string(known.Circuit);
+        preview.Country = std::string(known.Country);
+        preview.Laps = io::IntToStr(known.Laps);
+        preview.Tyre = io::IntToStr(known.TyreWear);
+        preview.LengthMeters = io::IntToStr(known.LengthMeters);
+        preview.Author = std::string(known.Author);
+        preview.Year = std::string(known.Year);
+        preview.Event = "Formula 1";
+        preview.Slot = io::IntToStr(row <= 16 ? row : row - 16);
+        preview.Desc = row <= 16 ? "Original GP2 Track" : "Perfect Grand Prix Track Pack";
+        if (row == 20) {
+            preview.Desc = "First non-Microprose track";
+            preview.Slot = "10";
+        }
+    }
+}
+
 } // namespace
 
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
@@ -290,41 +329,21 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
         messages.Error(e.what());
         return;
     }
-    if (head.Size < kShortestTrackFile) {
-        return;
+    PreviewFromHead(head, preview);
+}
+
+TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content) {
+    THead head;
+    head.Size = static_cast<std::int64_t>(content.size());
+    head.Bytes.assign(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(content.size(), kInfoReadLimit)));
+    if (content.size() >= 4) {
+        const auto words = content.last(4);
+        head.Sum = static_cast<std::uint16_t>(words[0] | words[1] << 8);
+        head.Rotating = static_cast<std::uint16_t>(words[2] | words[3] << 8);
     }
-    if (HasBlock(head.Bytes)) {
-        const TRawBlock block = ParseBlock(head.Bytes);
-        if (block.Name) {
-            preview.Name = WithoutControls(*block.Name);
-        }
-        for (int f = 0; f < kFieldCount; ++f) {
-            if (block.Values[f] && f != Created) {
-                preview.*kMembers[f] = Cooked(static_cast<Field>(f), *block.Values[f]);
-            }
-        }
-        return;
-    }
-    for (int row = 1; row <= model::kKnownTrackCount; ++row) {
-        const model::TKnownTrack& known = model::KnownTrackRow(row);
-        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
-            continue;
-        }
-        preview.Name = std::string(known.Circuit);
-        preview.Country = std::string(known.Country);
-        preview.Laps = io::IntToStr(known.Laps);
-        preview.Tyre = io::IntToStr(known.TyreWear);
-        preview.LengthMeters = io::IntToStr(known.LengthMeters);
-        preview.Author = std::string(known.Author);
-        preview.Year = std::string(known.Year);
-        preview.Event = "Formula 1";
-        preview.Slot = io::IntToStr(row <= 16 ? row : row - 16);
-        preview.Desc = row <= 16 ? "Original GP2 Track" : "Perfect Grand Prix Track Pack";
-        if (row == 20) {
-            preview.Desc = "First non-Microprose track";
-            preview.Slot = "10";
-        }
-    }
+    TGp2Info preview;
+    PreviewFromHead(head, preview);
+    return preview;
 }
 
 std::vector<std::string> PlanTrackInfo(io::Bytes& content, const TGp2Info& info) {

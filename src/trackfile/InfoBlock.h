@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <filesystem>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -79,6 +80,8 @@ std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file);
 // quickly. Problems go to `messages` or leave the fields empty; a file larger than the game
 // loads is one of them (TrackFileTooLarge), said before any of it is read.
 void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model::Messages& messages);
+// The same fields read from a track file's content held in memory (a track inside a download).
+TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content);
 
 // Writes the info block for `info` over the first bytes of a track file's `content` held in
 // memory; the length of the content never changes and no byte after the block changes. The

@@ -1,6 +1,7 @@
 #include "ui/FormCheckSeason.h"
 
 #include "app/Config.h"
+#include "app/SeasonOperations.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 
@@ -178,7 +179,7 @@ void TFormCheckSeason::RunCheck() {
         return;
     }
     const bool checked = Guarded(messages_, [this] {
-        check_ = season::CheckSeason(state_.GameDir(), state_.Gp2TrackFiles, state_.Set);
+        check_ = app::CheckGameSeason(state_);
     });
     ShowFindings();
     if (!checked) {
