@@ -9,6 +9,7 @@
 #include <locale.h>
 #endif
 
+#include <algorithm>
 #include <map>
 #include <new>
 
@@ -98,6 +99,34 @@ bool ArchivesAvailable() {
 #else
     return true;
 #endif
+}
+
+namespace {
+
+bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
+    return bytes.size() >= at + magic.size() &&
+           std::equal(magic.begin(), magic.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                      [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
+}
+
+} // namespace
+
+std::string ArchiveKindOf(std::span<const std::uint8_t> bytes) {
+    using namespace std::string_view_literals;
+    if (StartsWith(bytes, "PK\x03\x04"sv) || StartsWith(bytes, "PK\x05\x06"sv)) {
+        return "zip archive";
+    }
+    if (StartsWith(bytes, "7z\xBC\xAF\x27\x1C"sv)) {
+        return "7z archive";
+    }
+    if (StartsWith(bytes, "Rar!\x1A\x07"sv)) {
+        return "rar archive";
+    }
+    if (StartsWith(bytes, "\x1F\x8B"sv) || StartsWith(bytes, "BZh"sv) || StartsWith(bytes, "\xFD" "7zXZ\x00"sv) ||
+        StartsWith(bytes, "ustar"sv, 257)) {
+        return "tar archive";
+    }
+    return {};
 }
 
 std::optional<std::string> UnsafeEntryNameProblem(std::string_view name) {
@@ -204,8 +233,9 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
         if (zipOnly) {
             what = looksZip ? "the zip archive is damaged or cut short" : "the file is not a zip archive";
         } else {
-            what = opening ? "the file is not an archive Circuiteer reads (zip, 7z, rar, tar) or it is damaged"
-                           : "the archive is damaged or cut short";
+            what = opening && ArchiveKindOf(bytes).empty()
+                       ? "the file is not an archive Circuiteer reads (zip, 7z, rar, tar)"
+                       : "the archive is damaged or cut short";
         }
         refuse(what + (why ? std::string(" (") + why + ")" : ""));
     };

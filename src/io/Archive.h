@@ -75,6 +75,10 @@ std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vecto
 enum class ArchiveFormat { Zip, SevenZip };
 Bytes WriteArchive(const std::vector<std::pair<std::string, const Bytes*>>& files, ArchiveFormat format);
 
+// The kind of archive `bytes` start like, by their first bytes: "zip archive", "7z archive",
+// "rar archive", "tar archive" (also compressed), or empty.
+std::string ArchiveKindOf(std::span<const std::uint8_t> bytes);
+
 // Whether this build reads and writes archives at all (the Windows cross build does not).
 bool ArchivesAvailable();
 

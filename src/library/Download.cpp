@@ -73,30 +73,6 @@ int ReadmeRank(std::string_view name) {
     return leaf.starts_with("gp2form") ? 0 : leaf.starts_with("readme") ? 1 : 2;
 }
 
-bool StartsWith(std::span<const std::uint8_t> bytes, std::string_view magic, std::size_t at = 0) {
-    return bytes.size() >= at + magic.size() && std::equal(magic.begin(), magic.end(), bytes.begin() + at,
-                                                           [](char m, std::uint8_t b) { return static_cast<std::uint8_t>(m) == b; });
-}
-
-// The kind of archive `bytes` start like, or empty.
-std::string ArchiveKind(std::span<const std::uint8_t> bytes) {
-    using namespace std::string_view_literals;
-    if (StartsWith(bytes, "PK\x03\x04"sv) || StartsWith(bytes, "PK\x05\x06"sv)) {
-        return "zip archive";
-    }
-    if (StartsWith(bytes, "7z\xBC\xAF\x27\x1C"sv)) {
-        return "7z archive";
-    }
-    if (StartsWith(bytes, "Rar!\x1A\x07"sv)) {
-        return "rar archive";
-    }
-    if (StartsWith(bytes, "\x1F\x8B"sv) || StartsWith(bytes, "BZh"sv) || StartsWith(bytes, "\xFD" "7zXZ\x00"sv) ||
-        StartsWith(bytes, "ustar"sv, 257)) {
-        return "tar archive";
-    }
-    return {};
-}
-
 io::TArchiveRules DownloadRules() {
     io::TArchiveRules rules;
     rules.Formats = io::ArchiveFormats::Downloads;
@@ -244,7 +220,7 @@ TDownload ReadDownloadArchive(std::span<const std::uint8_t> archive, const std::
     io::TArchiveContents contents = io::ReadArchive(archive, Where(name), DownloadRules());
     TDownload download;
     download.Source = name;
-    download.Kind = ArchiveKind(archive);
+    download.Kind = io::ArchiveKindOf(archive);
     if (download.Kind.empty()) {
         download.Kind = "archive";
     }
@@ -270,7 +246,7 @@ TDownload ReadDownload(const std::filesystem::path& source) {
         throw io::IoError(source.string() + " is neither a file nor a folder");
     }
     io::Bytes bytes = io::ReadBoundedFile(source, kMaxDownloadSize, Where(source));
-    if (ArchiveKind(bytes).empty() && static_cast<std::int64_t>(bytes.size()) <= trackfile::kMaxTrackFileSize &&
+    if (io::ArchiveKindOf(bytes).empty() && static_cast<std::int64_t>(bytes.size()) <= trackfile::kMaxTrackFileSize &&
         LooksLikeTrackFile(bytes)) {
         return ReadLoneTrack(source, std::move(bytes));
     }
