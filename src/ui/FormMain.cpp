@@ -9,6 +9,7 @@
 #include "season/Fingerprint.h"
 #include "season/Library.h"
 #include "season/Pack.h"
+#include "library/TrackLibrary.h"
 #include "model/TrackSetFiles.h"
 #include "gp2exe/Recognition.h"
 #include "io/Errors.h"
@@ -21,6 +22,7 @@
 #include "ui/FormSeasons.h"
 #include "ui/FormJamCheck.h"
 #include "ui/FormRecords.h"
+#include "ui/FormTrackLibrary.h"
 #include "ui/FormTrackSelection.h"
 #include "app/TrackSelection.h"
 #include "ui/FormYear.h"
@@ -35,6 +37,10 @@
 #include <QButtonGroup>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
 #include <QCoreApplication>
 #include <QProcess>
 #include <QCheckBox>
@@ -166,6 +172,8 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     }
 
     BuildPageKeys();
+    // Track archives, folders and track files dropped on the window go into the track library.
+    setAcceptDrops(true);
 
     // The window sees every key press first, for the Enter key rule.
     qApp->installEventFilter(this);
@@ -693,7 +701,14 @@ TFormRecords& TFormMain::RecordsDialog() { return BuiltOnce(formRecords_, this, 
 
 TFormYear& TFormMain::YearDialog() { return BuiltOnce(formYear_, this, state_, messages_); }
 
-TFormTrackSelection& TFormMain::TrackSelectionDialog() { return BuiltOnce(formTrackSelection_, this, state_, messages_); }
+TFormTrackSelection& TFormMain::TrackSelectionDialog() {
+    const bool built = formTrackSelection_ != nullptr;
+    TFormTrackSelection& dialog = BuiltOnce(formTrackSelection_, this, state_, messages_);
+    if (!built) {
+        dialog.SetAddTracks([this](const QStringList& paths) { return AddTracksFrom(paths); });
+    }
+    return dialog;
+}
 
 TFormJamCheck& TFormMain::JamCheckDialog() { return BuiltOnce(formJamCheck_, this, state_, messages_); }
 
@@ -723,6 +738,10 @@ void TFormMain::TrackButton1Click() {
         RefreshControls();
         return;
     }
+    TakeTrack(n, chosen);
+}
+
+void TFormMain::TakeTrack(int n, const std::string& chosen) {
     const model::TTrackSlot before = state_.Set.Slot(n);
     Step(QStringLiteral("Track of slot %1").arg(n), false,
          [&] { app::TakeTrackForSlot(state_, n, chosen, messages_); });
@@ -745,6 +764,85 @@ void TFormMain::TrackButton1Click() {
         DisplayHint(QStringLiteral("Slot %1 took its %2 from %3. Undo gives back what was there.")
                         .arg(n)
                         .arg(taken.join(QStringLiteral(", ")), ShownPath(chosen)));
+    }
+}
+
+void TFormMain::TrackLibrary1Click() {
+    if (formTrackLibrary_ == nullptr) {
+        formTrackLibrary_ = new TFormTrackLibrary(state_, messages_, this);
+        connect(formTrackLibrary_, &TFormTrackLibrary::AddRequested, this, &TFormMain::AddTracksFrom);
+        connect(formTrackLibrary_, &TFormTrackLibrary::TrackChosen, this, [this](int n, const QString& file) {
+            TakeTrack(n, QFile::encodeName(file).toStdString());
+        });
+    }
+    formTrackLibrary_->SetCurrentSlot(std::clamp(pages_->currentIndex(), 1, model::kSlotCount));
+    formTrackLibrary_->Open();
+}
+
+void TFormMain::AddTracks1Click() { AddTracksFrom({}); }
+
+std::vector<std::string> TFormMain::AddTracksFrom(const QStringList& given) {
+    std::vector<std::filesystem::path> paths;
+    for (const QString& path : given) {
+        paths.emplace_back(QFile::encodeName(path).toStdString());
+    }
+    if (paths.empty()) {
+        const model::TFileDialogRequest request{
+            "Track downloads (zip, 7z, rar) and track files|*.zip;*.7z;*.rar;*.dat|All files|*", "Add Tracks", "", ""};
+        std::optional<std::string> chosen;
+        Guard([&] { chosen = chooser_.ChooseOpen(request); });
+        if (!chosen) {
+            return {};
+        }
+        paths.emplace_back(*chosen);
+    }
+    library::TAddResult result;
+    if (!Guard([&] { result = library::AddTracks(paths, state_.GameDir(), messages_); })) {
+        return {};
+    }
+    int added = 0;
+    std::string first;
+    std::vector<std::string> files;
+    for (const library::TAddedTrack& t : result.Tracks) {
+        if (!t.Declined) {
+            ++added;
+            files.push_back(t.File.string());
+            if (first.empty()) {
+                first = t.Name;
+            }
+        }
+    }
+    const std::string summary = added == 0 ? std::string("No track was added to the track library.")
+                                : added == 1 ? std::string("1 track was added to the track library.")
+                                             : std::to_string(added) + " tracks were added to the track library.";
+    messages_.Information(summary + model::kLineBreak + result.Report);
+    TrackLibrary1Click();
+    formTrackLibrary_->Refresh(first);
+    return files;
+}
+
+void TFormMain::dragEnterEvent(QDragEnterEvent* event) {
+    if (event->mimeData()->hasUrls()) {
+        for (const QUrl& url : event->mimeData()->urls()) {
+            if (url.isLocalFile()) {
+                event->acceptProposedAction();
+                return;
+            }
+        }
+    }
+}
+
+void TFormMain::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        // Not inside the drop: the source of the drag waits for it to end.
+        QMetaObject::invokeMethod(this, [this, paths] { AddTracksFrom(paths); }, Qt::QueuedConnection);
     }
 }
 

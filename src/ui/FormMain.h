@@ -299,6 +299,22 @@ private:
     void GameRestored();
     std::string setFile_;
     class TFormSeasons* formSeasons_ = nullptr;
+
+    // ---- the track library ----
+    // Adds the tracks of `paths` (archives, folders, track files) to the track library; with
+    // none, asks for an archive first. Reports what was added, then shows the library with the
+    // first new track selected. Returns the track files added.
+    std::vector<std::string> AddTracksFrom(const QStringList& paths);
+    // Sets slot n's track file to `file` as the track button's choice does: one undo step.
+    void TakeTrack(int n, const std::string& file);
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    class TFormTrackLibrary* formTrackLibrary_ = nullptr;
+
+public:
+    void TrackLibrary1Click();
+    void AddTracks1Click();
+    TFormTrackLibrary* TrackLibraryForm() { return formTrackLibrary_; }
 };
 
 } // namespace circuiteer::ui

@@ -216,6 +216,15 @@ void TFormMain::BuildMenu() {
 
     QMenu* track = bar->addMenu(QStringLiteral("&Track"));
     track->setObjectName(QStringLiteral("Track1"));
+    connect(AddMenuItem(track, "AddTracks1", QStringLiteral("&Add Tracks..."),
+                        QStringLiteral("Add the tracks of a downloaded archive (zip, 7z, rar), a folder or a track file "
+                                       "to your track library, with their JAM files; or drop them on the window")),
+            &QAction::triggered, this, &TFormMain::AddTracks1Click);
+    connect(AddMenuItem(track, "TrackLibrary1", QStringLiteral("Track &Library..."),
+                        QStringLiteral("The tracks you added: search them, read their readme, use one in a slot"),
+                        QKeySequence(Qt::CTRL | Qt::Key_L)),
+            &QAction::triggered, this, &TFormMain::TrackLibrary1Click);
+    track->addSeparator();
     connect(AddMenuItem(track, "PitStrategy1", QStringLiteral("CC &Pitstop Strategy Editor for 100% Race..."),
                         QStringLiteral("When the computer cars stop in a full-length race, in a track file")),
             &QAction::triggered, this, &TFormMain::PitStrategy1Click);
@@ -286,6 +295,8 @@ void TFormMain::BuildToolBar() {
     // The seasons window's picture is the style's, not one of the program's own.
     button("ToolButtonSeasons", style()->standardIcon(QStyle::SP_FileDialogDetailedView), "Seasons1",
            QStringLiteral("Seasons: switch the game to an installed season"));
+    button("ToolButtonTrackLibrary", style()->standardIcon(QStyle::SP_DirOpenIcon), "TrackLibrary1",
+           QStringLiteral("Track Library: the tracks you added from downloads"));
     auto* gap = new QWidget(bar);
     gap->setObjectName(QStringLiteral("ToolBarGap"));
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);

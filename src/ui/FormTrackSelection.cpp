@@ -1,6 +1,7 @@
 #include "ui/FormTrackSelection.h"
 
 #include "io/GamePath.h"
+#include "library/TrackLibrary.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Latin1.h"
 
@@ -20,6 +21,12 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSettings>
+#include <QUrl>
 #include <QLabel>
 #include <QFileIconProvider>
 #include <QLineEdit>
@@ -496,7 +503,21 @@ void TFormTrackSelection::BuildControls() {
     top->addWidget(listButton_);
     top->addWidget(detailsButton_);
 
+    // The side bar: the places a track file is looked for first.
+    places_ = new QListWidget(this);
+    places_->setObjectName(QStringLiteral("PlacesList"));
+    places_->setAccessibleName(tr("Places"));
+    places_->setSelectionMode(QAbstractItemView::SingleSelection);
+    places_->setTextElideMode(Qt::ElideNone);
+    places_->setIconSize(QSize(16, 16));
+    connect(places_, &QListWidget::itemActivated, this,
+            [this](QListWidgetItem* item) { GoToPlace(item->text()); });
+    connect(places_, &QListWidget::itemClicked, this,
+            [this](QListWidgetItem* item) { GoToPlace(item->text()); });
+    FillPlaces();
+
     auto* middle = new QHBoxLayout;
+    middle->addWidget(places_);
     middle->addWidget(views_, 1); // the file views take the room the preview leaves
     middle->addWidget(infoBox_);
 
@@ -514,6 +535,7 @@ void TFormTrackSelection::BuildControls() {
     layout->addWidget(buttons);
     layout->addWidget(pathLabel_);
 
+    setTabOrder(places_, directoryCombo_);
     setTabOrder(directoryCombo_, upButton_);
     setTabOrder(upButton_, listButton_);
     setTabOrder(listButton_, detailsButton_);
@@ -522,7 +544,8 @@ void TFormTrackSelection::BuildControls() {
     setTabOrder(detailsView_, nameEdit_);
     setTabOrder(nameEdit_, ok);
     setTabOrder(ok, cancel);
-    RoundTabOrder(directoryCombo_, cancel);
+    RoundTabOrder(places_, cancel);
+    setAcceptDrops(true);
     ok->setFocus();
 
     // Large enough for every column of the details view beside the preview, where the screen
@@ -534,7 +557,8 @@ void TFormTrackSelection::BuildControls() {
         }
     }
     const QMargins margins = layout->contentsMargins();
-    const int wanted = details + middle->spacing() + infoBox_->sizeHint().width() + margins.left() + margins.right();
+    const int wanted = places_->sizeHint().width() + details + 2 * middle->spacing() + infoBox_->sizeHint().width() +
+                       margins.left() + margins.right();
     const QSize hint = sizeHint();
     QSize size(std::max({hint.width(), em * 52, wanted}), std::max(hint.height(), line * 28));
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
@@ -546,6 +570,13 @@ void TFormTrackSelection::BuildControls() {
 
 void TFormTrackSelection::PickStartFolder() {
     startPicked_ = true;
+    FillPlaces();
+    // The folder a track was last chosen in, when it is still there.
+    const QString last = QSettings(PlacesFile(), QSettings::IniFormat).value(QStringLiteral("TrackSelection/Folder")).toString();
+    if (!last.isEmpty() && QFileInfo(last).isDir()) {
+        SetDirectory(last);
+        return;
+    }
     const std::string& gameDir = state_.GameDir();
     if (gameDir.empty()) {
         return;
@@ -684,7 +715,115 @@ void TFormTrackSelection::accept() {
         SetDirectory(info.absolutePath());
         nameEdit_->setText(info.fileName());
     }
+    RememberFolder();
     QDialog::accept();
+}
+
+void TFormTrackSelection::RememberFolder() {
+    QSettings settings(PlacesFile(), QSettings::IniFormat);
+    settings.setValue(QStringLiteral("TrackSelection/Folder"), Directory());
+}
+
+void TFormTrackSelection::FillPlaces() {
+    const QString current = places_->currentItem() != nullptr ? places_->currentItem()->text() : QString();
+    places_->clear();
+    const QIcon folder = style()->standardIcon(QStyle::SP_DirIcon, nullptr, this);
+    const auto add = [&](const QString& caption, const QString& path, const QString& tip) {
+        auto* item = new QListWidgetItem(folder, caption, places_);
+        item->setData(Qt::UserRole, path);
+        item->setToolTip(tip + QStringLiteral("\n") + QDir::toNativeSeparators(path));
+    };
+    const std::string& gameDir = state_.GameDir();
+    if (!gameDir.empty()) {
+        try {
+            const QString game = QDir::cleanPath(FromPath(io::GameDirPath(gameDir)));
+            const QString circuits = FromPath(io::ResolveGamePath(gameDir, "circuits"));
+            if (QFileInfo(circuits).isDir()) {
+                add(tr("Game's circuits"), circuits, tr("The track files of the game"));
+            }
+            add(tr("Game folder"), game, tr("The game folder"));
+        } catch (const std::exception&) {
+            // An unusable game folder has no places.
+        }
+    }
+    try {
+        add(tr("Track library"), FromPath(library::TracksDir()),
+            tr("The tracks you added from downloads (Track menu, Add Tracks...), a folder each"));
+    } catch (const std::exception&) {
+        // No folder for the library on this system.
+    }
+    add(tr("Home"), QDir::homePath(), tr("Your home folder"));
+    const QString downloads = QDir(QDir::homePath()).filePath(QStringLiteral("Downloads"));
+    if (QFileInfo(downloads).isDir()) {
+        add(tr("Downloads"), downloads, tr("Your downloads"));
+    }
+    places_->setFixedWidth(places_->sizeHintForColumn(0) + 2 * places_->frameWidth() +
+                           fontMetrics().horizontalAdvance(QLatin1Char('M')));
+    const QList<QListWidgetItem*> same = places_->findItems(current, Qt::MatchExactly);
+    if (!same.isEmpty()) {
+        places_->setCurrentItem(same.first());
+    }
+}
+
+QStringList TFormTrackSelection::Places() const {
+    QStringList captions;
+    for (int row = 0; row < places_->count(); ++row) {
+        captions << places_->item(row)->text();
+    }
+    return captions;
+}
+
+bool TFormTrackSelection::GoToPlace(const QString& caption) {
+    const QList<QListWidgetItem*> found = places_->findItems(caption, Qt::MatchExactly);
+    if (found.isEmpty()) {
+        return false;
+    }
+    const QString path = found.first()->data(Qt::UserRole).toString();
+    if (!QFileInfo(path).isDir()) {
+        // The library before its first track: made, so the place opens (and shows it empty).
+        std::error_code ec;
+        std::filesystem::create_directories(ToPath(path), ec);
+        if (ec) {
+            messages_.Error("The folder " + FromQ(QDir::toNativeSeparators(path)) + " cannot be opened: " + ec.message());
+            return false;
+        }
+    }
+    places_->setCurrentItem(found.first());
+    SetDirectory(path);
+    return true;
+}
+
+void TFormTrackSelection::dragEnterEvent(QDragEnterEvent* event) {
+    if (addTracks_ && event->mimeData()->hasUrls()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFormTrackSelection::dropEvent(QDropEvent* event) {
+    QStringList paths;
+    for (const QUrl& url : event->mimeData()->urls()) {
+        if (url.isLocalFile()) {
+            paths << url.toLocalFile();
+        }
+    }
+    if (paths.isEmpty() || !addTracks_) {
+        return;
+    }
+    event->acceptProposedAction();
+    // After the drop has ended: adding may ask (a track added before) and report.
+    QMetaObject::invokeMethod(
+        this,
+        [this, paths] {
+            const std::vector<std::string> files = addTracks_(paths);
+            if (files.empty()) {
+                return;
+            }
+            const QFileInfo info(QFile::decodeName(files.front().c_str()));
+            SetDirectory(info.absolutePath());
+            nameEdit_->setText(info.fileName());
+            TakeFile(info);
+        },
+        Qt::QueuedConnection);
 }
 
 void TFormTrackSelection::ShowPreview() {

@@ -11,6 +11,7 @@
 #include <QPersistentModelIndex>
 #include <condition_variable>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -21,6 +22,7 @@ class QGroupBox;
 class QLabel;
 class QLineEdit;
 class QListView;
+class QListWidget;
 class QStackedWidget;
 class QToolButton;
 class QTreeView;
@@ -97,6 +99,15 @@ public:
     // The folder the list shows, and going there (as the "Look in" box does).
     QString Directory() const;
     void SetDirectory(const QString& folder);
+    // The places of the side bar ("Game's circuits", "Track library", ...), by caption, and
+    // going to one.
+    QStringList Places() const;
+    bool GoToPlace(const QString& caption);
+    // What dropping archives, folders or track files on the dialog does: adds them to the
+    // track library and gives the track files added (the main window's Add Tracks).
+    void SetAddTracks(std::function<std::vector<std::string>(const QStringList&)> addTracks) {
+        addTracks_ = std::move(addTracks);
+    }
     // The preview of the file last clicked.
     const trackfile::TGp2Info& Preview() const { return preview_; }
     TrackFileModel& Model() { return *model_; }
@@ -115,6 +126,11 @@ private:
     // Reads the preview of a file and makes it the result; false when it cannot be read (said).
     bool TakeFile(const QFileInfo& info);
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void FillPlaces();
+    // The folder the dialog showed when a file was last chosen, kept across runs.
+    void RememberFolder();
     // OK: a name or path typed into "File Name" is the choice, as in any file dialog (a folder
     // opens, a file is taken, a name that is neither is said); else the file last clicked.
     void accept() override;
@@ -141,6 +157,8 @@ private:
     QLabel* labelEvent_ = nullptr;
     QLabel* labelDesc_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    QListWidget* places_ = nullptr;
+    std::function<std::vector<std::string>(const QStringList&)> addTracks_;
     trackfile::TGp2Info preview_;
     std::string resultPath_;
     bool startPicked_ = false;

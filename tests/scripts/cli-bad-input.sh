@@ -95,6 +95,133 @@ config() {
 }
 with_config() { CIRCUITEER_CONFIG_DIR=$IN/cfg "$CLI" "$@"; }
 
+# download KIND FILE: the sandbox's track download ($work/dl.zip: phoenix.dat, three JAMs and
+# gp2form.txt at its root) made into an archive broken one way.
+download() {
+  python3 - "$work/dl.zip" "$@" <<'PY'
+import io, struct, sys, tarfile, zipfile, zlib
+source, kind, out = sys.argv[1:4]
+with zipfile.ZipFile(source) as z:
+    files = [(i.filename, z.read(i)) for i in z.infolist()]
+
+def write_zip(entries, method=zipfile.ZIP_DEFLATED):
+    with zipfile.ZipFile(out, "w", method) as z:
+        for name, data in entries:
+            z.writestr(zipfile.ZipInfo(name, (1996, 1, 1, 0, 0, 0)), data, compress_type=method)
+
+def tar_of(mode="w", extra=None):
+    buffer = io.BytesIO()
+    with tarfile.open(fileobj=buffer, mode=mode) as t:
+        for name, data in files:
+            info = tarfile.TarInfo(name)
+            info.size = len(data)
+            t.addfile(info, io.BytesIO(data))
+        if extra:
+            t.addfile(extra)
+    return buffer.getvalue()
+
+def jam_list(content, names):
+    # The names after the list's marker replaced; the four check bytes need not be right here.
+    at = content.index(b"gamejams\\")
+    return content[:at] + b"".join(n.encode() + b"\0" for n in names) + b"\1\2\3\4"
+
+def headers(data, name):
+    # Where the entry `name` has its local header and its central directory record.
+    end = data.rindex(b"PK\5\6")
+    at = struct.unpack_from("<I", data, end + 16)[0]
+    while data[at:at + 4] == b"PK\1\2":
+        n, m, k = struct.unpack_from("<HHH", data, at + 28)
+        if data[at + 46:at + 46 + n] == name.encode():
+            return struct.unpack_from("<I", data, at + 42)[0], at
+        at += 46 + n + m + k
+    sys.exit("download: no entry " + name)
+
+def zeros(name, size):
+    # An entry of `size` zero bytes added, deflated as it is written (it is never held whole).
+    with zipfile.ZipFile(out, "a") as z:
+        info = zipfile.ZipInfo(name, (1996, 1, 1, 0, 0, 0))
+        info.compress_type = zipfile.ZIP_DEFLATED
+        with z.open(info, "w") as f:
+            for _ in range(size >> 24):
+                f.write(bytes(1 << 24))
+
+def bomb(gib, said):
+    # The download's files stored, then zeros.jam: `gib` GiB of zeros in 1 MB of deflate a GiB
+    # (one deflated 16 MiB block repeated: after a full flush each block's bytes are the same),
+    # its headers saying it holds `said` bytes. Written by hand: zipfile would deflate every
+    # byte, which takes half a minute.
+    block = bytes(1 << 24)
+    deflate = zlib.compressobj(9, zlib.DEFLATED, -15)
+    chunk = deflate.compress(block) + deflate.flush(zlib.Z_FULL_FLUSH)
+    tail = deflate.flush()
+    crc = 0
+    for _ in range(gib << 6):
+        crc = zlib.crc32(block, crc)
+    entries = [(n, 0, zlib.crc32(d), len(d), len(d), [d]) for n, d in files]
+    entries.append(("zeros.jam", 8, crc, (gib << 6) * len(chunk) + len(tail), said, [chunk] * (gib << 6) + [tail]))
+    central = b""
+    with open(out, "wb") as f:
+        for name, method, crc, packed, size, parts in entries:
+            fixed = struct.pack("<HHHHHIIIH", 20, 0, method, 0, 0x2021, crc, packed, size, len(name))
+            central += b"PK\1\2" + struct.pack("<H", 20) + fixed + struct.pack("<HHHHII", 0, 0, 0, 0, 0, f.tell()) + name.encode()
+            f.write(b"PK\3\4" + fixed + struct.pack("<H", 0) + name.encode())
+            for part in parts:
+                f.write(part)
+        at = f.tell()
+        f.write(central + b"PK\5\6" + struct.pack("<HHHHIIH", 0, 0, len(entries), len(entries), len(central), at, 0))
+
+if kind == "no-track":
+    write_zip([f for f in files if f[0] != "phoenix.dat"])
+elif kind in ("dot-dot", "absolute", "drive"):
+    write_zip(files + [({"dot-dot": "../x", "absolute": "/x", "drive": "C:\\x"}[kind], b"x")])
+elif kind == "symlink":
+    link = zipfile.ZipInfo("phxjams", (1996, 1, 1, 0, 0, 0))
+    link.create_system = 3
+    link.external_attr = 0o120777 << 16
+    write_zip(files)
+    with zipfile.ZipFile(out, "a") as z:
+        z.writestr(link, "/etc")
+elif kind in ("fifo", "device", "hardlink"):
+    extra = tarfile.TarInfo({"fifo": "x.jam", "device": "null.jam", "hardlink": "copy.jam"}[kind])
+    extra.type = {"fifo": tarfile.FIFOTYPE, "device": tarfile.CHRTYPE, "hardlink": tarfile.LNKTYPE}[kind]
+    extra.devmajor, extra.devminor = (1, 3) if kind == "device" else (0, 0)
+    extra.linkname = "phxtrk1.jam" if kind == "hardlink" else ""
+    open(out, "wb").write(tar_of(extra=extra))
+elif kind == "case-twin":
+    write_zip(files + [("PHXTRK1.JAM", b"another jam")])
+elif kind == "encrypted":
+    # Stored entries, the first JAM's flagged as encrypted (bit 0) in both its headers.
+    write_zip(files, zipfile.ZIP_STORED)
+    data = bytearray(open(out, "rb").read())
+    local, central = headers(data, "phxtrk1.jam")
+    data[local + 6] |= 1
+    data[central + 8] |= 1
+    open(out, "wb").write(data)
+elif kind == "bomb":
+    bomb(3, 3 << 30)
+elif kind == "bomb-lying":
+    bomb(3, 1000)
+elif kind == "bomb-ratio":
+    # Twelve entries of 20 MiB each, every one within a file's bound, the whole 1,000 times the archive.
+    write_zip(files)
+    for n in range(12):
+        zeros("zeros%02d.jam" % n, 20 << 20)
+elif kind == "truncated":
+    open(out, "wb").write(open(source, "rb").read()[:20000])
+elif kind == "truncated-tgz":
+    open(out, "wb").write(tar_of("w:gz")[:20000])
+elif kind == "track-62268":
+    write_zip([(n, d[:5000] + bytes(62268 - len(d)) + d[5000:] if n == "phoenix.dat" else d) for n, d in files])
+elif kind in ("jam-dot-dot", "jam-circback"):
+    bad = {"jam-dot-dot": "..\\x.jam", "jam-circback": "circback\\x.jam"}[kind]
+    write_zip([(n, jam_list(d, ["gamejams\\phxjams\\phxtrk1.jam", bad]) if n == "phoenix.dat" else d) for n, d in files])
+else:
+    sys.exit("download: no kind " + kind)
+PY
+}
+# in_library: the track library $IN/lib holds the sandbox's track, so a row shows it unchanged.
+in_library() { CIRCUITEER_DATA_DIR=$IN/lib "$CLI" track add "$work/dl.zip" >/dev/null; }
+
 # --- The catalogue -------------------------------------------------------------------------
 # id | what breaks the game or the input | exit code | text the message holds | command
 # Fields are shell text, expanded when the row runs ($G, $IN, $CLI).
@@ -265,6 +392,28 @@ season-switch-unknown | true | 1 | is installed in $IN/lib/seasons | CIRCUITEER_
 season-remove-unknown | true | 1 | No season named \"Nope\" is installed in $IN/lib/seasons | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" season remove Nope
 season-no-command    | true | 2 | No season command given; the season commands are: pack, install, list, switch | "$CLI" season
 season-unknown-command | true | 2 | 'unpack' is not a season command | "$CLI" season unpack $IN/s
+# track library: every refused download leaves the library (and the game) as it was, and an
+# empty one uncreated
+track-add-no-track   | in_library && download no-track $IN/t.zip | 1 | Track archive $IN/t.zip holds no track file | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-dot-dot    | download dot-dot $IN/t.zip | 1 | $IN/t.zip: the entry '../x' is a name that climbs out | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-absolute   | download absolute $IN/t.zip | 1 | $IN/t.zip: the entry '/x' is an absolute name | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-drive      | download drive $IN/t.zip | 1 | $IN/t.zip: the entry 'C: | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-symlink    | download symlink $IN/t.zip | 1 | $IN/t.zip: the entry 'phxjams' is a link | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-hard-link  | download hardlink $IN/t.tar | 1 | $IN/t.tar: the entry 'copy.jam' is a hard link | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tar
+track-add-fifo       | download fifo $IN/t.tar | 1 | $IN/t.tar: the entry 'x.jam' is a special file | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tar
+track-add-device     | in_library && download device $IN/t.tar | 1 | $IN/t.tar: the entry 'null.jam' is a special file | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tar --replace
+track-add-case-twin  | in_library && download case-twin $IN/t.zip | 1 | $IN/t.zip: the entries 'phxtrk1.jam' and 'PHXTRK1.JAM' have the same name regardless of case | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-folder-link | python3 -m zipfile -e $work/dl.zip $IN/dl && ln -s /etc $IN/dl/etc | 1 | Track folder $IN/dl: the file 'etc' is a link | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/dl
+track-add-3-gib      | download bomb $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros.jam' is 3221225472 bytes long, more than 33554432 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-3-gib-said-small | in_library && download bomb-lying $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros.jam' is longer than 33554432 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --replace
+track-add-expansion  | download bomb-ratio $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros02.jam' expands the archive more than 200 times its size | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-truncated  | in_library && download truncated $IN/t.zip | 1 | Track archive $IN/t.zip: the archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-truncated-tgz | download truncated-tgz $IN/t.tgz | 1 | Track archive $IN/t.tgz: the archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tgz
+track-add-encrypted  | download encrypted $IN/t.zip | 1 | $IN/t.zip: the entry 'phxtrk1.jam' is encrypted | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-track-62268 | download track-62268 $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' is 62268 bytes long, more than the 62000 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-jam-dot-dot | in_library && download jam-dot-dot $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM ..\x.jam, which leads out of the game folder | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --replace
+track-add-jam-circback | download jam-circback $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM circback\x.jam, which no track may name | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --dry-run --json
+track-add-one-bad-of-two | download jam-circback $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM circback\x.jam | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $work/dl.zip $IN/t.zip
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.
@@ -326,6 +475,8 @@ printf 'not a jam' >"$work/input/outside/x.jam"
 # Slot 4 of the set takes another track from outside the game, so exporting it changes the game.
 cp "$work/template/circuits/f1ct05.dat" "$work/input/a4.dat"
 patch_short "$work/input/s.set" $((896 * 3)) "$IN/a4.dat"
+# The track library's rows break the sandbox's made-up track download.
+"$CLI" sandbox "$work/download-game" --download "$work/dl.zip" >/dev/null
 
 total=0; asExpected=0; changed=0; skipped=0; failed=0
 table="| row | breaks | command | exit (expected) | message | files unchanged | outcome |"$'\n'"|---|---|---|---|---|---|---|"

@@ -1,0 +1,443 @@
+#include "ui/FormTrackLibrary.h"
+
+#include "io/Errors.h"
+#include "io/System.h"
+#include "ui/DialogPlaces.h"
+#include "ui/Guard.h"
+#include "ui/Latin1.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFontDatabase>
+#include <QGuiApplication>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMimeData>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QScreen>
+#include <QSplitter>
+#include <QTableWidget>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include <algorithm>
+
+namespace circuiteer::ui {
+
+namespace {
+
+enum Column {
+    ColumnName,
+    ColumnCircuit,
+    ColumnCountry,
+    ColumnAuthor,
+    ColumnYear,
+    ColumnLength,
+    ColumnLaps,
+    ColumnJams,
+    ColumnFile,
+    ColumnSource,
+    ColumnCount
+};
+
+QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
+QString FromPath(const std::filesystem::path& path) { return FromUtf8(io::sys::Utf8Of(path)); }
+
+// A cell that sorts by number where it holds one.
+class Cell : public QTableWidgetItem {
+public:
+    explicit Cell(const QString& text) : QTableWidgetItem(text) {}
+    bool operator<(const QTableWidgetItem& other) const override {
+        bool mine = false;
+        bool theirs = false;
+        const double a = text().toDouble(&mine);
+        const double b = other.text().toDouble(&theirs);
+        if (mine && theirs) {
+            return a < b;
+        }
+        if (mine != theirs) {
+            return mine; // numbers before empty cells
+        }
+        return QString::localeAwareCompare(text(), other.text()) < 0;
+    }
+};
+
+QStringList LocalFiles(const QMimeData* data) {
+    QStringList paths;
+    if (data != nullptr && data->hasUrls()) {
+        for (const QUrl& url : data->urls()) {
+            if (url.isLocalFile()) {
+                paths << url.toLocalFile();
+            }
+        }
+    }
+    return paths;
+}
+
+} // namespace
+
+TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& messages, QWidget* parent)
+    : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint |
+                          Qt::WindowMaximizeButtonHint),
+      state_(state), messages_(messages) {
+    setObjectName(QStringLiteral("TFormTrackLibrary"));
+    setWindowTitle(QStringLiteral("Track Library"));
+    setModal(false);
+    setAcceptDrops(true);
+    setSizeGripEnabled(true);
+
+    auto* searchLabel = new QLabel(QStringLiteral("&Search:"), this);
+    searchLabel->setObjectName(QStringLiteral("LabelSearch"));
+    search_ = new QLineEdit(this);
+    search_->setObjectName(QStringLiteral("SearchEdit"));
+    search_->setClearButtonEnabled(true);
+    search_->setPlaceholderText(QStringLiteral("circuit, country, author, year, length, laps, file, source or "
+                                               "\"missing\""));
+    search_->setAccessibleName(QStringLiteral("Search the track library"));
+    searchLabel->setBuddy(search_);
+    connect(search_, &QLineEdit::textChanged, this, &TFormTrackLibrary::ApplySearch);
+
+    empty_ = new QLabel(this);
+    empty_->setObjectName(QStringLiteral("LabelEmpty"));
+    empty_->setTextFormat(Qt::PlainText);
+    empty_->setWordWrap(true);
+
+    table_ = new QTableWidget(0, ColumnCount, this);
+    table_->setObjectName(QStringLiteral("TrackTable"));
+    table_->setAccessibleName(QStringLiteral("Tracks in the library"));
+    table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Circuit"), QStringLiteral("Country"),
+                                       QStringLiteral("Author"), QStringLiteral("Year"), QStringLiteral("Length (m)"),
+                                       QStringLiteral("Laps"), QStringLiteral("JAMs"), QStringLiteral("File"),
+                                       QStringLiteral("Source")});
+    table_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    table_->setSelectionBehavior(QAbstractItemView::SelectRows);
+    table_->setSelectionMode(QAbstractItemView::SingleSelection);
+    table_->setTabKeyNavigation(false);
+    table_->setWordWrap(false);
+    table_->verticalHeader()->setVisible(false);
+    table_->horizontalHeader()->setSectionResizeMode(QHeaderView::Interactive);
+    table_->horizontalHeader()->setStretchLastSection(true);
+    table_->setSortingEnabled(true);
+    table_->sortByColumn(ColumnCircuit, Qt::AscendingOrder);
+    connect(table_, &QTableWidget::itemSelectionChanged, this, &TFormTrackLibrary::ShowSelected);
+    connect(table_, &QTableWidget::itemActivated, this, [this] { UseInSlot(currentSlot_); });
+
+    info_ = new QLabel(this);
+    info_->setObjectName(QStringLiteral("LabelTrackInfo"));
+    info_->setTextFormat(Qt::PlainText);
+    info_->setWordWrap(true);
+    info_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    info_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    info_->setMinimumWidth(fontMetrics().averageCharWidth() * 36);
+    auto* readmeLabel = new QLabel(QStringLiteral("&Readme:"), this);
+    readmeLabel->setObjectName(QStringLiteral("LabelReadme"));
+    readme_ = new QPlainTextEdit(this);
+    readme_->setObjectName(QStringLiteral("ReadmeText"));
+    readme_->setReadOnly(true);
+    readme_->setAccessibleName(QStringLiteral("The selected track's readme"));
+    readme_->setFont(QFontDatabase::systemFont(QFontDatabase::FixedFont));
+    readme_->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+    readme_->setTabChangesFocus(true);
+    readmeLabel->setBuddy(readme_);
+
+    add_ = new QPushButton(QStringLiteral("&Add Tracks..."), this);
+    add_->setObjectName(QStringLiteral("ButtonAdd"));
+    add_->setToolTip(QStringLiteral("Adds the tracks of a downloaded archive (zip, 7z, rar), a folder or a track file; "
+                                    "you can also drop them on this window"));
+    use_ = new QPushButton(QStringLiteral("&Use in Slot..."), this);
+    use_->setObjectName(QStringLiteral("ButtonUse"));
+    use_->setToolTip(QStringLiteral("Sets a slot's track file to the selected track (Undo in the main window gives "
+                                    "back what was there)"));
+    slotMenu_ = new QMenu(use_);
+    slotMenu_->setObjectName(QStringLiteral("SlotMenu"));
+    use_->setMenu(slotMenu_);
+    connect(slotMenu_, &QMenu::aboutToShow, this, &TFormTrackLibrary::FillSlotMenu);
+    remove_ = new QPushButton(QStringLiteral("Re&move..."), this);
+    remove_->setObjectName(QStringLiteral("ButtonRemove"));
+    remove_->setToolTip(QStringLiteral("Removes the selected track from the library; the game is not touched"));
+    close_ = new QPushButton(QStringLiteral("Close"), this);
+    close_->setObjectName(QStringLiteral("ButtonClose"));
+    for (QPushButton* button : {add_, use_, remove_, close_}) {
+        button->setAutoDefault(false);
+    }
+    connect(add_, &QPushButton::clicked, this, [this] { emit AddRequested({}); });
+    connect(remove_, &QPushButton::clicked, this, &TFormTrackLibrary::RemoveClick);
+    connect(close_, &QPushButton::clicked, this, &QDialog::close);
+    QDialogButtonBox* buttons = ButtonBox(this, {{add_, QDialogButtonBox::ActionRole},
+                                                 {use_, QDialogButtonBox::ActionRole},
+                                                 {remove_, QDialogButtonBox::ActionRole},
+                                                 {close_, QDialogButtonBox::RejectRole}});
+
+    auto* searchRow = new QHBoxLayout;
+    searchRow->addWidget(searchLabel);
+    searchRow->addWidget(search_, 1);
+    auto* details = new QWidget(this);
+    auto* detailsColumn = new QVBoxLayout(details);
+    detailsColumn->setContentsMargins(0, 0, 0, 0);
+    detailsColumn->addWidget(info_);
+    detailsColumn->addWidget(readmeLabel);
+    detailsColumn->addWidget(readme_, 1);
+    auto* lists = new QWidget(this);
+    auto* listColumn = new QVBoxLayout(lists);
+    listColumn->setContentsMargins(0, 0, 0, 0);
+    listColumn->addWidget(empty_);
+    listColumn->addWidget(table_, 1);
+    auto* split = new QSplitter(Qt::Horizontal, this);
+    split->setObjectName(QStringLiteral("LibrarySplitter"));
+    split->setChildrenCollapsible(false);
+    split->addWidget(lists);
+    split->addWidget(details);
+    split->setStretchFactor(0, 3);
+    split->setStretchFactor(1, 2);
+    auto* layout = new QVBoxLayout(this);
+    layout->addLayout(searchRow);
+    layout->addWidget(split, 1);
+    layout->addWidget(buttons);
+
+    setTabOrder(search_, table_);
+    setTabOrder(table_, readme_);
+    setTabOrder(readme_, add_);
+    setTabOrder(add_, use_);
+    setTabOrder(use_, remove_);
+    setTabOrder(remove_, close_);
+    RoundTabOrder(search_, close_);
+
+    const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
+    QSize size(em * 72, fontMetrics().lineSpacing() * 30);
+    if (const QScreen* screen = QGuiApplication::primaryScreen()) {
+        size = size.boundedTo(screen->availableGeometry().size());
+    }
+    resize(size);
+    RememberPlace(this);
+}
+
+void TFormTrackLibrary::Open(const std::string& select) {
+    Refresh(select);
+    show();
+    raise();
+    activateWindow();
+    table_->setFocus(Qt::OtherFocusReason);
+}
+
+void TFormTrackLibrary::Refresh(const std::string& select) {
+    std::string keep = select;
+    if (keep.empty()) {
+        if (const library::TLibraryTrack* selected = Selected()) {
+            keep = selected->Name;
+        }
+    }
+    tracks_.clear();
+    const bool read = Guarded(messages_, [this] { tracks_ = library::ListTracks(); });
+    table_->setSortingEnabled(false);
+    const QSignalBlocker blocker(table_);
+    table_->clearContents();
+    table_->setRowCount(static_cast<int>(tracks_.size()));
+    for (std::size_t i = 0; i < tracks_.size(); ++i) {
+        const library::TLibraryTrack& t = tracks_[i];
+        const int row = static_cast<int>(i);
+        const std::vector<std::string> missing = library::MissingJams(t, state_.GameDir());
+        const QString jams = !t.Problem.empty()  ? QStringLiteral("cannot be read")
+                             : missing.empty()   ? QStringLiteral("complete")
+                                                 : QStringLiteral("%1 of %2 missing").arg(missing.size()).arg(t.Jams.size());
+        const QString texts[ColumnCount] = {FromUtf8(t.Name),          ToQ(t.Info.Name),     ToQ(t.Info.Country),
+                                            ToQ(t.Info.Author),        ToQ(t.Info.Year),     ToQ(t.Info.LengthMeters),
+                                            ToQ(t.Info.Laps),          jams,                 FromPath(t.File.filename()),
+                                            FromUtf8(t.Source)};
+        for (int column = 0; column < ColumnCount; ++column) {
+            auto* cell = new Cell(texts[column]);
+            cell->setData(Qt::UserRole, static_cast<int>(i));
+            if (column == ColumnSource || column == ColumnFile) {
+                cell->setToolTip(column == ColumnFile ? FromPath(t.File) : FromUtf8(t.Source));
+            }
+            table_->setItem(row, column, cell);
+        }
+    }
+    table_->setSortingEnabled(true);
+    table_->resizeColumnsToContents();
+    QString where;
+    try {
+        where = QStringLiteral(" (") + FromPath(library::TracksDir()) + QLatin1Char(')');
+    } catch (const io::IoError&) {
+    }
+    empty_->setText(QStringLiteral("No track is in the library yet") + where +
+                    QStringLiteral(". Choose \"Add Tracks...\" and pick a track archive you downloaded (zip, 7z or "
+                                   "rar), or drop archives, folders or track files on this window."));
+    empty_->setVisible(read && tracks_.empty());
+    ApplySearch();
+    if (!keep.empty()) {
+        Select(keep);
+    }
+    if (Selected() == nullptr) {
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            if (!table_->isRowHidden(row)) {
+                table_->selectRow(row);
+                break;
+            }
+        }
+    }
+    ShowSelected();
+}
+
+QStringList TFormTrackLibrary::ShownNames() const {
+    QStringList names;
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        if (!table_->isRowHidden(row)) {
+            names << table_->item(row, ColumnName)->text();
+        }
+    }
+    return names;
+}
+
+bool TFormTrackLibrary::Select(const std::string& name) {
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        if (table_->item(row, ColumnName)->text() == FromUtf8(name)) {
+            table_->setRowHidden(row, false);
+            table_->selectRow(row);
+            table_->setCurrentCell(row, ColumnName);
+            table_->scrollToItem(table_->item(row, ColumnName));
+            return true;
+        }
+    }
+    return false;
+}
+
+void TFormTrackLibrary::ApplySearch() {
+    // Every word must be found in one of the row's texts, case not counting.
+    const QStringList words = search_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        QString all;
+        for (int column = 0; column < ColumnCount; ++column) {
+            all += table_->item(row, column)->text() + QLatin1Char('\n');
+        }
+        const auto index = static_cast<std::size_t>(table_->item(row, ColumnName)->data(Qt::UserRole).toInt());
+        if (index < tracks_.size()) {
+            all += FromUtf8(tracks_[index].SourceEntry) + QLatin1Char('\n') + ToQ(tracks_[index].Info.Desc);
+        }
+        const bool shown = std::all_of(words.begin(), words.end(),
+                                       [&all](const QString& w) { return all.contains(w, Qt::CaseInsensitive); });
+        table_->setRowHidden(row, !shown);
+    }
+    const library::TLibraryTrack* selected = Selected();
+    if (selected != nullptr) {
+        for (int row = 0; row < table_->rowCount(); ++row) {
+            if (table_->item(row, ColumnName)->isSelected() && table_->isRowHidden(row)) {
+                table_->clearSelection();
+            }
+        }
+    }
+    ShowSelected();
+}
+
+const library::TLibraryTrack* TFormTrackLibrary::Selected() const {
+    const QList<QTableWidgetItem*> items = table_->selectedItems();
+    if (items.isEmpty() || table_->isRowHidden(items.first()->row())) {
+        return nullptr;
+    }
+    const auto index = static_cast<std::size_t>(items.first()->data(Qt::UserRole).toInt());
+    return index < tracks_.size() ? &tracks_[index] : nullptr;
+}
+
+void TFormTrackLibrary::ShowSelected() {
+    const library::TLibraryTrack* t = Selected();
+    use_->setEnabled(t != nullptr && t->Problem.empty());
+    remove_->setEnabled(t != nullptr);
+    if (t == nullptr) {
+        info_->clear();
+        readme_->clear();
+        return;
+    }
+    QStringList lines;
+    const auto line = [&lines](const QString& key, const QString& value) {
+        if (!value.isEmpty()) {
+            lines << key + QStringLiteral(": ") + value;
+        }
+    };
+    line(QStringLiteral("Circuit"), ToQ(t->Info.Name));
+    line(QStringLiteral("Country"), ToQ(t->Info.Country));
+    line(QStringLiteral("Author"), ToQ(t->Info.Author));
+    line(QStringLiteral("Year"), ToQ(t->Info.Year));
+    line(QStringLiteral("Event"), ToQ(t->Info.Event));
+    line(QStringLiteral("Length"), t->Info.LengthMeters.empty() ? QString() : ToQ(t->Info.LengthMeters) + QStringLiteral(" m"));
+    line(QStringLiteral("Laps"), ToQ(t->Info.Laps));
+    line(QStringLiteral("Tyre wear"), ToQ(t->Info.Tyre));
+    line(QStringLiteral("Description"), ToQ(t->Info.Desc));
+    line(QStringLiteral("Track file"), FromPath(t->File));
+    line(QStringLiteral("From"), FromUtf8(t->Source) +
+                                     (t->SourceEntry.empty() ? QString() : QStringLiteral(" (") + FromUtf8(t->SourceEntry) + QLatin1Char(')')));
+    const std::vector<std::string> missing = library::MissingJams(*t, state_.GameDir());
+    if (missing.empty()) {
+        line(QStringLiteral("JAMs"), QStringLiteral("all %1 in the library or the game").arg(t->Jams.size()));
+    } else {
+        QStringList names;
+        for (const std::string& name : missing) {
+            names << ToQ(name);
+        }
+        line(QStringLiteral("JAMs"),
+             QStringLiteral("%1 of %2 are in neither the library nor the game%3: %4")
+                 .arg(missing.size())
+                 .arg(t->Jams.size())
+                 .arg(state_.GameDir().empty() ? QStringLiteral(" (no game chosen to look in)") : QString())
+                 .arg(names.join(QStringLiteral(", "))));
+    }
+    line(QStringLiteral("Problem"), FromUtf8(t->Problem));
+    info_->setText(lines.join(QLatin1Char('\n')));
+    const std::string readme = library::ReadmeText(*t);
+    readme_->setPlainText(readme.empty() ? QStringLiteral("(no readme came with this track)") : FromUtf8(readme));
+}
+
+void TFormTrackLibrary::FillSlotMenu() {
+    slotMenu_->clear();
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const QString circuit = ToQ(state_.Set.Slot(n).Circuit.Str()).trimmed();
+        QAction* action = slotMenu_->addAction(QStringLiteral("Slot &%1%2").arg(n).arg(
+            circuit.isEmpty() ? QString() : QStringLiteral(": ") + circuit));
+        action->setObjectName(QStringLiteral("UseInSlot%1").arg(n));
+        connect(action, &QAction::triggered, this, [this, n] { UseInSlot(n); });
+        if (n == currentSlot_) {
+            slotMenu_->setActiveAction(action);
+        }
+    }
+}
+
+void TFormTrackLibrary::UseInSlot(int n) {
+    const library::TLibraryTrack* t = Selected();
+    if (t == nullptr || !t->Problem.empty() || n < 1 || n > model::kSlotCount) {
+        return;
+    }
+    emit TrackChosen(n, FromPath(t->File));
+}
+
+void TFormTrackLibrary::RemoveClick() {
+    const library::TLibraryTrack* t = Selected();
+    if (t == nullptr) {
+        return;
+    }
+    const std::string name = t->Name;
+    if (!messages_.Confirm("Remove the track \"" + name + "\" from the track library (" + t->Folder.string() +
+                           ")?" + model::kLineBreak +
+                           "A slot that names its track file will find it missing; the game is not touched.")) {
+        return;
+    }
+    Guarded(messages_, [&] { library::RemoveTrack(name); });
+    Refresh();
+}
+
+void TFormTrackLibrary::dragEnterEvent(QDragEnterEvent* event) {
+    if (!LocalFiles(event->mimeData()).isEmpty()) {
+        event->acceptProposedAction();
+    }
+}
+
+void TFormTrackLibrary::dropEvent(QDropEvent* event) {
+    const QStringList paths = LocalFiles(event->mimeData());
+    if (!paths.isEmpty()) {
+        event->acceptProposedAction();
+        emit AddRequested(paths);
+    }
+}
+
+} // namespace circuiteer::ui
