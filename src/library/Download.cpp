@@ -108,7 +108,7 @@ TDownload ReadFolder(const std::filesystem::path& folder) {
         if (ec) {
             refuse("it cannot be read: " + ec.message());
         }
-        const std::string name = io::sys::Utf8Of(std::filesystem::relative(it->path(), folder));
+        const std::string name = io::sys::Utf8Of(it->path().lexically_relative(folder));
         const std::string generic = Slashed(name);
         const std::string entryWhere = "the file '" + generic + "'";
         if (names.size() >= kMaxDownloadEntries) {

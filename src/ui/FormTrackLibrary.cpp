@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
 #include <QUrl>
@@ -124,7 +125,12 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     table_->setSortingEnabled(true);
     table_->sortByColumn(ColumnCircuit, Qt::AscendingOrder);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &TFormTrackLibrary::ShowSelected);
-    connect(table_, &QTableWidget::itemActivated, this, [this] { UseInSlot(currentSlot_); });
+    // Enter or a double click on a track asks which slot takes it.
+    connect(table_, &QTableWidget::itemActivated, this, [this] {
+        if (use_->isEnabled()) {
+            use_->showMenu();
+        }
+    });
 
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("LabelTrackInfo"));
@@ -186,7 +192,7 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(empty_);
     listColumn->addWidget(table_, 1);
-    auto* split = new QSplitter(Qt::Horizontal, this);
+    auto* split = split_ = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("LibrarySplitter"));
     split->setChildrenCollapsible(false);
     split->addWidget(lists);
@@ -207,7 +213,7 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     RoundTabOrder(search_, close_);
 
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    QSize size(em * 72, fontMetrics().lineSpacing() * 30);
+    QSize size(em * 72, fontMetrics().lineSpacing() * 36);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {
         size = size.boundedTo(screen->availableGeometry().size());
     }
@@ -217,6 +223,25 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
 
 void TFormTrackLibrary::Open(const std::string& select) {
     Refresh(select);
+    if (!isVisible()) {
+        // Wide enough for every column beside the details, where the screen allows.
+        int columns = 2 * table_->frameWidth() + table_->verticalScrollBar()->sizeHint().width();
+        for (int column = 0; column < ColumnCount; ++column) {
+            columns += std::max(table_->horizontalHeader()->sectionSizeHint(column), table_->columnWidth(column));
+        }
+        const int margins = layout()->contentsMargins().left() + layout()->contentsMargins().right();
+        QSize wanted(std::max(width(), columns + info_->minimumWidth() + 3 * margins), height());
+        if (const QScreen* screen = this->screen()) {
+            wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
+        }
+        if (wanted.width() > width()) {
+            resize(wanted);
+        }
+        // The list whole where it fits, the details the rest.
+        const int room = split_->width() > 0 ? std::max(split_->width(), wanted.width() - 2 * margins) : wanted.width() - 2 * margins;
+        const int list = std::min(columns, room - info_->minimumWidth());
+        split_->setSizes({list, room - list});
+    }
     show();
     raise();
     activateWindow();
@@ -393,7 +418,8 @@ void TFormTrackLibrary::FillSlotMenu() {
     slotMenu_->clear();
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const QString circuit = ToQ(state_.Set.Slot(n).Circuit.Str()).trimmed();
-        QAction* action = slotMenu_->addAction(QStringLiteral("Slot &%1%2").arg(n).arg(
+        // Keys 1 to 9 choose slots 1 to 9 at once; the others by the arrows.
+        QAction* action = slotMenu_->addAction(QStringLiteral("Slot %1%2%3").arg(n < 10 ? QStringLiteral("&") : QString()).arg(n).arg(
             circuit.isEmpty() ? QString() : QStringLiteral(": ") + circuit));
         action->setObjectName(QStringLiteral("UseInSlot%1").arg(n));
         connect(action, &QAction::triggered, this, [this, n] { UseInSlot(n); });

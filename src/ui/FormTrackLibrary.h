@@ -17,6 +17,7 @@ class QLineEdit;
 class QMenu;
 class QPlainTextEdit;
 class QPushButton;
+class QSplitter;
 class QTableWidget;
 
 namespace circuiteer::ui {
@@ -75,6 +76,7 @@ private:
     QPushButton* remove_ = nullptr;
     QPushButton* close_ = nullptr;
     QMenu* slotMenu_ = nullptr;
+    QSplitter* split_ = nullptr;
     int currentSlot_ = 1;
 };
 
