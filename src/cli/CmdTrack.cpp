@@ -36,7 +36,6 @@ nlohmann::ordered_json TrackJson(const library::TLibraryTrack& t, const std::str
     entry["lengthMeters"] = NumberOrNull(t.Info.LengthMeters);
     entry["source"] = t.Source;
     entry["sourceEntry"] = t.SourceEntry;
-    entry["installed"] = t.Installed;
     entry["readme"] = t.Readme.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(t.Readme);
     entry["jams"] = t.Jams.size();
     entry["jamsMissing"] = library::MissingJams(t, gameDir);
@@ -218,7 +217,6 @@ void AddShow(CLI::App& track, TCliContext& context) {
         line("Tyre wear:    ", Shown(t.Info.Tyre));
         line("Description:  ", Shown(t.Info.Desc));
         line("Source:       ", t.Source + (t.SourceEntry.empty() ? "" : " (" + t.SourceEntry + ")"));
-        line("Added:        ", t.Installed);
         line("Problem:      ", ShownMessage(t.Problem));
         std::cout << "JAMs:         " << t.Jams.size() << " named, " << missing.size() << " missing"
                   << (gameDir.empty() ? " (no game chosen to look in)" : "") << '\n';

@@ -12,8 +12,6 @@
 #include <nlohmann/json.hpp>
 
 #include <algorithm>
-#include <chrono>
-#include <ctime>
 #include <map>
 #include <set>
 
@@ -131,7 +129,6 @@ TLibraryTrack ReadTrackFolder(const std::filesystem::path& folder) {
         track.File = folder / io::sys::PathFromUtf8(file);
         track.Source = Text(doc, "source");
         track.SourceEntry = Text(doc, "sourceEntry");
-        track.Installed = Text(doc, "installed");
         track.Readme = Text(doc, "readme");
         if (track.Readme.find_first_of("/\\") != std::string::npos || track.Readme == "..") {
             track.Readme.clear();
@@ -183,19 +180,6 @@ std::vector<TLibraryTrack> ListIn(const std::filesystem::path& tracks) {
         return Lower(a.Name) != Lower(b.Name) ? Lower(a.Name) < Lower(b.Name) : a.Name < b.Name;
     });
     return list;
-}
-
-std::string NowUtc() {
-    const std::time_t now = std::chrono::system_clock::to_time_t(std::chrono::system_clock::now());
-    std::tm utc{};
-#ifdef _WIN32
-    gmtime_s(&utc, &now);
-#else
-    gmtime_r(&now, &utc);
-#endif
-    char text[32];
-    std::strftime(text, sizeof text, "%Y-%m-%dT%H:%M:%SZ", &utc);
-    return text;
 }
 
 std::string Listed(const std::vector<std::string>& names, std::size_t most = 12) {
@@ -398,7 +382,6 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             manifest["file"] = track.FileName;
             manifest["source"] = source;
             manifest["sourceEntry"] = track.Entry;
-            manifest["installed"] = NowUtc();
             manifest["info"] = InfoJson(track.Info);
             plan.Files[track.FileName] = track.Content;
             Json jams = Json::array();

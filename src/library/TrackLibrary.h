@@ -23,7 +23,7 @@ namespace circuiteer::library {
 // folder into the game with it (app::JamsBesideTracks).
 //
 // track.json: { "format": 1, "name": "phx", "file": "phx.dat", "source": "/…/phx.zip",
-//   "sourceEntry": "Phoenix/circuits/phx.dat", "installed": "2026-12-14T23:59:00Z",
+//   "sourceEntry": "Phoenix/circuits/phx.dat",
 //   "info": { "circuit": …, "country": …, "author": …, "year": …, "event": …, "description": …,
 //             "laps": …, "slot": …, "tyre": …, "lengthMeters": … },
 //   "readme": "gp2form.txt" or null,
@@ -51,7 +51,6 @@ struct TLibraryTrack {
     std::filesystem::path File; // the installed track file
     std::string Source;         // the download it came from
     std::string SourceEntry;
-    std::string Installed; // UTC, ISO 8601
     trackfile::TGp2Info Info;
     std::string Readme; // the readme's file name in the folder, or empty
     std::vector<TLibraryJam> Jams;

@@ -31,6 +31,7 @@ writers=$(cat <<'EOF_WRITERS'
 export           | fresh    | export "$work/b"
 season install   | fresh    | season install "$work/L98.gp2season" | none
 season switch    | fresh    | season switch "League 98" --force | library
+track add        | fresh    | track add "$work/variants.zip"
 settings set     | fresh    | settings set QuickRaceLength=55 FuelQual=7 AidMasks=1,2,3,4,5
 year             | fresh    | year 1996
 records load     | fresh    | records load "$work/league.REC"
@@ -85,6 +86,18 @@ prepare() { # prepare WHAT
       "$CLI" checksum "$work/mine.dat" --fix >/dev/null
       "$CLI" --game "$work/scratch-pack" edit "$work/L98" --name "League 98" 5:TrackFile="$work/mine.dat" >/dev/null
       "$CLI" --game "$work/scratch-pack" season pack "$work/L98" "$work/L98.gp2season" >/dev/null ;;
+    phoenix.zip)                # made-up track downloads: one track, and two variants
+      "$CLI" sandbox "$work/download-game" --download "$work/phoenix.zip" >/dev/null
+      python3 - "$work" <<'EOF_ZIP' ;;
+import sys, zipfile
+work = sys.argv[1]
+files = {i.filename: zipfile.ZipFile(work + "/phoenix.zip").read(i) for i in zipfile.ZipFile(work + "/phoenix.zip").infolist()}
+wet = bytearray(files["phoenix.dat"]); wet[5000] ^= 0x57
+files["phoenix_wet.dat"] = bytes(wet)
+with zipfile.ZipFile(work + "/variants.zip", "w") as z:
+    for name in sorted(files):
+        z.writestr(name, files[name])
+EOF_ZIP
     data-none) mkdir -p "$work/data-none" ;;
     data-library)                                              # League 98 installed
       prepare L98.gp2season
@@ -127,10 +140,10 @@ fresh_copy() {
 # state_digest: the game, its backups included, and the season library.
 state_digest() { digest_all "$game"; echo library; digest_all "$CIRCUITEER_DATA_DIR"; }
 # leftovers: our transaction files in the game and the library, and the library's own working
-# folders of a season being replaced.
+# folders of a season being replaced or a track being removed.
 leftovers() {
   echo $(( $(temporaries "$game") + $(temporaries "$CIRCUITEER_DATA_DIR") +
-           $(find "$CIRCUITEER_DATA_DIR" -mindepth 2 -maxdepth 2 \( -name '.new-*' -o -name '.old-*' \) | wc -l) ))
+           $(find "$CIRCUITEER_DATA_DIR" -mindepth 2 -maxdepth 2 \( -name '.new-*' -o -name '.old-*' -o -name '.gone-*' \) | wc -l) ))
 }
 
 while IFS='|' read -r name from command data; do
@@ -142,6 +155,7 @@ while IFS='|' read -r name from command data; do
   prepare "$from"
   prepare "data-$data"
   [[ "$command" != *L98.gp2season* ]] || prepare L98.gp2season
+  [[ "$command" != *variants.zip* ]] || prepare phoenix.zip
   [[ "$command" != *'$work/b'* ]] || prepare b
   [[ "$command" != *league.REC* ]] || prepare league.REC
   eval "args=($command)"   # the words of the command, $game and $work filled in
@@ -191,7 +205,8 @@ while IFS='|' read -r name from command data; do
         fi
       fi
       next_command $n                                        # the next start
-      "$CLI" season list >/dev/null 2>&1 || true             # ... and of the library
+      "$CLI" season list >/dev/null 2>&1 || true             # ... and of the libraries
+      "$CLI" track list >/dev/null 2>&1 || true
       state_digest >"$work/now"
       if cmp -s "$work/now" "$work/before.digest"; then asBefore=$((asBefore + 1));
       elif cmp -s "$work/now" "$work/after.digest"; then asAfter=$((asAfter + 1));
