@@ -1,6 +1,7 @@
 #include "io/Archive.h"
 
 #include "io/Errors.h"
+#include "io/GamePath.h"
 
 #ifndef CIRCUITEER_NO_ARCHIVES
 #include <archive.h>
@@ -17,15 +18,6 @@ namespace circuiteer::io {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 #ifdef CIRCUITEER_NO_ARCHIVES
 
@@ -165,7 +157,7 @@ std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vecto
     for (const std::string& name : names) {
         for (std::size_t slash = name.find('/'); slash != std::string::npos; slash = name.find('/', slash + 1)) {
             const std::string folder = name.substr(0, slash + 1);
-            const auto [it, added] = seen.emplace(Lower(folder), folder);
+            const auto [it, added] = seen.emplace(io::AsciiLower(folder), folder);
             if (!added && it->second != folder) {
                 return std::make_pair(it->second, folder);
             }
@@ -173,7 +165,7 @@ std::optional<std::pair<std::string, std::string>> CaseConflict(const std::vecto
         if (!name.empty() && name.back() == '/') {
             continue; // a folder entry: the loop above took it
         }
-        const auto [it, added] = seen.emplace(Lower(name), name);
+        const auto [it, added] = seen.emplace(io::AsciiLower(name), name);
         if (!added) {
             return std::make_pair(it->second, name);
         }

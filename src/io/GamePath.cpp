@@ -31,12 +31,7 @@ std::vector<std::string> SplitComponents(std::string_view text) {
 // Only ASCII letters fold, as DOS and the game compare names.
 char LowerChar(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = LowerChar(c);
-    }
-    return text;
-}
+std::string Lower(std::string_view text) { return AsciiLower(text); }
 
 bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
     return a.size() == b.size() &&
@@ -337,6 +332,14 @@ std::filesystem::path ResolveTrackFilePath(std::string_view gameDir, std::string
                       " (a name inside the game directory) cannot be found");
     }
     return ResolveComponents(GameDirPath(gameDir), trackFile).Path;
+}
+
+std::string AsciiLower(std::string_view text) {
+    std::string lower(text);
+    for (char& c : lower) {
+        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+    }
+    return lower;
 }
 
 } // namespace circuiteer::io

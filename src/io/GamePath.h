@@ -99,6 +99,10 @@ std::filesystem::path RelativeInside(const std::filesystem::path& path, const st
 // no ".." component, so it cannot lead outside the game directory.
 bool IsSafeGameRelativeName(std::string_view name);
 
+// `text` with the ASCII letters A-Z made a-z and every other byte kept: names compared
+// regardless of case, as DOS, the game and archives on such systems compare them.
+std::string AsciiLower(std::string_view text);
+
 // A game-relative name as the game's DOS compares it: "\\" and "/" alike, case not counting
 // ("gamejams/PHX.jam" and "GAMEJAMS\\phx.JAM" give the same key). The one key for such names.
 std::string DosNameKey(std::string_view name);

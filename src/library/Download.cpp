@@ -17,15 +17,6 @@ namespace circuiteer::library {
 
 namespace {
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 // "\" and "/" alike, as the game's names and archives made on Windows use either.
 std::string Slashed(std::string_view name) {
@@ -42,7 +33,7 @@ std::string LeafOf(std::string_view name) {
 std::string ExtensionOf(std::string_view name) {
     const std::string leaf = LeafOf(name);
     const std::size_t dot = leaf.rfind('.');
-    return dot == std::string::npos ? std::string() : Lower(leaf.substr(dot));
+    return dot == std::string::npos ? std::string() : io::AsciiLower(leaf.substr(dot));
 }
 
 // What a download holds that Circuiteer never unpacks: archives inside it, and programs.
@@ -63,13 +54,13 @@ std::optional<std::string> LeftOutKind(std::string_view name) {
 
 bool IsReadme(std::string_view name) {
     static const std::set<std::string> texts{".txt", ".nfo", ".md", ".doc", ".rtf", ".diz"};
-    const std::string leaf = Lower(LeafOf(name));
+    const std::string leaf = io::AsciiLower(LeafOf(name));
     return texts.contains(ExtensionOf(name)) || leaf.starts_with("readme") || leaf.starts_with("gp2form");
 }
 
 // The readme first: the community's form, then files called readme, then the others by name.
 int ReadmeRank(std::string_view name) {
-    const std::string leaf = Lower(LeafOf(name));
+    const std::string leaf = io::AsciiLower(LeafOf(name));
     return leaf.starts_with("gp2form") ? 0 : leaf.starts_with("readme") ? 1 : 2;
 }
 
@@ -154,7 +145,7 @@ TDownload ReadLoneTrack(const std::filesystem::path& file, io::Bytes content) {
     download.Kind = "track file";
     const std::filesystem::path folder = std::filesystem::absolute(file).parent_path();
     const std::string own = io::sys::Utf8Of(file.filename());
-    std::set<std::string> taken{Lower(own)};
+    std::set<std::string> taken{io::AsciiLower(own)};
     const std::size_t tail = std::min<std::size_t>(content.size(), trackfile::kJamTailWindow);
     const auto names = trackfile::FindJamNames(std::span(content).last(tail));
     download.Files.push_back({own, std::move(content)});
@@ -166,20 +157,20 @@ TDownload ReadLoneTrack(const std::filesystem::path& file, io::Bytes content) {
             const std::filesystem::path path = io::ResolveGamePath(io::sys::Utf8Of(base) + "/", name);
             std::error_code ec;
             if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
-                if (taken.insert(Lower(Slashed(name))).second) {
+                if (taken.insert(io::AsciiLower(Slashed(name))).second) {
                     download.Files.push_back(
                         {Slashed(name), io::ReadBoundedFile(path, kMaxDownloadEntry, path.string())});
                 }
                 break;
             }
         }
-        if (taken.contains(Lower(Slashed(name)))) {
+        if (taken.contains(io::AsciiLower(Slashed(name)))) {
             continue;
         }
         const std::filesystem::path beside = io::ResolveGamePath(io::sys::Utf8Of(folder) + "/", LeafOf(name));
         std::error_code ec;
         if (std::filesystem::is_regular_file(std::filesystem::symlink_status(beside, ec)) &&
-            taken.insert(Lower(LeafOf(name))).second) {
+            taken.insert(io::AsciiLower(LeafOf(name))).second) {
             download.Files.push_back({LeafOf(name), io::ReadBoundedFile(beside, kMaxDownloadEntry, beside.string())});
         }
     }
@@ -188,7 +179,7 @@ TDownload ReadLoneTrack(const std::filesystem::path& file, io::Bytes content) {
         const std::string leaf = io::sys::Utf8Of(it->path().filename());
         std::error_code sec;
         if (IsReadme(leaf) && std::filesystem::is_regular_file(it->symlink_status(sec)) &&
-            it->file_size(sec) <= static_cast<std::uintmax_t>(kMaxReadmeSize) && taken.insert(Lower(leaf)).second) {
+            it->file_size(sec) <= static_cast<std::uintmax_t>(kMaxReadmeSize) && taken.insert(io::AsciiLower(leaf)).second) {
             download.Files.push_back({leaf, io::ReadBoundedFile(it->path(), kMaxReadmeSize, it->path().string())});
         }
     }
@@ -282,12 +273,12 @@ TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir) {
     std::map<std::string, std::vector<std::size_t>> byLeaf;
     std::vector<bool> used(download.Files.size(), false);
     for (std::size_t i = 0; i < download.Files.size(); ++i) {
-        const std::string key = Lower(download.Files[i].Name);
+        const std::string key = io::AsciiLower(download.Files[i].Name);
         exact[key].push_back(i);
         if (const std::size_t slash = key.find('/'); slash != std::string::npos) {
             underTop[key.substr(slash + 1)].push_back(i);
         }
-        byLeaf[Lower(LeafOf(key))].push_back(i);
+        byLeaf[io::AsciiLower(LeafOf(key))].push_back(i);
     }
 
     std::map<std::string, io::Bytes> gameFiles; // the game's JAMs, read once
@@ -337,7 +328,7 @@ TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir) {
                                          ", which leads out of the game folder");
                 continue;
             }
-            const std::string key = Lower(Slashed(name));
+            const std::string key = io::AsciiLower(Slashed(name));
             std::vector<std::size_t> matches;
             for (const auto* index : {&exact, &underTop}) {
                 if (const auto it = index->find(key); it != index->end()) {
@@ -345,7 +336,7 @@ TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir) {
                 }
             }
             if (matches.empty()) {
-                if (const auto it = byLeaf.find(Lower(LeafOf(key))); it != byLeaf.end()) {
+                if (const auto it = byLeaf.find(io::AsciiLower(LeafOf(key))); it != byLeaf.end()) {
                     matches = it->second;
                 }
             }

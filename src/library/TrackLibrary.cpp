@@ -31,15 +31,6 @@ using Json = nlohmann::ordered_json;
 
 constexpr const char* kGonePrefix = ".gone-";
 
-std::string Lower(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return lower;
-}
 
 std::string Slashed(std::string name) {
     std::replace(name.begin(), name.end(), '\\', '/');
@@ -177,7 +168,7 @@ std::vector<TLibraryTrack> ListIn(const std::filesystem::path& tracks) {
         list.push_back(ReadTrackFolder(it->path()));
     }
     std::sort(list.begin(), list.end(), [](const TLibraryTrack& a, const TLibraryTrack& b) {
-        return Lower(a.Name) != Lower(b.Name) ? Lower(a.Name) < Lower(b.Name) : a.Name < b.Name;
+        return io::AsciiLower(a.Name) != io::AsciiLower(b.Name) ? io::AsciiLower(a.Name) < io::AsciiLower(b.Name) : a.Name < b.Name;
     });
     return list;
 }
@@ -195,7 +186,7 @@ std::string Listed(const std::vector<std::string>& names, std::size_t most = 12)
 
 std::string SourceLeaf(const std::string& source) {
     const std::size_t slash = source.find_last_of("/\\");
-    return Lower(slash == std::string::npos ? source : source.substr(slash + 1));
+    return io::AsciiLower(slash == std::string::npos ? source : source.substr(slash + 1));
 }
 
 // One track's planned folder.
@@ -326,7 +317,7 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
     const std::vector<TLibraryTrack> installed = ListIn(tracks);
     std::set<std::string> takenNames;
     for (const TLibraryTrack& t : installed) {
-        takenNames.insert(Lower(t.Name));
+        takenNames.insert(io::AsciiLower(t.Name));
     }
 
     TAddResult result;
@@ -366,12 +357,12 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
                         ? "track"
                         : season::SeasonFolderName("", std::filesystem::path(track.FileName));
                 std::string name = stem;
-                for (int copy = 2; takenNames.contains(Lower(name)); ++copy) {
+                for (int copy = 2; takenNames.contains(io::AsciiLower(name)); ++copy) {
                     name = stem + "-" + std::to_string(copy);
                 }
                 plan.Added.Name = name;
             }
-            takenNames.insert(Lower(plan.Added.Name));
+            takenNames.insert(io::AsciiLower(plan.Added.Name));
             plan.Added.Folder = tracks / io::sys::PathFromUtf8(plan.Added.Name);
             plan.Added.File = plan.Added.Folder / io::sys::PathFromUtf8(track.FileName);
 
@@ -385,14 +376,14 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             manifest["info"] = InfoJson(track.Info);
             plan.Files[track.FileName] = track.Content;
             Json jams = Json::array();
-            std::set<std::string> takenPaths{Lower(track.FileName), Lower(kTrackManifestName)};
+            std::set<std::string> takenPaths{io::AsciiLower(track.FileName), io::AsciiLower(kTrackManifestName)};
             std::vector<std::string> fromDownload;
             std::vector<std::string> fromGame;
             std::vector<std::string> missing;
             for (const TTrackJam& jam : track.Jams) {
                 const bool stored = jam.Source == JamSource::Download || jam.Source == JamSource::GameDiffers;
                 jams.push_back(Json{{"name", jam.GameName}, {"stored", stored}});
-                if (stored && takenPaths.insert(Lower(Slashed(jam.GameName))).second) {
+                if (stored && takenPaths.insert(io::AsciiLower(Slashed(jam.GameName))).second) {
                     plan.Files[Slashed(jam.GameName)] = jam.Content;
                 }
                 (stored ? fromDownload : jam.Source == JamSource::Game ? fromGame : missing).push_back(jam.GameName);
@@ -402,7 +393,7 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             for (const TDownloadFile& file : found.Readmes) {
                 const std::size_t slash = file.Name.find_last_of('/');
                 const std::string leaf = slash == std::string::npos ? file.Name : file.Name.substr(slash + 1);
-                if (takenPaths.insert(Lower(leaf)).second) {
+                if (takenPaths.insert(io::AsciiLower(leaf)).second) {
                     plan.Files[leaf] = file.Content;
                     if (readme.is_null()) {
                         readme = leaf;

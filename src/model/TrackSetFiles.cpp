@@ -1,6 +1,7 @@
 #include "model/TrackSetFiles.h"
 
 #include "io/AtomicFile.h"
+#include "io/GamePath.h"
 #include "io/GameFolder.h"
 #include "io/Errors.h"
 
@@ -35,12 +36,6 @@ void SettingsFromBytes(std::span<const std::uint8_t> in, model::TGameSettings& s
     s.MultiplayerTurns = in[13];
 }
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return text;
-}
 
 } // namespace
 
@@ -96,11 +91,11 @@ std::filesystem::path CompanionName(const std::filesystem::path& slotFile) {
     }
     // "FOO.SET" may have its "FOO.SNF": the first match regardless of case, by name.
     const std::filesystem::path folder = companion.has_parent_path() ? companion.parent_path() : ".";
-    const std::string wanted = Lower(companion.filename().string());
+    const std::string wanted = io::AsciiLower(companion.filename().string());
     std::string best;
     for (std::filesystem::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
         const std::string name = it->path().filename().string();
-        if (Lower(name) == wanted && (best.empty() || name < best)) {
+        if (io::AsciiLower(name) == wanted && (best.empty() || name < best)) {
             best = name;
         }
     }
@@ -118,7 +113,7 @@ void PrepareSlotsForSave(TrackSet& set) {
 
 void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t headerReserved) {
-    if (Lower(slotFile.extension().string()) == ".snf") {
+    if (io::AsciiLower(slotFile.extension().string()) == ".snf") {
         throw io::IoError(slotFile.string() + " is the name of a TrackSet's companion file; save the "
                           "TrackSet under a name ending in .set");
     }
@@ -129,7 +124,7 @@ void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& se
 
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t& headerReserved) {
-    if (Lower(slotFile.extension().string()) == ".snf") {
+    if (io::AsciiLower(slotFile.extension().string()) == ".snf") {
         throw io::IoError(slotFile.string() + " is a TrackSet's companion file, not a TrackSet: "
                           "choose its .set file");
     }

@@ -2,6 +2,7 @@
 
 #include "season/Digest.h"
 #include "io/Errors.h"
+#include "io/GamePath.h"
 #include "io/GameFolder.h"
 #include "io/System.h"
 #include "io/Transaction.h"
@@ -36,14 +37,6 @@ constexpr const char* kOldPrefix = ".old-";
 constexpr const char* kGonePrefix = ".gone-"; // a season being removed
 constexpr std::size_t kMaxFolderNameCharacters = 64;
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 io::FolderLock LockLibrary(const std::filesystem::path& seasons) {
     return io::FolderLock::Acquire(seasons, io::kGameLockWait,
@@ -183,7 +176,7 @@ TInstallResult InstallPack(const TPackContents& pack, const std::filesystem::pat
     }
     std::map<std::string, io::Bytes> tracks;
     for (const auto& [name, content] : pack.Files) {
-        if (Lower(name).starts_with(std::string(kTracksFolder) + "/")) {
+        if (io::AsciiLower(name).starts_with(std::string(kTracksFolder) + "/")) {
             tracks[name] = content;
         }
     }

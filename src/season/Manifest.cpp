@@ -1,6 +1,7 @@
 #include "season/Manifest.h"
 
 #include "io/GameChanges.h"
+#include "io/GamePath.h"
 
 #include "io/Errors.h"
 
@@ -18,18 +19,8 @@ using Json = nlohmann::ordered_json;
 constexpr std::size_t kMaxManifestFiles = 4096;
 constexpr std::size_t kMaxManifestText = 4096; // bytes of a name, description, circuit ...
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string LowerAscii(std::string_view text) {
-    std::string lower(text);
-    for (char& c : lower) {
-        c = Lower(c);
-    }
-    return lower;
-}
-
 bool EndsWithNoCase(std::string_view text, std::string_view end) {
-    return text.size() >= end.size() && LowerAscii(text.substr(text.size() - end.size())) == end;
+    return text.size() >= end.size() && io::AsciiLower(text.substr(text.size() - end.size())) == end;
 }
 
 [[noreturn]] void Refuse(const std::string& where, const std::string& what) {
@@ -203,7 +194,7 @@ std::optional<std::string> EntryNameProblem(std::string_view name, bool isFolder
     if (const std::optional<std::string> reserved = io::ReservedNameProblem(name)) {
         return "a name Circuiteer keeps for itself (" + *reserved + ")";
     }
-    const bool underTracks = LowerAscii(parts.front()) == kTracksFolder;
+    const bool underTracks = io::AsciiLower(parts.front()) == kTracksFolder;
     if (isFolder) {
         return std::nullopt;
     }
@@ -294,7 +285,7 @@ TManifest ParseManifest(std::string_view text, const std::string& where) {
         const Json& trackFile = Field(s, "trackFile", where, owner);
         if (!trackFile.is_null()) {
             slot.TrackFile = TextField(s, "trackFile", where, owner);
-            if (!LowerAscii(*slot.TrackFile).starts_with(std::string(kTracksFolder) + "/") ||
+            if (!io::AsciiLower(*slot.TrackFile).starts_with(std::string(kTracksFolder) + "/") ||
                 EntryNameProblem(*slot.TrackFile)) {
                 Refuse(where, owner + "'s trackFile '" + *slot.TrackFile + "' is no track file of the pack (tracks/NAME.DAT)");
             }

@@ -20,14 +20,6 @@ namespace circuiteer::season {
 
 namespace {
 
-std::string Lower(std::string text) {
-    for (char& c : text) {
-        if (c >= 'A' && c <= 'Z') {
-            c = static_cast<char>(c - 'A' + 'a');
-        }
-    }
-    return text;
-}
 
 std::string Joined(const std::vector<std::string>& lines) {
     std::string text;
@@ -109,7 +101,7 @@ std::string AddTrackFile(std::map<std::string, io::Bytes>& files, const std::str
         const std::string name =
             std::string(kTracksFolder) + "/" + stem + (copy == 1 ? "" : "-" + std::to_string(copy)) + ".DAT";
         const auto same = std::find_if(files.begin(), files.end(),
-                                       [&](const auto& f) { return Lower(f.first) == Lower(name); });
+                                       [&](const auto& f) { return io::AsciiLower(f.first) == io::AsciiLower(name); });
         if (same == files.end()) {
             files[name] = content;
             return name;
@@ -433,7 +425,7 @@ TPackContents ReadPack(std::span<const std::uint8_t> archiveBytes, const std::st
     rules.Holder = "a season pack";
     rules.NameProblem = [](const std::string& name, bool folder) { return EntryNameProblem(name, folder); };
     rules.EntryBound = [](const std::string& name) {
-        const bool track = Lower(name).starts_with(std::string(kTracksFolder) + "/");
+        const bool track = io::AsciiLower(name).starts_with(std::string(kTracksFolder) + "/");
         const std::int64_t limit = track ? trackfile::kMaxPatchedTrackFileSize
                                    : name == kManifestName ? static_cast<std::int64_t>(kMaxManifestSize)
                                                            : kMaxPackEntrySize;
