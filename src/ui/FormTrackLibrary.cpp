@@ -239,7 +239,7 @@ void TFormTrackLibrary::Open(const std::string& select) {
         }
         // The list whole where it fits, the details the rest.
         const int room = split_->width() > 0 ? std::max(split_->width(), wanted.width() - 2 * margins) : wanted.width() - 2 * margins;
-        const int list = std::min(columns, room - info_->minimumWidth());
+        const int list = std::min({columns, room - info_->minimumWidth(), room * 62 / 100});
         split_->setSizes({list, room - list});
     }
     show();
