@@ -22,6 +22,7 @@ int FuzzRecords(const std::uint8_t* data, std::size_t size);
 int FuzzSeasonManifest(const std::uint8_t* data, std::size_t size);
 int FuzzSeasonPack(const std::uint8_t* data, std::size_t size);
 int FuzzStrToInt(const std::uint8_t* data, std::size_t size);
+int FuzzTrackDownload(const std::uint8_t* data, std::size_t size);
 int FuzzTrackSetFiles(const std::uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
@@ -42,6 +43,7 @@ inline constexpr TFuzzTarget kFuzzTargets[] = {
     {"FuzzSeasonManifest", FuzzSeasonManifest},
     {"FuzzSeasonPack", FuzzSeasonPack},
     {"FuzzStrToInt", FuzzStrToInt},
+    {"FuzzTrackDownload", FuzzTrackDownload},
     {"FuzzTrackSetFiles", FuzzTrackSetFiles},
 };
 

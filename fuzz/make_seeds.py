@@ -7,6 +7,7 @@
     circuiteer-cli --game /tmp/sb import /tmp/sb-out/SEASON
     circuiteer-cli --game /tmp/sb records save /tmp/sb-out/LEAGUE.REC
     circuiteer-cli --game /tmp/sb season pack /tmp/sb-out/SEASON /tmp/sb-out/SEASON.gp2season
+    circuiteer-cli sandbox /tmp/sb-dl --download /tmp/sb-out/TRACK.zip
     fuzz/make_seeds.py /tmp/sb /tmp/sb-out fuzz/seeds
 
 A second pack, /tmp/sb-out/OWN.gp2season, when present, is taken too: a set whose slot names
@@ -14,13 +15,24 @@ a small track of the player's own (the 4096-byte head of a game track, then a JA
 gamejams\pitcrew.jam and a JAM of its own, myjams\special.jam, in the game folder), packed the
 same way.
 
+The made-up track download, /tmp/sb-out/TRACK.zip, gives the download seeds: the archive as
+it is (everything at its root), the same files in the game's tree under one top folder, and
+that as a 7z archive (made with bsdtar, of the Debian package libarchive-tools); then the three
+again, small, with the bytes of the track that no reader of a download looks at zeroed, so that
+they fit in the fuzzer's longest input whole (the large ones are replayed whole and reach the
+fuzzer cut short), and a small tar.gz.
+
 Track files are cut to what the readers look at (the head with the info block, the setup
 region and the pit strategy block, the JAM list at the tail), with fresh check words, so the
 seeds stay small.
 """
+import io
 import os
+import shutil
 import struct
+import subprocess
 import sys
+import tempfile
 import zipfile
 
 
@@ -34,6 +46,81 @@ def check_words(covered):
 
 def with_words(covered):
     return bytes(covered) + check_words(covered)
+
+
+def jam_names(track):
+    # The JAM list at the track's tail: the names two bytes after the last pair of zero bytes
+    # before the last name's end and the check bytes.
+    marker = track.rindex(b"\0\0", 0, len(track) - 5)
+    return [n.decode("latin-1") for n in track[marker + 4 : -4].split(b"\0") if n]
+
+
+def small_track(track):
+    # The track with only what a download's reader looks at kept: the info block, the pointers
+    # of the setup and the pit lane data (and the 22 bytes of the setup), the JAM list; fresh
+    # check words.
+    kept = bytearray(len(track) - 4)
+    end = track.index(b"|#") + 2 if track.startswith(b"#GP2INFO") else 0
+    kept[:end] = track[:end]
+    kept[4096:4128] = track[4096:4128]
+    setup = struct.unpack_from("<I", track, 4116)[0] + 4128
+    kept[setup : setup + 22] = track[setup : setup + 22]
+    marker = track.rindex(b"\0\0", 0, len(track) - 5) - 8
+    kept[marker:] = track[marker:-4]
+    return with_words(kept)
+
+
+def zip_of(files):
+    buffer = io.BytesIO()
+    with zipfile.ZipFile(buffer, "w", zipfile.ZIP_DEFLATED) as z:
+        for name, data in files:
+            z.writestr(zipfile.ZipInfo(name, (1997, 1, 1, 0, 0, 0)), data, zipfile.ZIP_DEFLATED)
+    return buffer.getvalue()
+
+
+def archive_of(files, options):
+    # An archive bsdtar writes of the files, named to it in an mtree list that gives each file
+    # no attributes but a fixed time and mode, so that the same files give the same bytes.
+    folder = tempfile.mkdtemp()
+    try:
+        spec = ["#mtree"]
+        for n, (name, data) in enumerate(files):
+            path = os.path.join(folder, str(n))
+            with open(path, "wb") as f:
+                f.write(data)
+            escaped = "".join(c if c.isalnum() or c in "./_-" else "\\%03o" % ord(c) for c in name)
+            spec.append("%s type=file mode=0644 uid=0 gid=0 time=852076800.0 contents=%s" % (escaped, path))
+        with open(os.path.join(folder, "spec"), "w") as f:
+            f.write("\n".join(spec) + "\n")
+        target = os.path.join(folder, "archive")
+        subprocess.run(["bsdtar", "-cf", target] + options + ["@" + os.path.join(folder, "spec")], check=True)
+        with open(target, "rb") as f:
+            return f.read()
+    finally:
+        shutil.rmtree(folder)
+
+
+def download_seeds(path, put):
+    with zipfile.ZipFile(path) as z:
+        flat = [(i.filename, z.read(i)) for i in z.infolist()]
+    track = next(data for name, data in flat if name.endswith(".dat"))
+    # Each JAM at the game-relative path the track names it by, the rest beside them.
+    where = {n.replace("\\", "/").rsplit("/", 1)[-1].lower(): n.replace("\\", "/") for n in jam_names(track)}
+
+    def tree(files):
+        top = "Phoenix 1997/"
+        return [(top + ("circuits/" + name if name.endswith(".dat") else where.get(name.lower(), name)), data)
+                for name, data in files]
+
+    small = [(name, small_track(data) if name.endswith(".dat") else data) for name, data in flat]
+    with open(path, "rb") as f:
+        put("FuzzTrackDownload", "download-flat", f.read())
+    put("FuzzTrackDownload", "download-tree", zip_of(tree(flat)))
+    put("FuzzTrackDownload", "download-tree-7z", archive_of(tree(flat), ["--format", "7zip"]))
+    put("FuzzTrackDownload", "small-flat", zip_of(small))
+    put("FuzzTrackDownload", "small-tree", zip_of(tree(small)))
+    put("FuzzTrackDownload", "small-tree-7z", archive_of(tree(small), ["--format", "7zip"]))
+    put("FuzzTrackDownload", "small-flat-tgz", archive_of(small, ["--format", "ustar", "-z", "--options", "gzip:!timestamp"]))
 
 
 def main(game, out, seeds):
@@ -88,6 +175,10 @@ def main(game, out, seeds):
                 put("FuzzSeasonPack", "pack-" + name.lower(), f.read())
             with zipfile.ZipFile(path) as z:
                 put("FuzzSeasonManifest", "manifest-" + name.lower(), z.read("season.json"))
+
+    # Track downloads.
+    if os.path.exists(os.path.join(out, "TRACK.zip")):
+        download_seeds(os.path.join(out, "TRACK.zip"), put)
 
     with open(os.path.join(out, "LEAGUE.REC"), "rb") as f:
         put("FuzzRecords", "records-file", f.read())

@@ -15,9 +15,10 @@ packages=(
 if [[ "${1:-}" == "--extras" ]]; then
   packages+=(imagemagick x11-apps xdotool hyperfine)
 fi
-# The performance table (bench/run.sh): timings, system calls, the plot.
+# The performance table (bench/run.sh): timings, system calls, the plot, and bsdtar, which
+# unpacks the archive `track add` is timed against (also the 7z fuzz seeds: fuzz/make_seeds.py).
 if [[ "${1:-}" == "--bench" ]]; then
-  packages+=(hyperfine strace time unzip jq gnuplot-nox)
+  packages+=(hyperfine strace time unzip jq gnuplot-nox libarchive-tools)
 fi
 # The Debian package (scripts/package.sh): building, checking and trying it.
 if [[ "${1:-}" == "--package" ]]; then
