@@ -16,6 +16,7 @@
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
+#include <map>
 #include <cctype>
 #include <set>
 
@@ -133,7 +134,32 @@ std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::file
 
 std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const model::TrackSet& set) {
     std::vector<TBroughtFile> brought;
-    std::set<std::string> seen;
+    // Each JAM name taken so far: the slot whose track brings it and the file it comes from.
+    struct TTaken {
+        int Slot = 0;
+        std::filesystem::path Source;
+    };
+    std::map<std::string, TTaken> taken;
+    // The game holds one file of a name: two tracks that bring different files of one name
+    // cannot both be raced as their authors made them.
+    const auto take = [&](int n, const std::string& name, const std::filesystem::path& source, const std::string& bringer) {
+        const std::string key = io::DosNameKey(name);
+        if (const auto earlier = taken.find(key); earlier != taken.end()) {
+            if (io::ReadBoundedFile(earlier->second.Source, kMaxJamFileSize, earlier->second.Source.string()) !=
+                io::ReadBoundedFile(source, kMaxJamFileSize, source.string())) {
+                throw io::IoError("Slots " + std::to_string(earlier->second.Slot) + " and " + std::to_string(n) +
+                                  " race tracks that bring different JAM files of the same name, " + name + " (" +
+                                  earlier->second.Source.string() + " and " + source.string() +
+                                  "); the game holds one file of that name, so one track would be drawn with the "
+                                  "other's textures. Race only one of them in this season.");
+            }
+            return;
+        }
+        taken[key] = {n, source};
+        if (std::optional<TBroughtFile> file = BringJam(gameDir, name, source, bringer)) {
+            brought.push_back(std::move(*file));
+        }
+    };
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const std::string trackFile = set.Slot(n).TrackFile.Str();
         if (trackFile.empty() || !io::IsCompletePath(trackFile)) {
@@ -145,16 +171,12 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
         // the game has with other content is replaced once the player confirms.
         const std::optional<std::filesystem::path> library = library::LibraryTrackFolder(io::sys::PathFromUtf8(trackFile));
         for (const std::string& name : names.value_or(std::vector<std::string>{})) {
-            if (io::ReservedNameProblem(name) || !io::IsSafeGameRelativeName(name) ||
-                seen.contains(io::DosNameKey(name))) {
+            if (io::ReservedNameProblem(name) || !io::IsSafeGameRelativeName(name)) {
                 continue;
             }
             if (library) {
                 if (const auto stored = InsideFolder(*library, name); stored && IsRegularFile(*stored)) {
-                    seen.insert(io::DosNameKey(name));
-                    if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *stored, "the track library's " + library->filename().string())) {
-                        brought.push_back(std::move(*file));
-                    }
+                    take(n, name, *stored, "the track library's " + library->filename().string());
                 }
                 continue;
             }
@@ -178,10 +200,7 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
                 }
             }
             if (source) {
-                seen.insert(io::DosNameKey(name)); // another slot's track may bring it otherwise
-                if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *source, source->string())) {
-                    brought.push_back(std::move(*file));
-                }
+                take(n, name, *source, source->string());
             }
         }
     }

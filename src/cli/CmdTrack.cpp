@@ -1,5 +1,6 @@
 #include "cli/CliSupport.h"
 #include "io/Errors.h"
+#include "model/Messages.h"
 #include "library/TrackLibrary.h"
 #include "season/Manifest.h"
 
@@ -10,6 +11,15 @@ namespace circuiteer::cli {
 namespace {
 
 std::string Utf8(const std::string& gameText) { return season::Latin1ToUtf8(gameText); }
+
+// A report's lines as a terminal or a JSON reader takes them: one line feed between lines.
+std::string Lines(std::string text) {
+    for (std::size_t at = 0; (at = text.find(model::kLineBreak, at)) != std::string::npos;) {
+        text.replace(at, std::string(model::kLineBreak).size(), "\n");
+        ++at;
+    }
+    return ShownMessage(ForCommandLine(text));
+}
 
 nlohmann::ordered_json NumberOrNull(const std::string& text) {
     try {
@@ -31,13 +41,17 @@ nlohmann::ordered_json TrackJson(const library::TLibraryTrack& t, const std::str
     entry["circuit"] = Utf8(t.Info.Name);
     entry["country"] = Utf8(t.Info.Country);
     entry["author"] = Utf8(t.Info.Author);
-    entry["year"] = Utf8(t.Info.Year);
+    entry["year"] = NumberOrNull(t.Info.Year);
     entry["laps"] = NumberOrNull(t.Info.Laps);
     entry["lengthMeters"] = NumberOrNull(t.Info.LengthMeters);
     entry["source"] = t.Source;
     entry["sourceEntry"] = t.SourceEntry;
     entry["readme"] = t.Readme.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(t.Readme);
-    entry["jams"] = t.Jams.size();
+    nlohmann::ordered_json jams = nlohmann::ordered_json::array();
+    for (const library::TLibraryJam& jam : t.Jams) {
+        jams.push_back({{"name", jam.Name}, {"stored", jam.Stored}});
+    }
+    entry["jams"] = jams;
     entry["jamsMissing"] = library::MissingJams(t, gameDir);
     if (!t.Problem.empty()) {
         entry["problem"] = ShownMessage(t.Problem);
@@ -86,7 +100,7 @@ void AddAdd(CLI::App& track, TCliContext& context) {
         try {
             result = library::AddTracks(sources, gameDir, messages, options);
         } catch (const io::IoError& e) {
-            throw CommandRefused(ShownMessage(ForCommandLine(e.what())));
+            throw CommandRefused(Lines(e.what()));
         }
         bool declined = false;
         for (const library::TAddedTrack& t : result.Tracks) {
@@ -102,7 +116,7 @@ void AddAdd(CLI::App& track, TCliContext& context) {
                 entry["file"] = t.File.string();
                 entry["entry"] = t.Track.Entry;
                 entry["circuit"] = Utf8(t.Track.Info.Name);
-                entry["status"] = t.Declined ? "kept" : t.Replaced ? "replaced" : "added";
+                entry["status"] = t.Unchanged ? "unchanged" : t.Declined ? "kept" : t.Replaced ? "replaced" : "added";
                 nlohmann::ordered_json stored = nlohmann::ordered_json::array();
                 nlohmann::ordered_json inGame = nlohmann::ordered_json::array();
                 nlohmann::ordered_json missing = nlohmann::ordered_json::array();
@@ -118,12 +132,13 @@ void AddAdd(CLI::App& track, TCliContext& context) {
                 list.push_back(std::move(entry));
             }
             doc["tracks"] = list;
-            doc["report"] = ShownMessage(ForCommandLine(result.Report));
+            doc["report"] = Lines(result.Report);
             std::cout << doc.dump(2) << '\n';
         } else {
-            std::cout << ShownMessage(ForCommandLine(result.Report)) << '\n';
+            std::cout << Lines(result.Report) << '\n';
             if (declined) {
-                std::cerr << "A track the library holds already was kept; run with --replace to replace it.\n";
+                std::cerr << "A track the library holds already, with other files, was kept; run with --replace to "
+                             "replace it.\n";
             }
         }
         context.ExitCode = declined ? 1 : 0;
@@ -190,11 +205,6 @@ void AddShow(CLI::App& track, TCliContext& context) {
             doc["event"] = Utf8(t.Info.Event);
             doc["description"] = Utf8(t.Info.Desc);
             doc["tyreWear"] = NumberOrNull(t.Info.Tyre);
-            nlohmann::ordered_json jams = nlohmann::ordered_json::array();
-            for (const library::TLibraryJam& jam : t.Jams) {
-                jams.push_back({{"name", jam.Name}, {"stored", jam.Stored}});
-            }
-            doc["jams"] = jams;
             doc["readmeText"] = library::ReadmeText(t);
             std::cout << doc.dump(2) << '\n';
             context.ExitCode = 0;

@@ -225,13 +225,24 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
         if (zipOnly) {
             what = looksZip ? "the zip archive is damaged or cut short" : "the file is not a zip archive";
         } else {
-            what = opening && ArchiveKindOf(bytes).empty()
-                       ? "the file is not an archive Circuiteer reads (zip, 7z, rar, tar)"
-                       : "the archive is damaged or cut short";
+            if (opening && ArchiveKindOf(bytes).empty()) {
+                refuse("the file is not an archive Circuiteer reads (zip, 7z, rar or tar)");
+            }
+            // What the library says of an archive that does not open ("Unrecognized archive
+            // format") would contradict this; it is said for damage found further in.
+            what = "the " + (ArchiveKindOf(bytes).empty() ? std::string("archive") : ArchiveKindOf(bytes)) +
+                   " is damaged or cut short";
+            if (opening) {
+                why = nullptr;
+            }
         }
         refuse(what + (why ? std::string(" (") + why + ")" : ""));
     };
 
+    // A zip archive of no files is its end record alone, which the reader takes for no archive.
+    if (bytes.size() == 22 && ArchiveKindOf(bytes) == "zip archive" && bytes[2] == 0x05) {
+        return {};
+    }
     const Utf8Names utf8;
     ArchiveHandle r(archive_read_new(), archive_read_free);
     if (zipOnly) {

@@ -390,8 +390,23 @@ TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir) {
         return ReadmeRank(a.Name) != ReadmeRank(b.Name) ? ReadmeRank(a.Name) < ReadmeRank(b.Name) : a.Name < b.Name;
     });
     if (found.Tracks.empty() && found.Problems.empty()) {
-        found.Problems.push_back(where + " holds no track file: no file in it reads as one (a track file is 4100 to "
-                                         "62000 bytes and names its JAM files near its end)");
+        std::vector<std::string> nested;
+        for (const std::string& left : download.LeftOut) {
+            if (left.ends_with("(a nested archive)")) {
+                nested.push_back(left.substr(0, left.size() - std::string(" (a nested archive)").size()));
+            }
+        }
+        std::string inner;
+        for (const std::string& name : nested) {
+            inner += (inner.empty() ? "" : ", ") + name;
+        }
+        found.Problems.push_back(
+            where + " holds no track file: no file in it reads as one (a track file is 4100 to 62000 bytes and names "
+                    "its JAM files near its end)" +
+            (nested.empty() ? std::string()
+                            : ". It holds " + std::string(nested.size() == 1 ? "an archive" : "archives") +
+                                  " inside it, which Circuiteer does not unpack: " + inner +
+                                  "; unpack the download and add " + (nested.size() == 1 ? "that archive" : "those archives")));
     }
     return found;
 }

@@ -1,5 +1,6 @@
 #include "library/TrackLibrary.h"
 
+#include "io/CheckWords.h"
 #include "io/Errors.h"
 #include "io/GamePath.h"
 #include "io/System.h"
@@ -145,6 +146,9 @@ TLibraryTrack ReadTrackFolder(const std::filesystem::path& folder) {
         }
         if (const auto files = doc.find("files"); files != doc.end() && files->is_array()) {
             for (const Json& f : *files) {
+                if (f.is_object() && !Text(f, "path").empty()) {
+                    track.Files[Text(f, "path")] = Text(f, "sha256");
+                }
                 if (f.is_object() && Text(f, "path") == file) {
                     track.Sha256 = Text(f, "sha256");
                 }
@@ -343,14 +347,6 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             }
             if (plan.Replacing) {
                 plan.Added.Name = plan.Replacing->Name;
-                const bool replace =
-                    options.Replace ? *options.Replace
-                                    : messages.Confirm("The track \"" + plan.Replacing->Name + "\" (" + track.FileName +
-                                                       ") is in the track library already, added from " +
-                                                       plan.Replacing->Source + "." + model::kLineBreak +
-                                                       "Replace it with the one of " + download.Source.string() + "?");
-                plan.Added.Replaced = replace;
-                plan.Added.Declined = !replace;
             } else {
                 const std::string stem =
                     season::SeasonFolderName("", std::filesystem::path(track.FileName)) == "season"
@@ -411,10 +407,34 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             const std::string json = manifest.dump(2) + "\n";
             plan.Files[kTrackManifestName] = io::Bytes(json.begin(), json.end());
 
+            // The same files again need nothing; other files replace the track's only when the
+            // player says so.
+            if (plan.Replacing) {
+                std::map<std::string, std::string> planned;
+                for (const auto& [path, content] : plan.Files) {
+                    if (path != kTrackManifestName) {
+                        planned[path] = season::HexOf(season::Sha256Of(content));
+                    }
+                }
+                plan.Added.Unchanged = planned == plan.Replacing->Files;
+                if (!plan.Added.Unchanged) {
+                    const bool replace =
+                        options.Replace ? *options.Replace
+                                        : messages.Confirm("The track \"" + plan.Replacing->Name + "\" (" + track.FileName +
+                                                           ") is in the track library already, added from " +
+                                                           plan.Replacing->Source + "." + model::kLineBreak +
+                                                           "Replace it with the one of " + download.Source.string() + "?");
+                    plan.Added.Replaced = replace;
+                    plan.Added.Declined = !replace;
+                }
+            }
+
             // Its lines of the report.
             const std::string circuit = track.Info.Name.empty() ? std::string() : " (" + Utf8(track.Info.Name) + ")";
             std::string line = std::string(model::kLineBreak) + "  " + track.FileName + circuit + ": ";
-            if (plan.Added.Declined) {
+            if (plan.Added.Unchanged) {
+                line += "in the library already as \"" + plan.Added.Name + "\", the same files; nothing to do";
+            } else if (plan.Added.Declined) {
                 line += "in the library already as \"" + plan.Added.Name + "\"; kept as it was" +
                         (options.Replace ? " (--replace replaces it)" : "");
             } else {
@@ -423,16 +443,34 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             }
             report += line;
             const std::size_t named = track.Jams.size();
-            if (!plan.Added.Declined) {
+            const std::string place = download.Kind == "folder"       ? "folder"
+                                      : download.Kind == "track file" ? "track's folder"
+                                                                      : "archive";
+            if (!plan.Added.Declined && !plan.Added.Unchanged) {
                 report += std::string(model::kLineBreak) + "    JAMs: " + std::to_string(named) + " named, " +
-                          std::to_string(fromDownload.size()) + " from the " +
-                          (download.Kind == "folder" ? "folder" : download.Kind == "track file" ? "track's folder" : "archive") +
-                          ", " + std::to_string(fromGame.size()) + " the game has";
+                          std::to_string(fromDownload.size()) + " from the " + place + ", " +
+                          std::to_string(fromGame.size()) + " the game has";
+                std::vector<std::string> differing;
+                for (const TTrackJam& jam : track.Jams) {
+                    if (jam.Source == JamSource::GameDiffers) {
+                        differing.push_back(jam.GameName);
+                    }
+                }
+                if (!differing.empty()) {
+                    report += std::string(model::kLineBreak) + "    " + std::to_string(differing.size()) + " of them " +
+                              (differing.size() == 1 ? "differs" : "differ") +
+                              " from the game's file of that name, which Export All asks before it replaces "
+                              "(and keeps in CIRCBACK): " + Listed(differing);
+                }
                 if (!missing.empty()) {
                     report += std::string(model::kLineBreak) + "    " + std::to_string(missing.size()) + " of " +
-                              std::to_string(named) + " JAMs are in neither the " +
-                              (download.Kind == "folder" ? "folder" : "archive") + " nor the game" +
+                              std::to_string(named) + " JAMs are in neither the " + place + " nor the game" +
                               (gameDir.empty() ? " (no game chosen to look in)" : "") + ": " + Listed(missing);
+                }
+                if (io::StoredCheckWords(track.Content) != io::ComputedCheckWords(track.Content)) {
+                    report += std::string(model::kLineBreak) +
+                              "    Its check words do not match its content: the game may refuse it "
+                              "('circuiteer-cli checksum FILE --fix' mends them).";
                 }
             }
             result.Tracks.push_back(plan.Added);
@@ -456,7 +494,7 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
     std::vector<std::filesystem::path> made;
     std::error_code ec;
     for (const TPlannedTrack& plan : planned) {
-        if (plan.Added.Declined) {
+        if (plan.Added.Declined || plan.Added.Unchanged) {
             continue;
         }
         std::set<std::filesystem::path> targets;

@@ -5,6 +5,7 @@
 #include "trackfile/InfoBlock.h"
 
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,6 +56,7 @@ struct TLibraryTrack {
     std::string Readme; // the readme's file name in the folder, or empty
     std::vector<TLibraryJam> Jams;
     std::string Sha256; // of the track file
+    std::map<std::string, std::string> Files; // every file of the folder but the manifest: path -> SHA-256
     std::string Problem; // why the manifest could not be read; empty when it could
 };
 
@@ -73,7 +75,8 @@ struct TAddedTrack {
     std::filesystem::path Folder;
     std::filesystem::path File;
     bool Replaced = false;
-    bool Declined = false; // already installed, and the player kept it
+    bool Declined = false;  // already installed, and the player kept it
+    bool Unchanged = false; // already installed with the same files: nothing to do
     TDownloadTrack Track;
 };
 

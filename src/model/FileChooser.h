@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace circuiteer::model {
 
@@ -21,6 +22,13 @@ public:
     virtual ~FileChooser() = default;
     virtual std::optional<std::string> ChooseOpen(const TFileDialogRequest& request) = 0;
     virtual std::optional<std::string> ChooseSave(const TFileDialogRequest& request) = 0;
+    // Several files at once (empty: cancelled); by default the one ChooseOpen gives.
+    virtual std::vector<std::string> ChooseOpenMany(const TFileDialogRequest& request) {
+        std::optional<std::string> one = ChooseOpen(request);
+        return one ? std::vector<std::string>{*one} : std::vector<std::string>{};
+    }
+    // A folder (the request's filter unused); by default the name ChooseOpen gives.
+    virtual std::optional<std::string> ChooseFolder(const TFileDialogRequest& request) { return ChooseOpen(request); }
 };
 
 } // namespace circuiteer::model

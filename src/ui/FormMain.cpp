@@ -774,6 +774,14 @@ void TFormMain::TrackLibrary1Click() {
         connect(formTrackLibrary_, &TFormTrackLibrary::TrackChosen, this, [this](int n, const QString& file) {
             TakeTrack(n, QFile::encodeName(file).toStdString());
         });
+        // A track removed: the season table says which slots miss it now.
+        connect(formTrackLibrary_, &TFormTrackLibrary::LibraryChanged, this, [this] { ShowDocumentState(); });
+        connect(formTrackLibrary_, &TFormTrackLibrary::UndoRequested, this, [this] {
+            findChild<QAction*>(QStringLiteral("Undo1"))->trigger();
+        });
+        connect(formTrackLibrary_, &TFormTrackLibrary::RedoRequested, this, [this] {
+            findChild<QAction*>(QStringLiteral("Redo1"))->trigger();
+        });
     }
     formTrackLibrary_->SetCurrentSlot(std::clamp(pages_->currentIndex(), 1, model::kSlotCount));
     formTrackLibrary_->Open();
@@ -781,20 +789,29 @@ void TFormMain::TrackLibrary1Click() {
 
 void TFormMain::AddTracks1Click() { AddTracksFrom({}); }
 
+void TFormMain::AddTrackFolder1Click() {
+    std::optional<std::string> folder;
+    Guard([&] { folder = chooser_.ChooseFolder({"", "Add Track Folder", "", ""}); });
+    if (folder) {
+        AddTracksFrom({QFile::decodeName(folder->c_str())});
+    }
+}
+
 std::vector<std::string> TFormMain::AddTracksFrom(const QStringList& given) {
     std::vector<std::filesystem::path> paths;
     for (const QString& path : given) {
         paths.emplace_back(QFile::encodeName(path).toStdString());
     }
     if (paths.empty()) {
-        const model::TFileDialogRequest request{
-            "Track downloads (zip, 7z, rar) and track files|*.zip;*.7z;*.rar;*.dat|All files|*", "Add Tracks", "", ""};
-        std::optional<std::string> chosen;
-        Guard([&] { chosen = chooser_.ChooseOpen(request); });
-        if (!chosen) {
+        const model::TFileDialogRequest request{"Track downloads (zip, 7z, rar, tar) and track files|"
+                                                "*.zip;*.7z;*.rar;*.tar;*.tgz;*.tar.gz;*.dat|All files|*",
+                                                "Add Tracks", "", ""};
+        std::vector<std::string> chosen;
+        Guard([&] { chosen = chooser_.ChooseOpenMany(request); });
+        if (chosen.empty()) {
             return {};
         }
-        paths.emplace_back(*chosen);
+        paths.assign(chosen.begin(), chosen.end());
     }
     library::TAddResult result;
     if (!Guard([&] { result = library::AddTracks(paths, state_.GameDir(), messages_); })) {
@@ -816,6 +833,7 @@ std::vector<std::string> TFormMain::AddTracksFrom(const QStringList& given) {
                                 : added == 1 ? std::string("1 track was added to the track library.")
                                              : std::to_string(added) + " tracks were added to the track library.";
     messages_.Information(summary + model::kLineBreak + result.Report);
+    ShowDocumentState(); // a slot may name a track file that is there now
     TrackLibrary1Click();
     formTrackLibrary_->Refresh(first);
     return files;

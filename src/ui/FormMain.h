@@ -314,6 +314,7 @@ private:
 public:
     void TrackLibrary1Click();
     void AddTracks1Click();
+    void AddTrackFolder1Click();
     TFormTrackLibrary* TrackLibraryForm() { return formTrackLibrary_; }
 };
 

@@ -134,6 +134,14 @@ void TFormMain::ShowSeason(const TWindowSeason& season, bool whole) {
     typingKey_ = 0;
     ShowSettingsDialogState();
     RefreshControls();
+    // The edits' handlers ran as for typing and may have derived fields again (a country's
+    // copy from the country: "GB" would become "Great Britain"); the season shown is the one
+    // given, byte for byte.
+    if (!(state_.Set == season.Set) || !(state_.GameSettings == season.GameSettings)) {
+        state_.Set = season.Set;
+        state_.GameSettings = season.GameSettings;
+        ShowDocumentState();
+    }
 }
 
 bool TFormMain::SeasonModified() const { return undo_ != nullptr && !undo_->isClean(); }

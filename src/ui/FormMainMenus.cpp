@@ -220,6 +220,9 @@ void TFormMain::BuildMenu() {
                         QStringLiteral("Add the tracks of a downloaded archive (zip, 7z, rar), a folder or a track file "
                                        "to your track library, with their JAM files; or drop them on the window")),
             &QAction::triggered, this, &TFormMain::AddTracks1Click);
+    connect(AddMenuItem(track, "AddTrackFolder1", QStringLiteral("Add Track &Folder..."),
+                        QStringLiteral("Add the tracks of a download you unpacked into a folder")),
+            &QAction::triggered, this, &TFormMain::AddTrackFolder1Click);
     connect(AddMenuItem(track, "TrackLibrary1", QStringLiteral("Track &Library..."),
                         QStringLiteral("The tracks you added: search them, read their readme, use one in a slot"),
                         QKeySequence(Qt::CTRL | Qt::Key_L)),

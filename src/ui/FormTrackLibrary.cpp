@@ -19,6 +19,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScreen>
+#include <QShortcut>
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableWidget>
@@ -102,6 +103,10 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     searchLabel->setBuddy(search_);
     connect(search_, &QLineEdit::textChanged, this, &TFormTrackLibrary::ApplySearch);
 
+    noMatch_ = new QLabel(this);
+    noMatch_->setObjectName(QStringLiteral("LabelNoMatch"));
+    noMatch_->setTextFormat(Qt::PlainText);
+    noMatch_->setVisible(false);
     empty_ = new QLabel(this);
     empty_->setObjectName(QStringLiteral("LabelEmpty"));
     empty_->setTextFormat(Qt::PlainText);
@@ -191,6 +196,7 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     auto* listColumn = new QVBoxLayout(lists);
     listColumn->setContentsMargins(0, 0, 0, 0);
     listColumn->addWidget(empty_);
+    listColumn->addWidget(noMatch_);
     listColumn->addWidget(table_, 1);
     auto* split = split_ = new QSplitter(Qt::Horizontal, this);
     split->setObjectName(QStringLiteral("LibrarySplitter"));
@@ -211,6 +217,12 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     setTabOrder(use_, remove_);
     setTabOrder(remove_, close_);
     RoundTabOrder(search_, close_);
+
+    // Undo and Redo of the main window work here too: "Use in Slot" is done from here.
+    auto* undo = new QShortcut(QKeySequence::Undo, this);
+    connect(undo, &QShortcut::activated, this, &TFormTrackLibrary::UndoRequested);
+    auto* redo = new QShortcut(QKeySequence::Redo, this);
+    connect(redo, &QShortcut::activated, this, &TFormTrackLibrary::RedoRequested);
 
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
     QSize size(em * 72, fontMetrics().lineSpacing() * 36);
@@ -234,7 +246,7 @@ void TFormTrackLibrary::Open(const std::string& select) {
         if (const QScreen* screen = this->screen()) {
             wanted = wanted.boundedTo(screen->availableGeometry().size() - QSize(16, 48));
         }
-        if (wanted.width() > width()) {
+        if (wanted != size()) {
             resize(wanted);
         }
         // The list whole where it fits, the details the rest.
@@ -256,7 +268,11 @@ void TFormTrackLibrary::Refresh(const std::string& select) {
         }
     }
     tracks_.clear();
+    readmes_.clear();
     const bool read = Guarded(messages_, [this] { tracks_ = library::ListTracks(); });
+    for (const library::TLibraryTrack& t : tracks_) {
+        readmes_ << FromUtf8(library::ReadmeText(t)); // searched too
+    }
     table_->setSortingEnabled(false);
     const QSignalBlocker blocker(table_);
     table_->clearContents();
@@ -333,6 +349,7 @@ bool TFormTrackLibrary::Select(const std::string& name) {
 void TFormTrackLibrary::ApplySearch() {
     // Every word must be found in one of the row's texts, case not counting.
     const QStringList words = search_->text().split(QLatin1Char(' '), Qt::SkipEmptyParts);
+    int matches = 0;
     for (int row = 0; row < table_->rowCount(); ++row) {
         QString all;
         for (int column = 0; column < ColumnCount; ++column) {
@@ -340,12 +357,16 @@ void TFormTrackLibrary::ApplySearch() {
         }
         const auto index = static_cast<std::size_t>(table_->item(row, ColumnName)->data(Qt::UserRole).toInt());
         if (index < tracks_.size()) {
-            all += FromUtf8(tracks_[index].SourceEntry) + QLatin1Char('\n') + ToQ(tracks_[index].Info.Desc);
+            all += FromUtf8(tracks_[index].SourceEntry) + QLatin1Char('\n') + ToQ(tracks_[index].Info.Desc) +
+                   QLatin1Char('\n') + (index < static_cast<std::size_t>(readmes_.size()) ? readmes_[static_cast<qsizetype>(index)] : QString());
         }
         const bool shown = std::all_of(words.begin(), words.end(),
                                        [&all](const QString& w) { return all.contains(w, Qt::CaseInsensitive); });
         table_->setRowHidden(row, !shown);
+        matches += shown ? 1 : 0;
     }
+    noMatch_->setVisible(!tracks_.empty() && matches == 0);
+    noMatch_->setText(QStringLiteral("No track matches \"%1\".").arg(search_->text()));
     const library::TLibraryTrack* selected = Selected();
     if (selected != nullptr) {
         for (int row = 0; row < table_->rowCount(); ++row) {
@@ -395,30 +416,32 @@ void TFormTrackLibrary::ShowSelected() {
                                      (t->SourceEntry.empty() ? QString() : QStringLiteral(" (") + FromUtf8(t->SourceEntry) + QLatin1Char(')')));
     const std::vector<std::string> missing = library::MissingJams(*t, state_.GameDir());
     if (missing.empty()) {
-        line(QStringLiteral("JAMs"), QStringLiteral("all %1 in the library or the game").arg(t->Jams.size()));
+        line(QStringLiteral("JAMs"), QStringLiteral("all %1 in this track's folder or the game").arg(t->Jams.size()));
     } else {
         QStringList names;
         for (const std::string& name : missing) {
             names << ToQ(name);
         }
         line(QStringLiteral("JAMs"),
-             QStringLiteral("%1 of %2 are in neither the library nor the game%3: %4")
+             QStringLiteral("%1 of %2 missing (neither this track's folder nor the game has %3)%4: %5")
                  .arg(missing.size())
                  .arg(t->Jams.size())
-                 .arg(state_.GameDir().empty() ? QStringLiteral(" (no game chosen to look in)") : QString())
+                 .arg(missing.size() == 1 ? QStringLiteral("it") : QStringLiteral("them"))
+                 .arg(state_.GameDir().empty() ? QStringLiteral(", no game chosen to look in") : QString())
                  .arg(names.join(QStringLiteral(", "))));
     }
     line(QStringLiteral("Problem"), FromUtf8(t->Problem));
     info_->setText(lines.join(QLatin1Char('\n')));
-    const std::string readme = library::ReadmeText(*t);
-    readme_->setPlainText(readme.empty() ? QStringLiteral("(no readme came with this track)") : FromUtf8(readme));
+    const auto index = static_cast<qsizetype>(t - tracks_.data());
+    const QString readme = index < readmes_.size() ? readmes_[index] : QString();
+    readme_->setPlainText(readme.isEmpty() ? QStringLiteral("(no readme came with this track)") : readme);
 }
 
 void TFormTrackLibrary::FillSlotMenu() {
     slotMenu_->clear();
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const QString circuit = ToQ(state_.Set.Slot(n).Circuit.Str()).trimmed();
-        // Keys 1 to 9 choose slots 1 to 9 at once; the others by the arrows.
+        // Keys 1 to 9 choose racing 1 to 9 at once; the others by the arrows.
         QAction* action = slotMenu_->addAction(QStringLiteral("Slot %1%2%3").arg(n < 10 ? QStringLiteral("&") : QString()).arg(n).arg(
             circuit.isEmpty() ? QString() : QStringLiteral(": ") + circuit));
         action->setObjectName(QStringLiteral("UseInSlot%1").arg(n));
@@ -443,13 +466,28 @@ void TFormTrackLibrary::RemoveClick() {
         return;
     }
     const std::string name = t->Name;
+    // The racing of the window's season that race it.
+    QStringList racing;
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        std::error_code ec;
+        const std::string file = state_.Set.Slot(n).TrackFile.Str();
+        if (!file.empty() && std::filesystem::equivalent(io::sys::PathFromUtf8(file), t->File, ec)) {
+            racing << QString::number(n);
+        }
+    }
+    const std::string inUse =
+        racing.isEmpty() ? std::string("No slot of the season in the window names its track file.")
+                        : FromQ((racing.size() == 1 ? QStringLiteral("Slot ") : QStringLiteral("Slots ")) +
+                                racing.join(QStringLiteral(", ")) +
+                                QStringLiteral(" of the season in the window name%1 its track file and will find it "
+                                               "missing.").arg(racing.size() == 1 ? QStringLiteral("s") : QString()));
     if (!messages_.Confirm("Remove the track \"" + name + "\" from the track library (" + t->Folder.string() +
-                           ")?" + model::kLineBreak +
-                           "A slot that names its track file will find it missing; the game is not touched.")) {
+                           ")?" + model::kLineBreak + inUse + " The game is not touched.")) {
         return;
     }
     Guarded(messages_, [&] { library::RemoveTrack(name); });
     Refresh();
+    emit LibraryChanged();
 }
 
 void TFormTrackLibrary::dragEnterEvent(QDragEnterEvent* event) {

@@ -53,6 +53,11 @@ signals:
     void TrackChosen(int n, const QString& file);
     // "Add Tracks..." was pressed, or files were dropped (empty: ask for them).
     void AddRequested(const QStringList& paths);
+    // A track was removed: slots naming it find it missing now.
+    void LibraryChanged();
+    // Undo or Redo was pressed here: the main window's steps.
+    void UndoRequested();
+    void RedoRequested();
 
 private:
     void ApplySearch();
@@ -66,6 +71,8 @@ private:
     app::AppState& state_;
     model::Messages& messages_;
     std::vector<library::TLibraryTrack> tracks_;
+    QStringList readmes_; // each track's readme, as tracks_
+    QLabel* noMatch_ = nullptr;
     QLineEdit* search_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* empty_ = nullptr;

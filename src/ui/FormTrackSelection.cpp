@@ -691,7 +691,11 @@ bool TFormTrackSelection::TakeFile(const QFileInfo& info) {
 }
 
 void TFormTrackSelection::accept() {
-    const QString typed = nameEdit_->text().trimmed();
+    QString typed = nameEdit_->text().trimmed();
+    // "~" is the home folder, as a shell takes it.
+    if (typed == QStringLiteral("~") || typed.startsWith(QStringLiteral("~/"))) {
+        typed = QDir::homePath() + typed.mid(1);
+    }
     const QString taken = resultPath_.empty() ? QString() : QFile::decodeName(resultPath_.c_str());
     if (!typed.isEmpty() && typed != QFileInfo(taken).fileName()) {
         // Relative to the folder shown; a full path stays as it is.

@@ -4,6 +4,7 @@
 #include "ui/Latin1.h"
 
 #include <QFileDialog>
+#include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPushButton>
@@ -131,6 +132,37 @@ std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogReq
     const QString chosen = dialog.selectedFiles().first();
     lastFolder_ = QFileInfo(chosen).absolutePath();
     return chosen.toStdString();
+}
+
+std::vector<std::string> QtFileChooser::ChooseOpenMany(const model::TFileDialogRequest& request) {
+    const ForgetListingsOnReturn forget;
+    QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setOption(QFileDialog::HideNameFilterDetails);
+    if (dialog.exec() != QDialog::Accepted) {
+        return {};
+    }
+    std::vector<std::string> chosen;
+    for (const QString& file : dialog.selectedFiles()) {
+        chosen.push_back(QFile::encodeName(file).toStdString());
+        lastFolder_ = QFileInfo(file).absolutePath();
+    }
+    return chosen;
+}
+
+std::optional<std::string> QtFileChooser::ChooseFolder(const model::TFileDialogRequest& request) {
+    const ForgetListingsOnReturn forget;
+    QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_);
+    dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    dialog.setFileMode(QFileDialog::Directory);
+    dialog.setOption(QFileDialog::ShowDirsOnly);
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+        return std::nullopt;
+    }
+    const QString chosen = dialog.selectedFiles().first();
+    lastFolder_ = QFileInfo(chosen).absolutePath();
+    return QFile::encodeName(chosen).toStdString();
 }
 
 std::optional<std::string> QtFileChooser::ChooseSave(const model::TFileDialogRequest& request) {

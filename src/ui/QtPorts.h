@@ -49,6 +49,8 @@ public:
     void SetParent(QWidget* parent) { parent_ = parent; }
     std::optional<std::string> ChooseOpen(const model::TFileDialogRequest& request) override;
     std::optional<std::string> ChooseSave(const model::TFileDialogRequest& request) override;
+    std::vector<std::string> ChooseOpenMany(const model::TFileDialogRequest& request) override;
+    std::optional<std::string> ChooseFolder(const model::TFileDialogRequest& request) override;
 
     // "GP2.EXE|GP2.EXE" as a Qt name filter: "GP2.EXE ([Gg][Pp]2.[Ee][Xx][Ee])".
     static QString QtFilter(const std::string& filter);

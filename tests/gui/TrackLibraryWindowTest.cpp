@@ -111,18 +111,21 @@ private slots:
         QVERIFY2(readme->toPlainText().startsWith(QStringLiteral("Title:       Phoenix Sandbox")),
                  qPrintable(readme->toPlainText()));
         auto* info = form.findChild<QLabel*>(QStringLiteral("LabelTrackInfo"));
-        QVERIFY2(info->text().contains(QStringLiteral("JAMs: all 4 in the library or the game")), qPrintable(info->text()));
+        QVERIFY2(info->text().contains(QStringLiteral("JAMs: all 4 in this track's folder or the game")), qPrintable(info->text()));
 
-        // Use in slot 5: one step, the info block taken over, Undo gives the slot back.
-        const std::string before = fixtures::Describe(f.State().Set.Slot(5));
+        // Use in slot 8: one step, the info block taken over, Undo gives the slot back byte for
+        // byte (its country's copy "GB" too, which the edits would derive anew).
+        const std::string before = fixtures::Describe(f.State().Set.Slot(8));
+        const model::TrackSet beforeSet = f.State().Set;
         auto* use = form.findChild<QPushButton*>(QStringLiteral("ButtonUse"));
         QVERIFY(use->isEnabled());
-        form.UseInSlot(5);
+        form.UseInSlot(8);
         const std::filesystem::path installed = library::TracksDir() / "phoenix" / "phoenix.dat";
-        QCOMPARE(f.State().Set.Slot(5).TrackFile.Str(), installed.string());
-        QCOMPARE(f.State().Set.Slot(5).Circuit.Str(), std::string("Phoenix Sandbox"));
+        QCOMPARE(f.State().Set.Slot(8).TrackFile.Str(), installed.string());
+        QCOMPARE(f.State().Set.Slot(8).Circuit.Str(), std::string("Phoenix Sandbox"));
         f.Find<QAction>(QStringLiteral("Undo1"))->trigger();
-        QCOMPARE(fixtures::Describe(f.State().Set.Slot(5)), before);
+        QCOMPARE(fixtures::Describe(f.State().Set.Slot(8)), before);
+        QVERIFY(f.State().Set == beforeSet);
 
         // The slot menu names every slot by its circuit.
         auto* menu = use->menu();
@@ -139,8 +142,8 @@ private slots:
         form.hide();
     }
 
-    // Add Tracks through the menu asks for an archive; the same archive again asks before it
-    // replaces, and No keeps the library as it was.
+    // Add Tracks through the menu asks for archives; the same archive again has nothing to do;
+    // a new version of it asks before it replaces, and No keeps the library as it was.
     void addingTheSameArchiveAgainAsks() {
         MainWindowFixture f;
         LibraryAt library(f.Scratch() / "library");
@@ -153,12 +156,27 @@ private slots:
         QCOMPARE(library::ListTracks().size(), std::size_t{1});
 
         f.Messages().log.clear();
-        f.Messages().answer = false;
         f.Chooser().answers = {zip.string()};
+        f.Find<QAction>(QStringLiteral("AddTracks1"))->trigger();
+        QCOMPARE(f.Messages().log.size(), std::size_t{1}); // no question
+        QVERIFY2(f.Messages().Texts().back().find("the same files; nothing to do") != std::string::npos,
+                 Log(f.Messages()).c_str());
+
+        // A new version of the download: the track file changed.
+        const std::filesystem::path newer = f.Scratch() / "newer" / "phoenix.zip";
+        std::filesystem::create_directories(newer.parent_path());
+        const io::Bytes track = sandbox::BuildCustomTrack(5, "Phoenix Sandbox", "USA", {"gamejams\\pitcrew.jam"}, 1);
+        const std::vector<std::pair<std::string, const io::Bytes*>> entries{{"Phoenix 1997/circuits/phoenix.dat", &track}};
+        fixtures::WriteBytes(newer, io::WriteArchive(entries, io::ArchiveFormat::Zip));
+        const auto before = fixtures::Snapshot(library::TracksDir());
+        f.Messages().log.clear();
+        f.Messages().answer = false;
+        f.Chooser().answers = {newer.string()};
         f.Find<QAction>(QStringLiteral("AddTracks1"))->trigger();
         QCOMPARE(f.Messages().log.front().kind, fixtures::RecordingMessages::Kind::Confirmation);
         QVERIFY2(f.Messages().Texts().back().starts_with("No track was added to the track library."),
                  Log(f.Messages()).c_str());
+        QCOMPARE(fixtures::Snapshot(library::TracksDir()), before);
         Library(f).hide();
     }
 

@@ -251,6 +251,11 @@ TEST(TrackLibrary, TheSameTrackAgainIsReplacedOnlyWhenThePlayerSaysSo) {
     const std::filesystem::path folder = TracksDir() / "phx";
     ASSERT_TRUE(std::filesystem::exists(folder / "old-notes.txt"));
 
+    // The very same download again: nothing to do, nothing asked.
+    TAddResult same = w.Add({first}, messages);
+    EXPECT_TRUE(same.Tracks.at(0).Unchanged);
+    EXPECT_TRUE(messages.log.empty());
+
     // The same download again (a new version of it): asked, declined, kept.
     const std::filesystem::path second = w.Write(
         "again/phx.zip", Zip({TZipEntry::File("phx.dat", Track(1)), TZipEntry::File("phxtrk1.jam", Jam(kJams[0]))}));
@@ -385,6 +390,31 @@ TEST(TrackLibrary, ALibraryTrackIsRacedWithItsJamsAndRestoreTakesThemOut) {
     EXPECT_GT(app::RestoreGameFiles(w.game.GameDir(), messages), 0);
     EXPECT_EQ(fixtures::GameFilesWithoutBackups(w.game.Path()), gameBefore);
     EXPECT_FALSE(std::filesystem::exists(w.game / "gamejams/phxjams/phxtrk1.jam"));
+}
+
+TEST(TrackLibrary, TwoTracksBringingDifferentJamsOfOneNameAreNotRacedTogether) {
+    World w;
+    RecordingMessages messages;
+    // Two versions of a track, each with its own phxtrk1.jam.
+    const auto download = [&](const std::string& name, int variant, const std::string& jam) {
+        return w.Write(name, Zip({TZipEntry::File(name.substr(0, name.find('.')) + ".dat", Track(variant)),
+                                  TZipEntry::File("phxtrk1.jam", BytesOf(jam))}));
+    };
+    const TAddResult a = w.Add({download("dry.zip", 0, "dry textures")}, messages);
+    const TAddResult b = w.Add({download("wet.zip", 1, "wet textures")}, messages);
+    app::AppState state = fixtures::ImportedState(w.game.GameDir());
+    state.Set.Slot(5).TrackFile.Assign(a.Tracks.at(0).File.string());
+    state.Set.Slot(6).TrackFile.Assign(b.Tracks.at(0).File.string());
+    const auto gameBefore = fixtures::Snapshot(w.game.Path());
+    messages.log.clear();
+    EXPECT_FALSE(app::ExportAll(state, messages).Written);
+    ASSERT_EQ(messages.Errors().size(), 1u);
+    EXPECT_NE(messages.Errors()[0].find("Slots 5 and 6 race tracks that bring different JAM files of the same name, "
+                                        "gamejams\\phxjams\\phxtrk1.jam"),
+              std::string::npos)
+        << messages.Errors()[0];
+    EXPECT_EQ(fixtures::Snapshot(w.game.Path()), gameBefore);
+    EXPECT_NE(ErrorOf([&] { app::CheckGameSeason(state); }).find("Slots 5 and 6"), std::string::npos);
 }
 
 } // namespace
