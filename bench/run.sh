@@ -5,6 +5,8 @@
 #
 #   bench/run.sh            every row, the cost curve at 1x, 10x and 100x, the micro-benchmarks
 #   bench/run.sh --quick    fewer rounds and no 100x step (a few minutes; for trying the script)
+#   bench/run.sh --row ID   one row of the table (P8, ...) and its system calls, printed; the page
+#                           is left as it is (for a row that is new or was worked on)
 #
 # Measures are whole processes timed by hyperfine. A and B run in rounds, one after the other in
 # each round; a round's ratio is A's median over B's (wall) and A's user+system over B's (cpu),
@@ -14,13 +16,16 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100) gui_runs=10
+rounds=5 runs=5 curve_rounds=3 curve_runs=3 scales=(1 10 100) gui_runs=10 only=""
 case "${1:-}" in
   "") ;;
   --quick) rounds=2 runs=3 curve_rounds=1 curve_runs=3 scales=(1 10) gui_runs=3 ;;
-  -h | --help) sed -n '2,7p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
-  *) echo "bench/run.sh: unknown option '$1'; usage: bench/run.sh [--quick]" >&2; exit 2 ;;
+  --row) [[ -n "${2:-}" ]] || { echo "bench/run.sh: --row needs a row's id (P8, ...)" >&2; exit 2; }; only=$2 ;;
+  -h | --help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+  *) echo "bench/run.sh: unknown option '$1'; usage: bench/run.sh [--quick | --row ID]" >&2; exit 2 ;;
 esac
+# wanted ID: whether the row ID is measured in this run.
+wanted() { [[ -z "$only" || "$1" == "$only" ]]; }
 
 scripts/install-deps.sh --bench
 
@@ -28,7 +33,11 @@ stage() { echo "== $1 ($(date +%T))" >&2; }
 
 stage "release build"
 cmake --preset release -DCIRCUITEER_BUILD_BENCH=ON >/dev/null
-cmake --build --preset release >/dev/null
+if [[ -z "$only" ]]; then
+  cmake --build --preset release >/dev/null
+else
+  cmake --build --preset release --target circuiteer-cli >/dev/null
+fi
 bin=$root/build/release
 cli=$bin/src/cli/circuiteer-cli
 gui=$bin/src/ui/circuiteer
@@ -98,6 +107,35 @@ make_folder() {
   done
 }
 
+# make_download FILE: a track download as players find them, about 2 MB packed, 30 entries under
+# one top folder in the game's tree: a track file (the sandbox's, its JAM list naming the 28
+# JAMs, fresh check words), 28 JAM files of 100 KB of bytes that deflate to about 70 %, and a
+# readme.
+make_download() {
+  "$cli" sandbox "$work/download-game" --download "$work/sandbox-download.zip" >/dev/null
+  python3 - "$work/sandbox-download.zip" "$1" <<'PY'
+import random, struct, sys, zipfile
+source, out = sys.argv[1:3]
+with zipfile.ZipFile(source) as z:
+    track = z.read("phoenix.dat")
+names = ["gamejams\\bench\\bench%02d.jam" % n for n in range(1, 29)]
+# The two bytes before the names count them.
+at = track.index(b"gamejams\\")
+covered = track[: at - 2] + struct.pack("<H", len(names)) + b"".join(n.encode() + b"\0" for n in names)
+s = r = 0
+for b in covered:
+    s = (s + b) & 0xFFFF
+    r = (((r << 3) | (r >> 13)) + b) & 0xFFFF
+random.seed(1996)
+with zipfile.ZipFile(out, "w", zipfile.ZIP_DEFLATED) as z:
+    z.writestr("Bench 1997/circuits/bench.dat", covered + struct.pack("<HH", s, r))
+    for name in names:
+        z.writestr("Bench 1997/" + name.replace("\\", "/"), bytes(random.choice(b"JAM0123456789abcdefghijklmnopqrstuvwxyz") for _ in range(100_000)))
+    z.writestr("Bench 1997/readme.txt", "Bench 1997: a made-up track of 28 JAM files.\r\n" * 40)
+PY
+  rm -rf "$work/download-game" "$work/sandbox-download.zip"
+}
+
 # pack_scripts DIR GAME PACK [LIBRARY]: DIR/install.sh (season install of PACK; into an empty
 # library when LIBRARY is given), DIR/unzip.sh (its reference) and DIR/switch.sh (season switch
 # to A and to B in turn).
@@ -123,6 +161,12 @@ head -c $((256 << 20)) /dev/urandom >"$work/big.bin"
 "$cli" --game "$fixtures/game" season pack "$fixtures/A" "$work/A.gp2season" >/dev/null
 pack_scripts "$work" "$fixtures/game" "$work/B.gp2season" "$work/library"
 # (A season is named after its set file when the set has no name: "A" and "B".)
+make_download "$work/download.zip"
+# Adding the download into an empty track library, and unpacking it into an empty folder.
+printf 'rm -rf "%s"\nCIRCUITEER_DATA_DIR="%s" exec "%s" track add "%s" >/dev/null\n' \
+  "$work/track-library" "$work/track-library" "$cli" "$work/download.zip" >"$work/track-add.sh"
+printf 'rm -rf "%s"\nmkdir "%s"\nexec bsdtar -xf "%s" -C "%s"\n' \
+  "$work/unpacked" "$work/unpacked" "$work/download.zip" "$work/unpacked" >"$work/bsdtar.sh"
 
 # ---------------------------------------------------------------------------------------------
 # Measuring.
@@ -136,6 +180,7 @@ median() { sort -g | awk '{v[NR]=$1} END{ if (NR==0) {print "nan"; exit} if (NR%
 # PAIR_OPTIONS: more hyperfine options for this pair.
 pair() {
   local id=$1 nrounds=$2 nruns=$3 a=$4 b=$5 prep=${6:-}
+  wanted "$id" || return 0
   local csv=$work/round.csv r
   local wall=() cpu=() ams=() bms=()
   for ((r = 1; r <= nrounds; r++)); do
@@ -194,6 +239,8 @@ pair P7i "$rounds" "$runs" "sh $work/install.sh" "sh $work/unzip.sh"
 "$cli" --game "$g" --yes season install "$work/B.gp2season" >/dev/null
 "$cli" --game "$g" --yes season install "$work/A.gp2season" >/dev/null
 pair P7s "$rounds" "$runs" "sh $work/switch.sh" "sh $fixtures/copy-other.sh"
+stage "P8 track add of a download"
+pair P8 "$rounds" "$runs" "sh $work/track-add.sh" "sh $work/bsdtar.sh"
 
 # Peak memory of the checksum (the file is read in blocks, never whole).
 peak_kb() { { /usr/bin/time -f %M "$@" 2>&1 >/dev/null || true; } | tail -1; }
@@ -208,6 +255,7 @@ syscalls=$work/syscalls.tsv
 : >"$syscalls"
 trace() {
   local id=$1; shift
+  wanted "$id" || return 0
   local summary=$work/strace-c.txt calls=$work/strace-io.txt
   strace -f -c -o "$summary" "$@" >/dev/null 2>&1 || true
   strace -f -e trace=read,pread64,write,pwrite64 -o "$calls" "$@" >/dev/null 2>&1 || true
@@ -229,7 +277,15 @@ trace P4 "$cli" checksum "$work/big.bin"
 trace P6 "$cli" --game "$g" check
 trace P7i sh "$work/install.sh"
 trace P7s sh "$work/switch.sh"
+trace P8 sh "$work/track-add.sh"
 "$cli" --game "$g" --yes export "$fixtures/installed" >/dev/null
+
+if [[ -n "$only" ]]; then
+  echo "$only (id, A ms, B ms, wall A/B, cpu A/B): $(tr '\t' ' ' <"$results")"
+  echo "$only system calls (all, openat, getdents64, readlink, newfstatat, read + pread64, 1-byte): $(cut -f2- "$syscalls" | tr '\t' ' ')"
+  echo "Load average before: $load_before; after: $(cut -d' ' -f1-3 /proc/loadavg)"
+  exit 0
+fi
 
 # ---------------------------------------------------------------------------------------------
 # The cost curve: 16, 160 and 1,600 track files in the game folder, in the folder previewed,
@@ -306,6 +362,7 @@ goal() {
     P3v) echo "≤ 1×" ;;
     P4) echo "≤ 2.8×" ;;
     P6 | P7i | P7s) echo "≤ 1.5×" ;;
+    P8) echo "≤ 2×" ;;
   esac
 }
 measure() {
@@ -320,6 +377,7 @@ measure() {
     P6) echo "season check (\`check\`) of the installed season|\`cat\` of its sixteen tracks" ;;
     P7i) echo "\`season install\` of a 16-track pack|\`unzip\` of it" ;;
     P7s) echo "\`season switch\` alternating two seasons|\`cp\` of their files + \`sync -f\`" ;;
+    P8) echo "\`track add\` of a 2 MB download of 30 entries (a track, 28 JAMs, a readme) into an empty library|\`bsdtar -xf\` of it" ;;
   esac
 }
 commit=$(git rev-parse --short HEAD)$(git diff --quiet HEAD -- src bench || echo "+changes")
