@@ -330,6 +330,9 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
             refuse(entryWhere + " is " + std::to_string(archive_entry_size(entry)) + " bytes long, more than " + bound);
         }
         Bytes content;
+        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
+            content.reserve(static_cast<std::size_t>(archive_entry_size(entry))); // within the bound, checked above
+        }
         for (;;) {
             const la_ssize_t got = archive_read_data(r.a, buffer.data(), buffer.size());
             if (got == 0) {

@@ -327,15 +327,14 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
     TAddResult result;
     std::vector<TPlannedTrack> planned;
     std::string report;
-    for (const auto& [download, found] : downloads) {
+    for (auto& [download, found] : downloads) {
         report += (report.empty() ? "" : model::kLineBreak) + std::string(download.Kind == "folder" ? "Track folder " : download.Kind == "track file" ? "Track file " : "Track archive ") +
                   download.Source.string() + ": " + std::to_string(found.Tracks.size()) +
                   (found.Tracks.size() == 1 ? " track" : " tracks");
         std::error_code ec;
         const std::string source = std::filesystem::absolute(download.Source, ec).lexically_normal().string();
-        for (const TDownloadTrack& track : found.Tracks) {
+        for (TDownloadTrack& track : found.Tracks) {
             TPlannedTrack plan;
-            plan.Added.Track = track;
             const std::string sha = season::HexOf(season::Sha256Of(track.Content));
             // The same track again: the same file, or the same entry of a download of that name.
             for (const TLibraryTrack& t : installed) {
@@ -380,7 +379,7 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
                 const bool stored = jam.Source == JamSource::Download || jam.Source == JamSource::GameDiffers;
                 jams.push_back(Json{{"name", jam.GameName}, {"stored", stored}});
                 if (stored && takenPaths.insert(io::AsciiLower(Slashed(jam.GameName))).second) {
-                    plan.Files[Slashed(jam.GameName)] = jam.Content;
+                    plan.Files[Slashed(jam.GameName)] = std::move(jam.Content);
                 }
                 (stored ? fromDownload : jam.Source == JamSource::Game ? fromGame : missing).push_back(jam.GameName);
             }
@@ -473,6 +472,12 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
                               "('circuiteer-cli checksum FILE --fix' mends them).";
                 }
             }
+            // The bytes go to the planned files once; the result keeps what the track is.
+            plan.Added.Track = std::move(track);
+            plan.Added.Track.Content.clear();
+            for (TTrackJam& jam : plan.Added.Track.Jams) {
+                jam.Content.clear();
+            }
             result.Tracks.push_back(plan.Added);
             planned.push_back(std::move(plan));
         }
@@ -493,15 +498,15 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
     std::vector<io::TFileChange> changes;
     std::vector<std::filesystem::path> made;
     std::error_code ec;
-    for (const TPlannedTrack& plan : planned) {
+    for (TPlannedTrack& plan : planned) {
         if (plan.Added.Declined || plan.Added.Unchanged) {
             continue;
         }
         std::set<std::filesystem::path> targets;
-        for (const auto& [path, content] : plan.Files) {
+        for (auto& [path, content] : plan.Files) {
             io::TFileChange change;
             change.Target = plan.Added.Folder / io::sys::PathFromUtf8(path);
-            change.Content = content;
+            change.Content = std::move(content);
             targets.insert(change.Target);
             for (std::filesystem::path folder = change.Target.parent_path(); folder != tracks && !folder.empty();
                  folder = folder.parent_path()) {

@@ -407,8 +407,8 @@ track-add-folder-link | python3 -m zipfile -e $work/dl.zip $IN/dl && ln -s /etc 
 track-add-3-gib      | download bomb $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros.jam' is 3221225472 bytes long, more than 33554432 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
 track-add-3-gib-said-small | in_library && download bomb-lying $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros.jam' is longer than 33554432 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --replace
 track-add-expansion  | download bomb-ratio $IN/t.zip | 1 | $IN/t.zip: the entry 'zeros02.jam' expands the archive more than 200 times its size | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
-track-add-truncated  | in_library && download truncated $IN/t.zip | 1 | Track archive $IN/t.zip: the archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
-track-add-truncated-tgz | download truncated-tgz $IN/t.tgz | 1 | Track archive $IN/t.tgz: the archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tgz
+track-add-truncated  | in_library && download truncated $IN/t.zip | 1 | Track archive $IN/t.zip: the zip archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
+track-add-truncated-tgz | download truncated-tgz $IN/t.tgz | 1 | Track archive $IN/t.tgz: the tar archive is damaged or cut short | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.tgz
 track-add-encrypted  | download encrypted $IN/t.zip | 1 | $IN/t.zip: the entry 'phxtrk1.jam' is encrypted | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
 track-add-track-62268 | download track-62268 $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' is 62268 bytes long, more than the 62000 bytes | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip
 track-add-jam-dot-dot | in_library && download jam-dot-dot $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM ..\x.jam, which leads out of the game folder | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --replace
