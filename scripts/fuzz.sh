@@ -47,6 +47,7 @@ done
 # The longest input each target is given: what its reader looks at, and no more.
 max_len() {
   case "$1" in
+    FuzzTrackDownload) echo 65536 ;;    # a download holds a track file (up to 62,000 bytes) and more
     FuzzCcSetup|FuzzPitStrategy|FuzzTrackSetFiles) echo 16384 ;;
     FuzzInfoBlock|FuzzJamCheck) echo 8192 ;;
     FuzzGp2TrackFiles|FuzzNamesRegion|FuzzRecords) echo 4096 ;;
