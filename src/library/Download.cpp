@@ -18,10 +18,21 @@ namespace circuiteer::library {
 namespace {
 
 
-// "\" and "/" alike, as the game's names and archives made on Windows use either.
+// "\" and "/" alike, as the game's names and archives made on Windows use either; "." and
+// empty components dropped ("./Top/x.jam", as "tar -cf x.tar ./Top" names it, is "Top/x.jam").
 std::string Slashed(std::string_view name) {
-    std::string out(name);
-    std::replace(out.begin(), out.end(), '\\', '/');
+    std::string out;
+    for (std::size_t at = 0; at <= name.size();) {
+        std::size_t end = name.find_first_of("/\\", at);
+        if (end == std::string_view::npos) {
+            end = name.size();
+        }
+        const std::string_view part = name.substr(at, end - at);
+        if (!part.empty() && part != ".") {
+            out += (out.empty() ? "" : "/") + std::string(part);
+        }
+        at = end + 1;
+    }
     return out;
 }
 

@@ -116,6 +116,14 @@ TEST(TrackDownload, EveryLayoutGivesTheTrackItsJamsAndItsReadme) {
              return Zip(entries);
          }()),
          "CIRCUITS/PHX.DAT", false},
+        {"game tree under ./ and a JAM of the same file name elsewhere",
+         w.Write("dot.zip", [&] {
+             std::vector<TZipEntry> entries = jamEntries("./Phoenix 1997/", false);
+             entries.push_back(TZipEntry::File("./Phoenix 1997/circuits/phx.dat", Track()));
+             entries.push_back(TZipEntry::File("./Phoenix 1997/gamejams/other/phxtrk1.jam", BytesOf("another")));
+             return Zip(entries);
+         }()),
+         "Phoenix 1997/circuits/phx.dat", false},
         {"7z, flat, named .bin", w.Write("download.bin", io::WriteArchive(sevenEntries, io::ArchiveFormat::SevenZip)),
          "phx.dat", false},
         {"unpacked folder", folder, "circuits/Phoenix_1997.DAT", true},
