@@ -771,9 +771,17 @@ void TFormMain::TrackLibrary1Click() {
     if (formTrackLibrary_ == nullptr) {
         formTrackLibrary_ = new TFormTrackLibrary(state_, messages_, this);
         connect(formTrackLibrary_, &TFormTrackLibrary::AddRequested, this, &TFormMain::AddTracksFrom);
-        connect(formTrackLibrary_, &TFormTrackLibrary::TrackChosen, this, [this](int n, const QString& file) {
-            TakeTrack(n, QFile::encodeName(file).toStdString());
-        });
+        connect(formTrackLibrary_, &TFormTrackLibrary::TrackChosen, this,
+                [this](int n, const QString& file, const QString& missing) {
+                    TakeTrack(n, QFile::encodeName(file).toStdString());
+                    if (!missing.isEmpty()) {
+                        // What Check Season and Export All would say, said where the choice is made.
+                        DisplayHint(QStringLiteral("Slot %1 races a track whose JAM files %2 are in neither its "
+                                                   "library folder nor the game; the game would draw it without them.")
+                                        .arg(n)
+                                        .arg(missing));
+                    }
+                });
         // A track removed: the season table says which slots miss it now.
         connect(formTrackLibrary_, &TFormTrackLibrary::LibraryChanged, this, [this] { ShowDocumentState(); });
         connect(formTrackLibrary_, &TFormTrackLibrary::UndoRequested, this, [this] {

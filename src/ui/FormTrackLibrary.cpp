@@ -457,7 +457,11 @@ void TFormTrackLibrary::UseInSlot(int n) {
     if (t == nullptr || !t->Problem.empty() || n < 1 || n > model::kSlotCount) {
         return;
     }
-    emit TrackChosen(n, FromPath(t->File));
+    QStringList missing;
+    for (const std::string& name : library::MissingJams(*t, state_.GameDir())) {
+        missing << ToQ(name);
+    }
+    emit TrackChosen(n, FromPath(t->File), missing.join(QStringLiteral(", ")));
 }
 
 void TFormTrackLibrary::RemoveClick() {

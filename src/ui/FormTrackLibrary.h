@@ -49,8 +49,9 @@ public:
     void UseInSlot(int n);
 
 signals:
-    // The player chose the selected track for slot `n`: its installed file's full path.
-    void TrackChosen(int n, const QString& file);
+    // The player chose the selected track for slot `n`: its installed file's full path, and
+    // the JAMs it names that neither its folder nor the game holds (empty when none).
+    void TrackChosen(int n, const QString& file, const QString& missing);
     // "Add Tracks..." was pressed, or files were dropped (empty: ask for them).
     void AddRequested(const QStringList& paths);
     // A track was removed: slots naming it find it missing now.

@@ -4,6 +4,7 @@
 #include "ui/Latin1.h"
 
 #include <QFileDialog>
+#include <QStandardPaths>
 #include <QFile>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -136,7 +137,15 @@ std::optional<std::string> QtFileChooser::ChooseOpen(const model::TFileDialogReq
 
 std::vector<std::string> QtFileChooser::ChooseOpenMany(const model::TFileDialogRequest& request) {
     const ForgetListingsOnReturn forget;
-    QFileDialog dialog(parent_, ToQ(request.Title), lastFolder_, QtFilter(request.Filter));
+    // Downloads are looked for where browsers put them, until another folder was used.
+    QString start = lastFolder_;
+    if (start.isEmpty()) {
+        const QString downloads = QStandardPaths::writableLocation(QStandardPaths::DownloadLocation);
+        if (!downloads.isEmpty() && QFileInfo(downloads).isDir()) {
+            start = downloads;
+        }
+    }
+    QFileDialog dialog(parent_, ToQ(request.Title), start, QtFilter(request.Filter));
     dialog.setAcceptMode(QFileDialog::AcceptOpen);
     dialog.setFileMode(QFileDialog::ExistingFiles);
     dialog.setOption(QFileDialog::HideNameFilterDetails);

@@ -127,6 +127,15 @@ private slots:
         QCOMPARE(fixtures::Describe(f.State().Set.Slot(8)), before);
         QVERIFY(f.State().Set == beforeSet);
 
+        // A track whose JAMs are missing is taken, and the status bar says what is missing.
+        QVERIFY(form.Select("longbeach"));
+        form.UseInSlot(3);
+        const QString hint = f.Find<QLabel>(QStringLiteral("StatusPanel0"))->text();
+        QVERIFY2(hint.contains(QStringLiteral("gamejams\\lbjams\\wall.jam are in neither its library folder nor the game")),
+                 qPrintable(hint));
+        f.Find<QAction>(QStringLiteral("Undo1"))->trigger();
+        QVERIFY(form.Select("phoenix"));
+
         // The slot menu names every slot by its circuit.
         auto* menu = use->menu();
         QVERIFY(menu != nullptr);
