@@ -83,17 +83,17 @@ def archive_of(files, options):
     # no attributes but a fixed time and mode, so that the same files give the same bytes.
     folder = tempfile.mkdtemp()
     try:
-        spec = ["#mtree"]
+        listing = ["#mtree"]
         for n, (name, data) in enumerate(files):
             path = os.path.join(folder, str(n))
             with open(path, "wb") as f:
                 f.write(data)
             escaped = "".join(c if c.isalnum() or c in "./_-" else "\\%03o" % ord(c) for c in name)
-            spec.append("%s type=file mode=0644 uid=0 gid=0 time=852076800.0 contents=%s" % (escaped, path))
-        with open(os.path.join(folder, "spec"), "w") as f:
-            f.write("\n".join(spec) + "\n")
+            listing.append("%s type=file mode=0644 uid=0 gid=0 time=852076800.0 contents=%s" % (escaped, path))
+        with open(os.path.join(folder, "listing"), "w") as f:
+            f.write("\n".join(listing) + "\n")
         target = os.path.join(folder, "archive")
-        subprocess.run(["bsdtar", "-cf", target] + options + ["@" + os.path.join(folder, "spec")], check=True)
+        subprocess.run(["bsdtar", "-cf", target] + options + ["@" + os.path.join(folder, "listing")], check=True)
         with open(target, "rb") as f:
             return f.read()
     finally:
