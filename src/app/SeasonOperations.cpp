@@ -27,23 +27,6 @@ namespace {
 // The largest JAM file a season brings (the game's are a few hundred kilobytes).
 constexpr std::int64_t kMaxJamFileSize = 8LL << 20;
 
-// The real path of a name relative to `folder`, when it lies inside it.
-std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& folder, const std::string& name) {
-    if (!io::IsSafeGameRelativeName(name)) {
-        return std::nullopt;
-    }
-    std::error_code ec;
-    const std::filesystem::path real = io::RealPath(io::ResolveGamePath(io::sys::Utf8Of(folder) + "/", name), ec);
-    if (ec) {
-        return std::nullopt;
-    }
-    const std::filesystem::path root = io::RealPath(folder, ec);
-    if (ec || io::RelativeInside(real, root).empty()) {
-        return std::nullopt;
-    }
-    return real;
-}
-
 } // namespace
 
 TSeasonFolderSet LoadSeasonFolder(const std::filesystem::path& seasonFolder) {
@@ -55,7 +38,7 @@ TSeasonFolderSet LoadSeasonFolder(const std::filesystem::path& seasonFolder) {
         if (name.empty()) {
             continue;
         }
-        const std::optional<std::filesystem::path> path = InsideFolder(seasonFolder, name);
+        const std::optional<std::filesystem::path> path = io::InsideFolder(seasonFolder, name);
         if (!path) {
             throw io::IoError("Slot " + std::to_string(n) + " of the season in " + seasonFolder.string() +
                               " names " + name + ", which is no file of that season.");
@@ -84,11 +67,11 @@ std::optional<std::vector<std::string>> JamNamesOf(const std::string& gameDir, i
 
 // The JAM `name` found at `source`, as a file brought into the game; nullopt when the game
 // holds the same content already.
-std::optional<TBroughtFile> BringJam(const std::string& gameDir, const std::string& name,
-                                     const std::filesystem::path& source, const std::string& bringer) {
+std::optional<TBroughtFile> BringJam(const std::string& gameDir, const std::string& name, io::Bytes content,
+                                     const std::string& bringer) {
     TBroughtFile file;
     file.GameName = name;
-    file.Content = io::ReadBoundedFile(source, kMaxJamFileSize, source.string());
+    file.Content = std::move(content);
     const std::filesystem::path inGame = io::ResolveGamePath(gameDir, name);
     std::error_code ec;
     if (std::filesystem::is_regular_file(inGame, ec)) {
@@ -120,11 +103,12 @@ std::vector<TBroughtFile> SeasonJams(const std::string& gameDir, const std::file
             if (io::ReservedNameProblem(name) || !seen.insert(io::DosNameKey(name)).second) {
                 continue; // a reserved name: the season check refuses it
             }
-            const std::optional<std::filesystem::path> inSeason = InsideFolder(seasonFolder, name);
+            const std::optional<std::filesystem::path> inSeason = io::InsideFolder(seasonFolder, name);
             if (!inSeason || !IsRegularFile(*inSeason)) {
                 continue; // not the season's: the game's own, or missing (the check says)
             }
-            if (std::optional<TBroughtFile> file = BringJam(gameDir, name, *inSeason, "the season")) {
+            if (std::optional<TBroughtFile> file = BringJam(
+                    gameDir, name, io::ReadBoundedFile(*inSeason, kMaxJamFileSize, inSeason->string()), "the season")) {
                 brought.push_back(std::move(*file));
             }
         }
@@ -138,15 +122,16 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
     struct TTaken {
         int Slot = 0;
         std::filesystem::path Source;
+        io::Bytes Content;
     };
     std::map<std::string, TTaken> taken;
     // The game holds one file of a name: two tracks that bring different files of one name
     // cannot both be raced as their authors made them.
     const auto take = [&](int n, const std::string& name, const std::filesystem::path& source, const std::string& bringer) {
         const std::string key = io::DosNameKey(name);
+        io::Bytes content = io::ReadBoundedFile(source, kMaxJamFileSize, source.string());
         if (const auto earlier = taken.find(key); earlier != taken.end()) {
-            if (io::ReadBoundedFile(earlier->second.Source, kMaxJamFileSize, earlier->second.Source.string()) !=
-                io::ReadBoundedFile(source, kMaxJamFileSize, source.string())) {
+            if (earlier->second.Content != content) {
                 throw io::IoError("Slots " + std::to_string(earlier->second.Slot) + " and " + std::to_string(n) +
                                   " race tracks that bring different JAM files of the same name, " + name + " (" +
                                   earlier->second.Source.string() + " and " + source.string() +
@@ -155,8 +140,8 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
             }
             return;
         }
-        taken[key] = {n, source};
-        if (std::optional<TBroughtFile> file = BringJam(gameDir, name, source, bringer)) {
+        taken[key] = {n, source, content};
+        if (std::optional<TBroughtFile> file = BringJam(gameDir, name, std::move(content), bringer)) {
             brought.push_back(std::move(*file));
         }
     };
@@ -175,7 +160,7 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
                 continue;
             }
             if (library) {
-                if (const auto stored = InsideFolder(*library, name); stored && IsRegularFile(*stored)) {
+                if (const auto stored = io::InsideFolder(*library, name); stored && IsRegularFile(*stored)) {
                     take(n, name, *stored, "the track library's " + library->filename().string());
                 }
                 continue;
@@ -183,23 +168,7 @@ std::vector<TBroughtFile> JamsBesideTracks(const std::string& gameDir, const mod
             if (trackfile::LookUpJam(gameDir, name) == trackfile::JamLookup::Found) {
                 continue; // the game has one of that name: a track from elsewhere takes the game's
             }
-            // Under its game-relative name in the track's folder or the one above it (a season's
-            // or an unpacked download's layout), else by its file name alone beside the track.
-            std::optional<std::filesystem::path> source;
-            for (const std::filesystem::path& base : {folder, folder.parent_path()}) {
-                if (!source) {
-                    if (auto inside = InsideFolder(base, name); inside && IsRegularFile(*inside)) {
-                        source = inside;
-                    }
-                }
-            }
-            if (!source) {
-                const std::string leaf = name.substr(name.find_last_of("\\/") + 1);
-                if (auto beside = InsideFolder(folder, leaf); beside && IsRegularFile(*beside)) {
-                    source = beside;
-                }
-            }
-            if (source) {
+            if (const std::optional<std::filesystem::path> source = trackfile::FindJamBesideTrack(folder, name)) {
                 take(n, name, *source, source->string());
             }
         }

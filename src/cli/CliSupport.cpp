@@ -18,14 +18,19 @@ namespace circuiteer::cli {
 
 namespace {
 
-void PrintLines(std::ostream& out, const std::string& text) {
+void PrintLines(std::ostream& out, const std::string& text) { out << ShownLines(text) << '\n'; }
+
+} // namespace
+
+std::string ShownLines(const std::string& text) {
     // Composed messages break lines with LF CR; either byte ends a line here.
     const std::string shown = ForCommandLine(text);
+    std::string out;
     std::string line;
     for (std::size_t i = 0; i < shown.size(); ++i) {
         const char c = shown[i];
         if (c == '\n' || c == '\r') {
-            out << ShownMessage(line) << '\n';
+            out += ShownMessage(line) + '\n';
             line.clear();
             if (i + 1 < shown.size() && (shown[i + 1] == '\n' || shown[i + 1] == '\r') &&
                 shown[i + 1] != c) {
@@ -35,8 +40,10 @@ void PrintLines(std::ostream& out, const std::string& text) {
             line.push_back(c);
         }
     }
-    out << ShownMessage(line) << '\n';
+    return out + ShownMessage(line);
 }
+
+namespace {
 
 // The length of the well-formed UTF-8 sequence of two or more bytes at text[at], or 0.
 std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {

@@ -100,6 +100,10 @@ std::string ForCommandLine(std::string text);
 // character of the same number.
 std::string ShownMessage(std::string_view text);
 
+// A composed message as a terminal or a JSON reader takes it: ForCommandLine, then each line
+// ShownMessage, lines ended by one line feed (none after the last).
+std::string ShownLines(const std::string& text);
+
 // The check of an option or argument that names something: an empty text is a usage error.
 CLI::Validator NonEmpty(const std::string& what);
 

@@ -68,11 +68,8 @@ void AddInstall(CLI::App& season, TCliContext& context) {
                 refusal = e.what();
             }
             if (refusal) {
-                std::string text = "The game in " + gameDir + " cannot switch to it as it stands:\n" + ForCommandLine(*refusal);
-                for (std::size_t at = 0; (at = text.find("\n\r", at)) != std::string::npos;) {
-                    text.erase(at + 1, 1);
-                }
-                std::cerr << ShownMessage(text) << '\n';
+                std::cerr << ShownLines("The game in " + gameDir + " cannot switch to it as it stands:\n" + *refusal)
+                          << '\n';
             }
         }
         context.ExitCode = 0;

@@ -1,25 +1,12 @@
 #include "cli/CliSupport.h"
 #include "io/Errors.h"
-#include "model/Messages.h"
 #include "library/TrackLibrary.h"
-#include "season/Manifest.h"
 
 #include <iostream>
 
 namespace circuiteer::cli {
 
 namespace {
-
-std::string Utf8(const std::string& gameText) { return season::Latin1ToUtf8(gameText); }
-
-// A report's lines as a terminal or a JSON reader takes them: one line feed between lines.
-std::string Lines(std::string text) {
-    for (std::size_t at = 0; (at = text.find(model::kLineBreak, at)) != std::string::npos;) {
-        text.replace(at, std::string(model::kLineBreak).size(), "\n");
-        ++at;
-    }
-    return ShownMessage(ForCommandLine(text));
-}
 
 nlohmann::ordered_json NumberOrNull(const std::string& text) {
     try {
@@ -38,9 +25,9 @@ nlohmann::ordered_json TrackJson(const library::TLibraryTrack& t, const std::str
     entry["name"] = t.Name;
     entry["file"] = t.File.string();
     entry["folder"] = t.Folder.string();
-    entry["circuit"] = Utf8(t.Info.Name);
-    entry["country"] = Utf8(t.Info.Country);
-    entry["author"] = Utf8(t.Info.Author);
+    entry["circuit"] = Shown(t.Info.Name);
+    entry["country"] = Shown(t.Info.Country);
+    entry["author"] = Shown(t.Info.Author);
     entry["year"] = NumberOrNull(t.Info.Year);
     entry["laps"] = NumberOrNull(t.Info.Laps);
     entry["lengthMeters"] = NumberOrNull(t.Info.LengthMeters);
@@ -100,7 +87,7 @@ void AddAdd(CLI::App& track, TCliContext& context) {
         try {
             result = library::AddTracks(sources, gameDir, messages, options);
         } catch (const io::IoError& e) {
-            throw CommandRefused(Lines(e.what()));
+            throw CommandRefused(ShownLines(e.what()));
         }
         bool declined = false;
         for (const library::TAddedTrack& t : result.Tracks) {
@@ -115,7 +102,7 @@ void AddAdd(CLI::App& track, TCliContext& context) {
                 entry["name"] = t.Name;
                 entry["file"] = t.File.string();
                 entry["entry"] = t.Track.Entry;
-                entry["circuit"] = Utf8(t.Track.Info.Name);
+                entry["circuit"] = Shown(t.Track.Info.Name);
                 entry["status"] = t.Unchanged ? "unchanged" : t.Declined ? "kept" : t.Replaced ? "replaced" : "added";
                 nlohmann::ordered_json stored = nlohmann::ordered_json::array();
                 nlohmann::ordered_json inGame = nlohmann::ordered_json::array();
@@ -132,10 +119,10 @@ void AddAdd(CLI::App& track, TCliContext& context) {
                 list.push_back(std::move(entry));
             }
             doc["tracks"] = list;
-            doc["report"] = Lines(result.Report);
+            doc["report"] = ShownLines(result.Report);
             std::cout << doc.dump(2) << '\n';
         } else {
-            std::cout << Lines(result.Report) << '\n';
+            std::cout << ShownLines(result.Report) << '\n';
             if (declined) {
                 std::cerr << "A track the library holds already, with other files, was kept; run with --replace to "
                              "replace it.\n";
@@ -202,8 +189,8 @@ void AddShow(CLI::App& track, TCliContext& context) {
         const std::vector<std::string> missing = library::MissingJams(t, gameDir);
         if (*json) {
             nlohmann::ordered_json doc = TrackJson(t, gameDir);
-            doc["event"] = Utf8(t.Info.Event);
-            doc["description"] = Utf8(t.Info.Desc);
+            doc["event"] = Shown(t.Info.Event);
+            doc["description"] = Shown(t.Info.Desc);
             doc["tyreWear"] = NumberOrNull(t.Info.Tyre);
             doc["readmeText"] = library::ReadmeText(t);
             std::cout << doc.dump(2) << '\n';

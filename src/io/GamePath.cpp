@@ -342,4 +342,20 @@ std::string AsciiLower(std::string_view text) {
     return lower;
 }
 
+std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& folder, const std::string& name) {
+    if (!IsSafeGameRelativeName(name)) {
+        return std::nullopt;
+    }
+    std::error_code ec;
+    const std::filesystem::path real = RealPath(ResolveGamePath(sys::Utf8Of(folder) + "/", name), ec);
+    if (ec) {
+        return std::nullopt;
+    }
+    const std::filesystem::path root = RealPath(folder, ec);
+    if (ec || RelativeInside(real, root).empty()) {
+        return std::nullopt;
+    }
+    return real;
+}
+
 } // namespace circuiteer::io

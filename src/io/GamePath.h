@@ -99,6 +99,11 @@ std::filesystem::path RelativeInside(const std::filesystem::path& path, const st
 // no ".." component, so it cannot lead outside the game directory.
 bool IsSafeGameRelativeName(std::string_view name);
 
+// The real path (links followed) of the game-relative `name` below `folder`, when it is safe
+// (IsSafeGameRelativeName) and leads to a place inside the folder, links resolved; else nullopt.
+// A season's or a track's folder names its files so.
+std::optional<std::filesystem::path> InsideFolder(const std::filesystem::path& folder, const std::string& name);
+
 // `text` with the ASCII letters A-Z made a-z and every other byte kept: names compared
 // regardless of case, as DOS, the game and archives on such systems compare them.
 std::string AsciiLower(std::string_view text);

@@ -92,6 +92,21 @@ io::TArchiveRules DownloadRules() {
 
 std::string Where(const std::filesystem::path& source) { return "Track archive " + source.string(); }
 
+} // namespace
+
+std::string DownloadTitle(const TDownload& download) {
+    return (download.Kind == "folder"       ? "Track folder "
+            : download.Kind == "track file" ? "Track file "
+                                            : "Track archive ") +
+           download.Source.string();
+}
+
+std::string DownloadPlace(const TDownload& download) {
+    return download.Kind == "folder" ? "folder" : download.Kind == "track file" ? "track's folder" : "archive";
+}
+
+namespace {
+
 // A folder the player unpacked, read as an archive would be.
 TDownload ReadFolder(const std::filesystem::path& folder) {
     const std::string where = "Track folder " + folder.string();
@@ -164,25 +179,11 @@ TDownload ReadLoneTrack(const std::filesystem::path& file, io::Bytes content) {
         if (name.empty() || !io::IsSafeGameRelativeName(name) || io::ReservedNameProblem(name)) {
             continue; // FindTracks names it
         }
-        for (const std::filesystem::path& base : {folder, folder.parent_path()}) {
-            const std::filesystem::path path = io::ResolveGamePath(io::sys::Utf8Of(base) + "/", name);
-            std::error_code ec;
-            if (std::filesystem::is_regular_file(std::filesystem::symlink_status(path, ec))) {
-                if (taken.insert(io::AsciiLower(Slashed(name))).second) {
-                    download.Files.push_back(
-                        {Slashed(name), io::ReadBoundedFile(path, kMaxDownloadEntry, path.string())});
-                }
-                break;
-            }
-        }
-        if (taken.contains(io::AsciiLower(Slashed(name)))) {
-            continue;
-        }
-        const std::filesystem::path beside = io::ResolveGamePath(io::sys::Utf8Of(folder) + "/", LeafOf(name));
-        std::error_code ec;
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(beside, ec)) &&
-            taken.insert(io::AsciiLower(LeafOf(name))).second) {
-            download.Files.push_back({LeafOf(name), io::ReadBoundedFile(beside, kMaxDownloadEntry, beside.string())});
+        // Found as Export All finds a JAM beside a track from elsewhere; kept under the name the
+        // track gives it, so FindTracks matches it by its path.
+        if (const auto beside = trackfile::FindJamBesideTrack(folder, name);
+            beside && taken.insert(io::AsciiLower(Slashed(name))).second) {
+            download.Files.push_back({Slashed(name), io::ReadBoundedFile(*beside, kMaxDownloadEntry, beside->string())});
         }
     }
     std::error_code ec;
@@ -274,10 +275,7 @@ bool LooksLikeTrackFile(std::span<const std::uint8_t> content) {
 
 TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir) {
     TFoundTracks found;
-    const std::string where = (download.Kind == "folder"       ? "Track folder "
-                               : download.Kind == "track file" ? "Track file "
-                                                               : "Track archive ") +
-                              download.Source.string();
+    const std::string where = DownloadTitle(download);
     // Each file by its lower-case name, and by that name below its first folder.
     std::map<std::string, std::vector<std::size_t>> exact;
     std::map<std::string, std::vector<std::size_t>> underTop;

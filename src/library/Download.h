@@ -89,6 +89,11 @@ bool LooksLikeTrackFile(std::span<const std::uint8_t> content);
 // game loads, a download without any track file: each is a problem.
 TFoundTracks FindTracks(const TDownload& download, const std::string& gameDir);
 
+// How messages name a download ("Track archive /…/phx.zip", "Track folder …", "Track file …"),
+// and what its JAMs come from in a report ("archive", "folder", "track's folder").
+std::string DownloadTitle(const TDownload& download);
+std::string DownloadPlace(const TDownload& download);
+
 // "phx.dat (Phoenix 1991)" style text of where a JAM came from, for reports.
 std::string JamSourceText(JamSource source);
 

@@ -248,8 +248,7 @@ std::vector<std::string> MissingJams(const TLibraryTrack& track, const std::stri
             continue;
         }
         std::error_code ec;
-        const std::filesystem::path stored = io::ResolveGamePath(io::sys::Utf8Of(track.Folder) + "/", jam.Name);
-        if (std::filesystem::is_regular_file(std::filesystem::symlink_status(stored, ec))) {
+        if (const auto stored = io::InsideFolder(track.Folder, jam.Name); stored && std::filesystem::is_regular_file(*stored, ec)) {
             continue;
         }
         if (!gameDir.empty() && trackfile::LookUpJam(gameDir, jam.Name) == trackfile::JamLookup::Found) {
@@ -328,8 +327,8 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
     std::vector<TPlannedTrack> planned;
     std::string report;
     for (auto& [download, found] : downloads) {
-        report += (report.empty() ? "" : model::kLineBreak) + std::string(download.Kind == "folder" ? "Track folder " : download.Kind == "track file" ? "Track file " : "Track archive ") +
-                  download.Source.string() + ": " + std::to_string(found.Tracks.size()) +
+        report += (report.empty() ? "" : model::kLineBreak) + DownloadTitle(download) + ": " +
+                  std::to_string(found.Tracks.size()) +
                   (found.Tracks.size() == 1 ? " track" : " tracks");
         std::error_code ec;
         const std::string source = std::filesystem::absolute(download.Source, ec).lexically_normal().string();
@@ -442,9 +441,7 @@ TAddResult AddTracks(const std::vector<std::filesystem::path>& sources, const st
             }
             report += line;
             const std::size_t named = track.Jams.size();
-            const std::string place = download.Kind == "folder"       ? "folder"
-                                      : download.Kind == "track file" ? "track's folder"
-                                                                      : "archive";
+            const std::string place = DownloadPlace(download);
             if (!plan.Added.Declined && !plan.Added.Unchanged) {
                 report += std::string(model::kLineBreak) + "    JAMs: " + std::to_string(named) + " named, " +
                           std::to_string(fromDownload.size()) + " from the " + place + ", " +

@@ -133,4 +133,22 @@ TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::pat
     return result;
 }
 
+std::optional<std::filesystem::path> FindJamBesideTrack(const std::filesystem::path& trackFolder,
+                                                         const std::string& name) {
+    const auto regular = [](const std::optional<std::filesystem::path>& path) {
+        std::error_code ec;
+        return path && std::filesystem::is_regular_file(*path, ec);
+    };
+    for (const std::filesystem::path& base : {trackFolder, trackFolder.parent_path()}) {
+        if (auto inside = io::InsideFolder(base, name); regular(inside)) {
+            return inside;
+        }
+    }
+    const std::string leaf = name.substr(name.find_last_of("\\/") + 1);
+    if (auto beside = io::InsideFolder(trackFolder, leaf); regular(beside)) {
+        return beside;
+    }
+    return std::nullopt;
+}
+
 } // namespace circuiteer::trackfile

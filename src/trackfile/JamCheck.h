@@ -37,6 +37,13 @@ enum class JamLookup { Found, Missing, OutsideGame, Reserved };
 // is Reserved, never Found: no track takes its JAMs from the backups.
 JamLookup LookUpJam(std::string_view gameDir, std::string_view name);
 
+// The file a track from outside the game has beside it for the JAM `name` it names: under the
+// game-relative name in the track's folder or the folder above it (a season's or an unpacked
+// download's layout), else by the file name alone in the track's folder (the flat layout);
+// only a regular file inside those folders. nullopt when there is none.
+std::optional<std::filesystem::path> FindJamBesideTrack(const std::filesystem::path& trackFolder,
+                                                         const std::string& name);
+
 struct TJamCheckResult {
     std::vector<std::string> Lines; // the window's lines, top first
     bool Passed = false;            // no JAM missing

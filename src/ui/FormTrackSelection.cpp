@@ -784,13 +784,11 @@ bool TFormTrackSelection::GoToPlace(const QString& caption) {
     }
     const QString path = found.first()->data(Qt::UserRole).toString();
     if (!QFileInfo(path).isDir()) {
-        // The library before its first track: made, so the place opens (and shows it empty).
-        std::error_code ec;
-        std::filesystem::create_directories(ToPath(path), ec);
-        if (ec) {
-            messages_.Error("The folder " + FromQ(QDir::toNativeSeparators(path)) + " cannot be opened: " + ec.message());
-            return false;
-        }
+        // The library before its first track: nothing to show yet, and nothing is made here.
+        messages_.Information("There is no folder " + FromQ(QDir::toNativeSeparators(path)) + " yet." +
+                              model::kLineBreak +
+                              "The track library's folder is made with its first track: Track menu, Add Tracks...");
+        return false;
     }
     places_->setCurrentItem(found.first());
     SetDirectory(path);
