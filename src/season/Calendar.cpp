@@ -1,0 +1,1 @@
+#include "season/Calendar.h"

@@ -1,0 +1,387 @@
+#include "trackfile/Layout.h"
+
+#include "io/ByteFile.h"
+#include "trackfile/InfoBlock.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+namespace circuiteer::trackfile {
+
+namespace {
+
+constexpr std::int64_t kCheckBytes = 4;
+
+// Argument counts by command byte, 0x80 first; 0 where the byte is no command. 0xC5's count
+// depends on the pits word (CommandArgumentCount).
+constexpr std::array<std::uint8_t, 0x61> kArgumentCounts = {
+    2, 2, 2, 1, 1, 3, 1, 1, 2, 2, 6, 6, 2, 2, 3, 3,  // 80-8F
+    2, 2, 2, 2, 2, 2, 1, 1, 2, 2, 3, 1, 1, 1, 1, 1,  // 90-9F
+    1, 1, 1, 1, 1, 1, 3, 3, 1, 2, 4, 3, 5, 0, 0, 3,  // A0-AF
+    2, 0, 0, 0, 3, 3, 0, 0, 14, 2, 3, 5, 8, 3, 3, 3, // B0-BF
+    2, 2, 3, 3, 4, 7, 2, 3, 8, 9, 5, 5, 3, 4, 2, 2,  // C0-CF
+    3, 1, 2, 2, 1, 2, 1, 1, 1, 2, 2, 1, 2, 1, 4, 4,  // D0-DF
+    2,                                               // E0
+};
+
+std::string Hex(std::int64_t value, int digits) {
+    char text[24];
+    std::snprintf(text, sizeof text, "0x%0*llX", digits, static_cast<unsigned long long>(value));
+    return text;
+}
+
+std::string Metres(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.1f", value);
+    return text;
+}
+
+class Cursor {
+public:
+    Cursor(std::span<const std::uint8_t> file, std::int64_t at, std::int64_t end)
+        : file_(file), at_(at), end_(end) {}
+
+    bool Has(std::int64_t count) const { return at_ + count <= end_; }
+    std::int64_t At() const { return at_; }
+    std::uint8_t Byte() { return file_[static_cast<std::size_t>(at_++)]; }
+    std::uint16_t Word() {
+        const auto low = file_[static_cast<std::size_t>(at_)];
+        const auto high = file_[static_cast<std::size_t>(at_ + 1)];
+        at_ += 2;
+        return static_cast<std::uint16_t>(low | (high << 8));
+    }
+    std::int16_t Signed() { return static_cast<std::int16_t>(Word()); }
+    std::uint8_t Peek(std::int64_t ahead) const { return file_[static_cast<std::size_t>(at_ + ahead)]; }
+
+private:
+    std::span<const std::uint8_t> file_;
+    std::int64_t at_;
+    std::int64_t end_;
+};
+
+std::int64_t U32At(std::span<const std::uint8_t> file, std::int64_t at) {
+    std::uint32_t value = 0;
+    for (int i = 3; i >= 0; --i) {
+        value = (value << 8) | file[static_cast<std::size_t>(at + i)];
+    }
+    return value;
+}
+
+bool IsKnownCommand(std::uint8_t code) {
+    return code >= 0x80 && code < 0x80 + kArgumentCounts.size() && kArgumentCounts[code - 0x80] != 0;
+}
+
+// Reads one list from the cursor up to its FF FF; `what` names it in the messages.
+std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::string& what) {
+    std::vector<TTrackSection> sections;
+    TTrackSection pending;
+    while (true) {
+        if (!c.Has(2)) {
+            throw LayoutError("the " + what + " runs past its region without its end (FF FF)");
+        }
+        const std::int64_t recordAt = c.At();
+        const std::uint8_t b1 = c.Peek(0);
+        const std::uint8_t b2 = c.Peek(1);
+        if (b1 == 0xFF && b2 == 0xFF) {
+            c.Word();
+            if (!pending.Commands.empty()) {
+                sections.push_back(std::move(pending));
+            }
+            return sections;
+        }
+        if (b2 >= 0x80) {
+            const std::optional<int> count = CommandArgumentCount(b2, pits);
+            if (!count) {
+                throw LayoutError("the " + what + " has an unknown command byte " + Hex(b2, 2) +
+                                  " at offset " + std::to_string(recordAt));
+            }
+            if (!c.Has(2 + 2 * (*count - 1))) {
+                throw LayoutError("the " + what + " runs past its region inside command " + Hex(b2, 2) +
+                                  " at offset " + std::to_string(recordAt));
+            }
+            c.Word();
+            TTrackCommand command;
+            command.Code = b2;
+            command.Args.push_back(b1);
+            for (int i = 1; i < *count; ++i) {
+                command.Args.push_back(c.Signed());
+            }
+            pending.Commands.push_back(std::move(command));
+            continue;
+        }
+        if (b2 != 0) {
+            throw LayoutError("the " + what + " has a record that is neither a section nor a command (" +
+                              Hex(b1, 2) + " " + Hex(b2, 2) + ") at offset " + std::to_string(recordAt));
+        }
+        if (!c.Has(10)) {
+            throw LayoutError("the " + what + " runs past its region inside the section at offset " +
+                              std::to_string(recordAt));
+        }
+        c.Word();
+        pending.Length = b1;
+        pending.Curvature = c.Signed();
+        pending.GradientChange = c.Signed();
+        pending.Flags = c.Word();
+        pending.RightVerge = c.Byte();
+        pending.LeftVerge = c.Byte();
+        sections.push_back(std::move(pending));
+        pending = TTrackSection{};
+    }
+}
+
+struct TWalk {
+    std::vector<TMapPoint> Points;
+    std::vector<std::size_t> Starts;
+    std::vector<double> StartHeadings;
+    double Heading = 0;
+};
+
+TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double heading) {
+    TWalk walk;
+    walk.Points.push_back(start);
+    TMapPoint at = start;
+    for (const TTrackSection& s : sections) {
+        walk.Starts.push_back(walk.Points.size() - 1);
+        walk.StartHeadings.push_back(heading);
+        // Radians per metre; exact arcs from the section's start, so no error adds up inside it.
+        const double k = 2 * std::numbers::pi * s.Curvature / 65536.0 / kMetresPerLengthUnit;
+        for (int unit = 1; unit <= s.Length; ++unit) {
+            const double d = unit * kMetresPerLengthUnit;
+            TMapPoint p;
+            if (s.Curvature == 0) {
+                p = {at.X + d * std::sin(heading), at.Y + d * std::cos(heading)};
+            } else {
+                p = {at.X + (std::cos(heading) - std::cos(heading + k * d)) / k,
+                     at.Y + (std::sin(heading + k * d) - std::sin(heading)) / k};
+            }
+            walk.Points.push_back(p);
+        }
+        if (s.Length > 0) {
+            at = walk.Points.back();
+            heading += k * s.Length * kMetresPerLengthUnit;
+        }
+    }
+    walk.Heading = heading;
+    return walk;
+}
+
+double Distance(TMapPoint a, TMapPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
+
+void PutWord(std::vector<std::uint8_t>& out, std::uint16_t v) {
+    out.push_back(static_cast<std::uint8_t>(v & 0xFF));
+    out.push_back(static_cast<std::uint8_t>(v >> 8));
+}
+
+} // namespace
+
+std::optional<int> CommandArgumentCount(std::uint8_t code, std::uint16_t pitsWord) {
+    if (!IsKnownCommand(code)) {
+        return std::nullopt;
+    }
+    if (code == 0xC5) {
+        return (pitsWord & kPitsWordLongC5) != 0 ? 8 : 7;
+    }
+    return kArgumentCounts[code - 0x80];
+}
+
+bool TTrackSection::Carries(std::uint8_t code) const {
+    return std::any_of(Commands.begin(), Commands.end(), [code](const TTrackCommand& c) { return c.Code == code; });
+}
+
+std::vector<TMapPoint> WalkSections(const std::vector<TTrackSection>& sections, TMapPoint start, double& heading,
+                                    std::vector<std::size_t>* sectionStarts) {
+    TWalk walk = Walk(sections, start, heading);
+    heading = walk.Heading;
+    if (sectionStarts != nullptr) {
+        *sectionStarts = std::move(walk.Starts);
+    }
+    return std::move(walk.Points);
+}
+
+TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
+    const auto size = static_cast<std::int64_t>(file.size());
+    if (size > kMaxPatchedTrackFileSize) {
+        throw LayoutError("the file is " + std::to_string(size) + " bytes long, larger than a track file the game loads (" +
+                          std::to_string(kMaxPatchedTrackFileSize) + " bytes)");
+    }
+    if (size < kLayoutPointerBase + kCheckBytes) {
+        throw LayoutError("the file is too short for a track's offsets table (" + std::to_string(size) + " bytes)");
+    }
+    const std::int64_t limit = size - kCheckBytes;
+    std::array<std::int64_t, 4> others{};
+    for (std::size_t i = 0; i < others.size(); ++i) {
+        // The object data, the setup and the pit lane data, and the check bytes' own entry.
+        static constexpr std::array<std::int64_t, 4> kAt = {4104, 4108, 4116, 4120};
+        others[i] = U32At(file, kAt[i]) + kLayoutPointerBase;
+    }
+    const std::int64_t trackData = U32At(file, kTrackDataPointerAt) + kLayoutPointerBase;
+    if (trackData >= limit) {
+        throw LayoutError("the track data pointer (" + std::to_string(trackData) +
+                          ") lies outside the file or in its check bytes");
+    }
+    // The track data ends where the next region the table names begins.
+    std::int64_t trackEnd = limit;
+    for (const std::int64_t other : others) {
+        if (other > trackData && other < trackEnd) {
+            trackEnd = other;
+        }
+    }
+
+    TTrackLayout layout;
+    Cursor c(file, trackData, trackEnd);
+    if (!c.Has(static_cast<std::int64_t>(kLayoutHeaderFixedSize) + 2)) {
+        throw LayoutError("the track data header runs past the track data");
+    }
+    TLayoutHeader& h = layout.Header;
+    h.StartHeading = c.Word();
+    h.StartGradient = c.Signed();
+    h.StartX = c.Signed();
+    h.StartY = c.Signed();
+    h.StartZ = c.Signed();
+    h.StartWidth = c.Signed();
+    h.PoleSide = c.Signed();
+    h.Pits = c.Word();
+    h.RightVerge = c.Byte();
+    h.LeftVerge = c.Byte();
+    h.Kerb = c.Byte();
+    h.AfterKerb = c.Byte();
+    // The kerb words run up to the first record that is a command: the section list.
+    while (true) {
+        if (!c.Has(2)) {
+            throw LayoutError("the track data header's kerb words run past the track data (no section list found)");
+        }
+        if (IsKnownCommand(c.Peek(1))) {
+            break;
+        }
+        if (h.KerbWords.size() == kMaxKerbWords) {
+            throw LayoutError("the track data header has more than " + std::to_string(kMaxKerbWords) +
+                              " kerb words (no section list found)");
+        }
+        h.KerbWords.push_back(c.Word());
+    }
+    layout.Sections = ReadList(c, h.Pits, "section list");
+
+    double lengthUnits = 0;
+    double turn = 0;
+    for (const TTrackSection& s : layout.Sections) {
+        lengthUnits += s.Length;
+        turn += static_cast<double>(s.Curvature) * s.Length;
+    }
+    if (lengthUnits == 0) {
+        throw LayoutError("the section list has no section of any length");
+    }
+    layout.LengthMeters = lengthUnits * kMetresPerLengthUnit;
+    layout.NetTurns = turn / 65536.0;
+    layout.StartHeading = 2 * std::numbers::pi * h.StartHeading / 65536.0;
+
+    const TWalk lap = Walk(layout.Sections, {0, 0}, layout.StartHeading);
+    layout.Outline = lap.Points;
+    layout.ClosureMeters = Distance(layout.Outline.front(), layout.Outline.back());
+    if (layout.ClosureMeters > kMaxClosureShare * layout.LengthMeters) {
+        char share[32];
+        std::snprintf(share, sizeof share, "%.1f", 100.0 * layout.ClosureMeters / layout.LengthMeters);
+        throw LayoutError("the outline misses closing by " + Metres(layout.ClosureMeters) + " m (" + share +
+                          " % of the lap's " + Metres(layout.LengthMeters) + " m)");
+    }
+
+    // The pit lane: its list, drawn from the start of the section carrying 0x86. A pit lane
+    // that cannot be read leaves the map without it, saying why.
+    const std::int64_t pitData = others[3];
+    try {
+        if (pitData >= limit) {
+            throw LayoutError("the pit lane data pointer (" + std::to_string(pitData) +
+                              ") lies outside the file or in its check bytes");
+        }
+        std::int64_t pitEnd = limit;
+        for (const std::int64_t other : {others[0], others[1], others[2], trackData}) {
+            if (other > pitData && other < pitEnd) {
+                pitEnd = other;
+            }
+        }
+        Cursor p(file, pitData, pitEnd);
+        layout.PitSections = ReadList(p, h.Pits, "pit lane list");
+        const bool pitLength = std::any_of(layout.PitSections.begin(), layout.PitSections.end(),
+                                           [](const TTrackSection& s) { return s.Length > 0; });
+        if (pitLength) {
+            const auto leaves = std::find_if(layout.Sections.begin(), layout.Sections.end(),
+                                             [](const TTrackSection& s) { return s.Carries(kPitLaneLeavesCommand); });
+            if (leaves == layout.Sections.end()) {
+                throw LayoutError("no section of the track carries the pit lane's start (command 0x86)");
+            }
+            const auto i = static_cast<std::size_t>(leaves - layout.Sections.begin());
+            layout.PitOutline =
+                Walk(layout.PitSections, lap.Points[lap.Starts[i]], lap.StartHeadings[i]).Points;
+        }
+    } catch (const LayoutError& e) {
+        layout.PitSections.clear();
+        layout.PitOutline.clear();
+        layout.PitLaneProblem = e.what();
+    }
+    return layout;
+}
+
+TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& path) {
+    const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+    if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
+        throw LayoutError(*tooLarge);
+    }
+    const io::Bytes bytes = file.ReadAll();
+    try {
+        return ReadTrackLayout(bytes);
+    } catch (const LayoutError& e) {
+        throw LayoutError(path.string() + ": no map: " + e.what());
+    }
+}
+
+std::vector<std::uint8_t> EncodeSectionList(const std::vector<TTrackSection>& sections) {
+    std::vector<std::uint8_t> out;
+    for (std::size_t i = 0; i < sections.size(); ++i) {
+        const TTrackSection& s = sections[i];
+        for (const TTrackCommand& command : s.Commands) {
+            out.push_back(static_cast<std::uint8_t>(command.Args.empty() ? 0 : command.Args[0]));
+            out.push_back(command.Code);
+            for (std::size_t a = 1; a < command.Args.size(); ++a) {
+                PutWord(out, static_cast<std::uint16_t>(command.Args[a]));
+            }
+        }
+        const bool trailingCommands = i + 1 == sections.size() && !s.Commands.empty() &&
+                                      s == TTrackSection{0, 0, 0, 0, 0, 0, s.Commands};
+        if (trailingCommands) {
+            break;
+        }
+        out.push_back(s.Length);
+        out.push_back(0);
+        PutWord(out, static_cast<std::uint16_t>(s.Curvature));
+        PutWord(out, static_cast<std::uint16_t>(s.GradientChange));
+        PutWord(out, s.Flags);
+        out.push_back(s.RightVerge);
+        out.push_back(s.LeftVerge);
+    }
+    PutWord(out, 0xFFFF);
+    return out;
+}
+
+std::vector<std::uint8_t> EncodeLayoutHeader(const TLayoutHeader& h) {
+    std::vector<std::uint8_t> out;
+    PutWord(out, h.StartHeading);
+    PutWord(out, static_cast<std::uint16_t>(h.StartGradient));
+    PutWord(out, static_cast<std::uint16_t>(h.StartX));
+    PutWord(out, static_cast<std::uint16_t>(h.StartY));
+    PutWord(out, static_cast<std::uint16_t>(h.StartZ));
+    PutWord(out, static_cast<std::uint16_t>(h.StartWidth));
+    PutWord(out, static_cast<std::uint16_t>(h.PoleSide));
+    PutWord(out, h.Pits);
+    out.push_back(h.RightVerge);
+    out.push_back(h.LeftVerge);
+    out.push_back(h.Kerb);
+    out.push_back(h.AfterKerb);
+    for (const std::uint16_t w : h.KerbWords) {
+        PutWord(out, w);
+    }
+    return out;
+}
+
+} // namespace circuiteer::trackfile
