@@ -11,6 +11,7 @@
 #include "gp2exe/Offsets.h"
 #include "gp2exe/Recognition.h"
 #include "trackfile/InfoBlock.h"
+#include "trackfile/PitStrategy.h"
 #include "io/Archive.h"
 #include "io/Bytes.h"
 #include "io/Errors.h"
@@ -149,24 +150,42 @@ void ForceCheckWords(io::Bytes& file, std::size_t at, std::size_t spreadBegin,
 
 namespace {
 
-io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout) {
+// The track file of `slot`'s made-up structure (setup, pit strategy, JAMs) holding `shape`.
+io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout, const TSandboxLayout& shape, bool checkPitBlock) {
     const model::TKnownTrack& row = model::KnownTrackRow(slot);
     Noise noise(static_cast<std::uint32_t>(slot));
     TTrackFileLayout where;
+    const std::size_t total = 31 * 1024 + static_cast<std::size_t>(slot) * 1500;
 
     // The area in front of the track data: the game does not read it; original files fill it.
     io::Bytes f(kTrackHeaderArea, 0xEF);
 
-    // The offsets table; its pointers count from 4128.
-    const std::uint32_t sectionsSize = 6000 + static_cast<std::uint32_t>(slot) * 236;
+    // The offsets table; its pointers count from 4128. The object data, then the track data
+    // (its header and section list), the setup and the pit lane data.
+    const io::Bytes trackData = [&shape] {
+        io::Bytes bytes = trackfile::EncodeLayoutHeader(shape.Header);
+        const io::Bytes list = trackfile::EncodeSectionList(shape.Sections);
+        bytes.insert(bytes.end(), list.begin(), list.end());
+        return bytes;
+    }();
+    constexpr std::uint32_t kTrackDataPointer = 5600;
+    const std::uint32_t sectionsSize = std::max<std::uint32_t>(
+        6000 + static_cast<std::uint32_t>(slot) * 236, kTrackDataPointer + static_cast<std::uint32_t>(trackData.size()) + 64);
     const std::uint32_t setupPointer = sectionsSize;
     const std::uint32_t pitPointer = setupPointer + static_cast<std::uint32_t>(kSetupSize);
-    const std::uint32_t table[8] = {0, 2400, 3800, 5100, 5600, setupPointer, pitPointer, 0};
+    const std::uint32_t checkBytesPointer = static_cast<std::uint32_t>(total - 4 - kTrackPointerBase);
+    const std::uint32_t table[8] = {0, 2400, checkBytesPointer, 5100, kTrackDataPointer, setupPointer, pitPointer, 0};
     for (int i = 0; i < 8; ++i) {
         AppendU32(f, table[i]);
     }
 
-    // Track sections.
+    // The object data, then the track data.
+    while (f.size() < static_cast<std::size_t>(kTrackPointerBase + kTrackDataPointer)) {
+        f.push_back(noise.Next());
+    }
+    where.TrackData = static_cast<std::int64_t>(f.size());
+    where.SectionList = where.TrackData + static_cast<std::int64_t>(shape.Header.Size());
+    f.insert(f.end(), trackData.begin(), trackData.end());
     while (f.size() < static_cast<std::size_t>(kTrackPointerBase + setupPointer)) {
         f.push_back(noise.Next());
     }
@@ -202,14 +221,10 @@ io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout) {
         f.push_back(static_cast<std::uint8_t>(i * 3));
     }
 
-    // Pit lane data: sections of a kind byte and a 16-bit length, ended by the word 0xFFFF.
+    // Pit lane data: the pit lane's list of sections, ended by the word 0xFFFF.
     where.PitLaneData = static_cast<std::int64_t>(f.size());
-    const int sections = 5 + slot % 4;
-    for (int i = 0; i < sections; ++i) {
-        f.push_back(static_cast<std::uint8_t>(0x10 * (1 + i % 3)));
-        AppendU16(f, static_cast<std::uint16_t>(0x40 + 0x23 * i + slot));
-    }
-    AppendU16(f, 0xFFFF);
+    const io::Bytes pitList = trackfile::EncodeSectionList(shape.PitSections);
+    f.insert(f.end(), pitList.begin(), pitList.end());
     where.PitMarkerEnd = static_cast<std::int64_t>(f.size()) - 1;
 
     // Camera entries of 32 bytes, ended by 0xFFFF.
@@ -254,7 +269,6 @@ io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout) {
     for (const std::string& jam : jams) {
         tailSize += jam.size() + 1;
     }
-    const std::size_t total = 31 * 1024 + static_cast<std::size_t>(slot) * 1500;
     while (f.size() < total - tailSize) {
         f.push_back(noise.Next());
     }
@@ -269,7 +283,12 @@ io::Bytes BuildTrackFileUncached(int slot, TTrackFileLayout& layout) {
     f.insert(f.end(), 4, 0);
     where.JamFiles = jams;
 
-    ForceCheckWords(f, 4088, 256, 4080, row.SumWord, row.RotatingWord);
+    // The strategy's scan must find the block where it was put: the pit lane list must hold
+    // no earlier end marker.
+    const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(f);
+    if (checkPitBlock && (!found || found->MarkerEnd != where.PitMarkerEnd || found->Block != where.StrategyBlock)) {
+        throw io::IoError("sandbox track of slot " + std::to_string(slot) + ": the pit lane list hides its end marker");
+    }
     layout = where;
     return f;
 }
@@ -282,13 +301,25 @@ io::Bytes BuildTrackFile(int slot, TTrackFileLayout* layout) {
     auto& cached = cache.at(static_cast<std::size_t>(slot - 1));
     if (!cached) {
         TTrackFileLayout where;
-        io::Bytes bytes = BuildTrackFileUncached(slot, where);
+        io::Bytes bytes = BuildTrackFileUncached(slot, where, SandboxLayout(slot), true);
+        const model::TKnownTrack& row = model::KnownTrackRow(slot);
+        ForceCheckWords(bytes, 4088, 256, 4080, row.SumWord, row.RotatingWord);
         cached.emplace(std::move(bytes), std::move(where));
     }
     if (layout != nullptr) {
         *layout = cached->second;
     }
     return cached->first;
+}
+
+io::Bytes TrackFileWithLayout(const TSandboxLayout& layout, TTrackFileLayout* where) {
+    TTrackFileLayout found;
+    io::Bytes bytes = BuildTrackFileUncached(5, found, layout, false);
+    io::SetCheckWords(bytes);
+    if (where != nullptr) {
+        *where = found;
+    }
+    return bytes;
 }
 
 io::Bytes BuildStateFile() {

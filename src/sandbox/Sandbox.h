@@ -1,6 +1,7 @@
 #pragma once
 
 #include "io/ByteFile.h"
+#include "trackfile/Layout.h"
 
 #include <array>
 #include <cstdint>
@@ -31,6 +32,8 @@ struct TTrackFileLayout {
     std::int64_t PitMarkerEnd = 0;  // the second 0xFF of the word ending the pit lane data
     std::int64_t StrategyBlock = 0; // 24 bytes after the word ending the camera entries
     std::int64_t JamNames = 0;      // first byte of the first JAM name
+    std::int64_t TrackData = 0;     // the track data header (pointer at 4112 + 4128)
+    std::int64_t SectionList = 0;   // the first record of the section list
     std::vector<std::string> JamFiles;
 };
 
@@ -39,6 +42,24 @@ constexpr std::int64_t kSetupPointerOffset = 4116;
 constexpr std::int64_t kPitPointerOffset = 4120;
 constexpr std::int64_t kTrackPointerBase = 4128;
 constexpr std::int64_t kSetupSize = 38;
+
+// A made-up circuit's layout: its track data header, its sections and its pit lane. The
+// sixteen slots each have a closed shape of their own (a square, an oval, a figure-of-eight,
+// polygons with chicanes ...), about as long as the game's table says, with a pit lane along
+// the main straight; their headers are 28, 32 or 36 bytes long and half of them take the long
+// form of command 0xC5.
+struct TSandboxLayout {
+    trackfile::TLayoutHeader Header;
+    std::vector<trackfile::TTrackSection> Sections;
+    std::vector<trackfile::TTrackSection> PitSections;
+};
+TSandboxLayout SandboxLayout(int slot);
+
+// A track file like slot 5's made-up one but with `layout` as its track data and pit lane,
+// with valid check words of its own (no game has it). For tests of the layout and the map.
+// Its pit strategy block is found only when the pit lane's last section has the flags 0x10xx
+// that end the sandbox's own pit lanes.
+io::Bytes TrackFileWithLayout(const TSandboxLayout& layout, TTrackFileLayout* where = nullptr);
 
 // Track file of slot 1-16, closed by the check words of KnownTracks row `slot`, which its
 // content really computes to. No info block.

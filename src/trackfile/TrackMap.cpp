@@ -101,19 +101,21 @@ TMapPicture FitMap(const TTrackLayout& layout, double width, double height) {
     }
     pic.PitLane = placeAll(layout.PitOutline);
 
-    // The start/finish line across the track, and an arrow beside it the way the cars go.
+    // The start/finish line across the track, and an arrow beside it the way the cars go, on
+    // the left (pit lanes mostly leave to the right).
     const TMapPoint s = place(layout.Outline.front());
     const TMapPoint dir{std::sin(layout.StartHeading), -std::cos(layout.StartHeading)};
     const TMapPoint across{-dir.Y, dir.X};
     const double half = pic.TrackWidth * 2.2;
     pic.StartA = {s.X - across.X * half, s.Y - across.Y * half};
     pic.StartB = {s.X + across.X * half, s.Y + across.Y * half};
-    const double gap = pic.TrackWidth * 3.4;
-    const double length = pic.TrackWidth * 3.0;
-    const TMapPoint base{s.X + across.X * gap, s.Y + across.Y * gap};
+    const double gap = pic.TrackWidth * 3.2;
+    const double length = pic.TrackWidth * 4.5;
+    const double wing = length * 0.24;
+    const TMapPoint base{s.X - across.X * gap - dir.X * length * 0.5, s.Y - across.Y * gap - dir.Y * length * 0.5};
     pic.Arrow = {{base.X + dir.X * length, base.Y + dir.Y * length},
-                 {base.X - dir.X * length * 0.4 + across.X * length * 0.55, base.Y - dir.Y * length * 0.4 + across.Y * length * 0.55},
-                 {base.X - dir.X * length * 0.4 - across.X * length * 0.55, base.Y - dir.Y * length * 0.4 - across.Y * length * 0.55}};
+                 {base.X + across.X * wing, base.Y + across.Y * wing},
+                 {base.X - across.X * wing, base.Y - across.Y * wing}};
 
     if (pic.HasScale) {
         const double metres = ScaleLength(roomX * 0.3 / scale);
