@@ -118,6 +118,7 @@ void AddRestoreCommand(CLI::App& app, TCliContext& context);
 void AddShowCommand(CLI::App& app, TCliContext& context);
 void AddInfoCommand(CLI::App& app, TCliContext& context);
 void AddMapCommand(CLI::App& app, TCliContext& context);
+void AddPlayCommand(CLI::App& app, TCliContext& context);
 void AddJamCheckCommand(CLI::App& app, TCliContext& context);
 void AddSetupCommand(CLI::App& app, TCliContext& context);
 void AddPitCommand(CLI::App& app, TCliContext& context);

@@ -92,6 +92,7 @@ int main(int argc, char** argv) {
     cli::AddSeasonCommand(app, context);
     cli::AddTrackCommand(app, context);
     cli::AddMapCommand(app, context);
+    cli::AddPlayCommand(app, context);
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
                "checks wanting; 2 wrong usage; 3 (check) warnings only.\nRun 'circuiteer-cli COMMAND --help' for a command's "

@@ -1,0 +1,4 @@
+#pragma once
+
+namespace circuiteer::app {
+} // namespace circuiteer::app

@@ -1,0 +1,1 @@
+#include "season/Gp2Lap.h"

@@ -1,0 +1,4 @@
+#pragma once
+
+namespace circuiteer::season {
+} // namespace circuiteer::season
