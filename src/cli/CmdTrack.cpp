@@ -1,6 +1,10 @@
 #include "cli/CliSupport.h"
 #include "io/Errors.h"
 #include "library/TrackLibrary.h"
+#include "trackfile/Layout.h"
+
+#include <cmath>
+#include <optional>
 
 #include <iostream>
 
@@ -175,8 +179,27 @@ void AddList(CLI::App& track, TCliContext& context) {
     });
 }
 
+// What the track's layout says, for its description: the lap's length, or why there is no map.
+struct TrackMapSummary {
+    std::optional<double> LengthMeters;
+    bool PitLane = false;
+    std::string Problem;
+};
+
+TrackMapSummary MapOf(const std::filesystem::path& file) {
+    TrackMapSummary summary;
+    try {
+        const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(file);
+        summary.LengthMeters = std::round(layout.LengthMeters * 10) / 10;
+        summary.PitLane = !layout.PitOutline.empty();
+    } catch (const io::IoError& e) {
+        summary.Problem = e.what();
+    }
+    return summary;
+}
+
 void AddShow(CLI::App& track, TCliContext& context) {
-    auto* cmd = track.add_subcommand("show", "Show one track of the track library: its info, JAMs and readme");
+    auto* cmd = track.add_subcommand("show", "Show one track of the track library: its info, map, JAMs and readme");
     auto name = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     cmd->add_option("NAME", *name, "The track's name, as 'track list' shows it")
@@ -193,6 +216,11 @@ void AddShow(CLI::App& track, TCliContext& context) {
             doc["description"] = Shown(t.Info.Desc);
             doc["tyreWear"] = NumberOrNull(t.Info.Tyre);
             doc["readmeText"] = library::ReadmeText(t);
+            const TrackMapSummary map = MapOf(t.File);
+            doc["layoutLengthMeters"] = map.LengthMeters ? nlohmann::ordered_json(*map.LengthMeters) : nlohmann::ordered_json();
+            if (!map.Problem.empty()) {
+                doc["layoutProblem"] = map.Problem;
+            }
             std::cout << doc.dump(2) << '\n';
             context.ExitCode = 0;
             return;
@@ -215,6 +243,11 @@ void AddShow(CLI::App& track, TCliContext& context) {
         line("Description:  ", Shown(t.Info.Desc));
         line("Source:       ", t.Source + (t.SourceEntry.empty() ? "" : " (" + t.SourceEntry + ")"));
         line("Problem:      ", ShownMessage(t.Problem));
+        const TrackMapSummary map = MapOf(t.File);
+        line("Map:          ", map.LengthMeters ? "a lap of " + std::to_string(static_cast<long>(*map.LengthMeters + 0.5)) +
+                                                      " m" + (map.PitLane ? " with its pit lane" : "") +
+                                                      " ('circuiteer-cli map FILE --svg OUT' draws it)"
+                                                : "none: " + map.Problem);
         std::cout << "JAMs:         " << t.Jams.size() << " named, " << missing.size() << " missing"
                   << (gameDir.empty() ? " (no game chosen to look in)" : "") << '\n';
         for (const std::string& jam : missing) {

@@ -82,7 +82,7 @@ io::Bytes BuildJamFile(const std::string& name);
 // `variant` changing one byte of its data, with valid check words. No game has it.
 io::Bytes BuildCustomTrack(int slot, const std::string& circuit, const std::string& country,
                            const std::vector<std::string>& jams, int variant = 0,
-                           const std::string& author = "Sandbox Track Works", int lengthMeters = 4120);
+                           const std::string& author = "Sandbox Track Works", int lengthMeters = 4755);
 
 // A made-up download of a custom track, as players find them on the community's sites: a zip
 // archive holding a track file (or several variants), the JAM files it names and the

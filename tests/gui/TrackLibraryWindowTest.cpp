@@ -103,7 +103,7 @@ private slots:
         QCOMPARE(form.ShownNames(), QStringList{QStringLiteral("phoenix")});
         form.SearchEdit().setText(QStringLiteral("MISSING"));
         QCOMPARE(form.ShownNames(), QStringList{QStringLiteral("longbeach")});
-        form.SearchEdit().setText(QStringLiteral("4120"));
+        form.SearchEdit().setText(QStringLiteral("4755"));
         QCOMPARE(form.ShownNames(), QStringList{QStringLiteral("phoenix")});
         form.SearchEdit().clear();
         QVERIFY(form.Select("phoenix"));

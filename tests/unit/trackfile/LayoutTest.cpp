@@ -170,6 +170,10 @@ TEST(TrackLayout, TheSandboxsSixteenCircuitsAreSixteenClosedShapes) {
         }
         outlines.push_back(outline + "/" + std::to_string(static_cast<int>(lap.LengthMeters)));
     }
+    // The made-up download's track says the length its layout has, as real info blocks do.
+    const trackfile::TTrackLayout custom = trackfile::ReadTrackLayout(sandbox::BuildCustomTrack(5, "Phoenix", "USA", {}));
+    EXPECT_NEAR(custom.LengthMeters, 4755, 1.0);
+
     std::sort(outlines.begin(), outlines.end());
     EXPECT_EQ(std::unique(outlines.begin(), outlines.end()), outlines.end());
     for (const std::size_t size : {28u, 32u, 36u}) {
