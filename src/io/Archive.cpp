@@ -2,6 +2,7 @@
 
 #include "io/Errors.h"
 #include "io/GamePath.h"
+#include "io/SharedLibrary.h"
 
 #ifndef CIRCUITEER_NO_ARCHIVES
 #include <archive.h>
@@ -29,6 +30,76 @@ namespace {
 }
 
 #else
+
+// libarchive, loaded when an archive is first read or written: every call goes through this
+// table, so the commands that read no archive never load it (nor the libraries it loads).
+#define CIRCUITEER_ARCHIVE_CALLS(X) \
+    X(archive_entry_filetype) \
+    X(archive_entry_free) \
+    X(archive_entry_hardlink) \
+    X(archive_entry_is_encrypted) \
+    X(archive_entry_new) \
+    X(archive_entry_pathname) \
+    X(archive_entry_pathname_utf8) \
+    X(archive_entry_set_filetype) \
+    X(archive_entry_set_mtime) \
+    X(archive_entry_set_perm) \
+    X(archive_entry_set_size) \
+    X(archive_entry_size) \
+    X(archive_entry_size_is_set) \
+    X(archive_entry_symlink) \
+    X(archive_entry_update_pathname_utf8) \
+    X(archive_error_string) \
+    X(archive_read_data) \
+    X(archive_read_data_skip) \
+    X(archive_read_free) \
+    X(archive_read_new) \
+    X(archive_read_next_header) \
+    X(archive_read_open_memory) \
+    X(archive_read_support_filter_bzip2) \
+    X(archive_read_support_filter_gzip) \
+    X(archive_read_support_filter_xz) \
+    X(archive_read_support_format_7zip) \
+    X(archive_read_support_format_gnutar) \
+    X(archive_read_support_format_rar) \
+    X(archive_read_support_format_rar5) \
+    X(archive_read_support_format_tar) \
+    X(archive_read_support_format_zip_seekable) \
+    X(archive_write_close) \
+    X(archive_write_data) \
+    X(archive_write_free) \
+    X(archive_write_header) \
+    X(archive_write_new) \
+    X(archive_write_open2) \
+    X(archive_write_set_bytes_per_block) \
+    X(archive_write_set_format_7zip) \
+    X(archive_write_set_format_zip) \
+    X(archive_write_zip_set_compression_deflate)
+
+struct TArchiveCalls {
+#define CIRCUITEER_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+    CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_DECLARE_CALL)
+#undef CIRCUITEER_DECLARE_CALL
+};
+
+const TArchiveCalls& Lib() {
+#ifdef _WIN32
+    // A native Windows build links libarchive itself.
+    static const TArchiveCalls calls = [] {
+        TArchiveCalls c;
+#define CIRCUITEER_LOAD_CALL(name) c.name = &::name;
+#else
+    static SharedLibrary library({"libarchive.so.13"}, "Reading and writing archives", "libarchive13");
+    static const TArchiveCalls calls = [] {
+        TArchiveCalls c;
+#define CIRCUITEER_LOAD_CALL(name) c.name = reinterpret_cast<decltype(c.name)>(library.Symbol(#name));
+#endif
+        CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_LOAD_CALL)
+#undef CIRCUITEER_LOAD_CALL
+        return c;
+    }();
+    return calls;
+}
 
 struct ArchiveHandle {
     explicit ArchiveHandle(archive* handle, int (*release)(archive*)) : a(handle), free(release) {
@@ -76,7 +147,7 @@ la_ssize_t AppendToBytes(archive*, void* client, const void* buffer, size_t leng
 
 void Check(archive* a, int status, const std::string& what) {
     if (status != ARCHIVE_OK) {
-        const char* why = archive_error_string(a);
+        const char* why = Lib().archive_error_string(a);
         throw IoError("The archive could not be made (" + what + "): " + (why ? why : "unknown error"));
     }
 }
@@ -179,32 +250,32 @@ Bytes WriteArchive(const std::vector<std::pair<std::string, const Bytes*>>& file
     (void)format;
     NoArchivesHere();
 #else
-    ArchiveHandle w(archive_write_new(), archive_write_free);
+    ArchiveHandle w(Lib().archive_write_new(), Lib().archive_write_free);
     Bytes out;
     if (format == ArchiveFormat::Zip) {
-        Check(w.a, archive_write_set_format_zip(w.a), "zip format");
-        Check(w.a, archive_write_zip_set_compression_deflate(w.a), "deflate");
+        Check(w.a, Lib().archive_write_set_format_zip(w.a), "zip format");
+        Check(w.a, Lib().archive_write_zip_set_compression_deflate(w.a), "deflate");
     } else {
-        Check(w.a, archive_write_set_format_7zip(w.a), "7z format");
+        Check(w.a, Lib().archive_write_set_format_7zip(w.a), "7z format");
     }
-    Check(w.a, archive_write_set_bytes_per_block(w.a, 0), "unblocked");
-    Check(w.a, archive_write_open2(w.a, &out, nullptr, AppendToBytes, nullptr, nullptr), "open");
+    Check(w.a, Lib().archive_write_set_bytes_per_block(w.a, 0), "unblocked");
+    Check(w.a, Lib().archive_write_open2(w.a, &out, nullptr, AppendToBytes, nullptr, nullptr), "open");
     for (const auto& [name, content] : files) {
-        archive_entry* entry = archive_entry_new();
-        archive_entry_update_pathname_utf8(entry, name.c_str());
-        archive_entry_set_filetype(entry, AE_IFREG);
-        archive_entry_set_perm(entry, 0644);
-        archive_entry_set_size(entry, static_cast<la_int64_t>(content->size()));
-        archive_entry_set_mtime(entry, 315532800, 0); // 1980-01-01, the same bytes every time
-        const int status = archive_write_header(w.a, entry);
-        archive_entry_free(entry);
+        archive_entry* entry = Lib().archive_entry_new();
+        Lib().archive_entry_update_pathname_utf8(entry, name.c_str());
+        Lib().archive_entry_set_filetype(entry, AE_IFREG);
+        Lib().archive_entry_set_perm(entry, 0644);
+        Lib().archive_entry_set_size(entry, static_cast<la_int64_t>(content->size()));
+        Lib().archive_entry_set_mtime(entry, 315532800, 0); // 1980-01-01, the same bytes every time
+        const int status = Lib().archive_write_header(w.a, entry);
+        Lib().archive_entry_free(entry);
         Check(w.a, status, name);
         if (!content->empty() &&
-            archive_write_data(w.a, content->data(), content->size()) != static_cast<la_ssize_t>(content->size())) {
+            Lib().archive_write_data(w.a, content->data(), content->size()) != static_cast<la_ssize_t>(content->size())) {
             Check(w.a, ARCHIVE_FATAL, name);
         }
     }
-    Check(w.a, archive_write_close(w.a), "close");
+    Check(w.a, Lib().archive_write_close(w.a), "close");
     return out;
 #endif
 }
@@ -220,7 +291,7 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
     const bool zipOnly = rules.Formats == ArchiveFormats::Zip;
     const bool looksZip = bytes.size() >= 2 && bytes[0] == 'P' && bytes[1] == 'K';
     const auto damaged = [&](archive* a, bool opening) {
-        const char* why = archive_error_string(a);
+        const char* why = Lib().archive_error_string(a);
         std::string what;
         if (zipOnly) {
             what = looksZip ? "the zip archive is damaged or cut short" : "the file is not a zip archive";
@@ -244,21 +315,21 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
         return {};
     }
     const Utf8Names utf8;
-    ArchiveHandle r(archive_read_new(), archive_read_free);
+    ArchiveHandle r(Lib().archive_read_new(), Lib().archive_read_free);
     if (zipOnly) {
-        archive_read_support_format_zip_seekable(r.a);
+        Lib().archive_read_support_format_zip_seekable(r.a);
     } else {
-        archive_read_support_format_zip_seekable(r.a);
-        archive_read_support_format_7zip(r.a);
-        archive_read_support_format_rar(r.a);
-        archive_read_support_format_rar5(r.a);
-        archive_read_support_format_tar(r.a);
-        archive_read_support_format_gnutar(r.a);
-        archive_read_support_filter_gzip(r.a);
-        archive_read_support_filter_bzip2(r.a);
-        archive_read_support_filter_xz(r.a);
+        Lib().archive_read_support_format_zip_seekable(r.a);
+        Lib().archive_read_support_format_7zip(r.a);
+        Lib().archive_read_support_format_rar(r.a);
+        Lib().archive_read_support_format_rar5(r.a);
+        Lib().archive_read_support_format_tar(r.a);
+        Lib().archive_read_support_format_gnutar(r.a);
+        Lib().archive_read_support_filter_gzip(r.a);
+        Lib().archive_read_support_filter_bzip2(r.a);
+        Lib().archive_read_support_filter_xz(r.a);
     }
-    if (archive_read_open_memory(r.a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
+    if (Lib().archive_read_open_memory(r.a, bytes.data(), bytes.size()) != ARCHIVE_OK) {
         damaged(r.a, true);
     }
 
@@ -269,7 +340,7 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
     std::vector<std::uint8_t> buffer(64 * 1024);
     for (bool first = true;; first = false) {
         archive_entry* entry = nullptr;
-        const int status = archive_read_next_header(r.a, &entry);
+        const int status = Lib().archive_read_next_header(r.a, &entry);
         if (status == ARCHIVE_EOF) {
             break;
         }
@@ -281,20 +352,20 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
         if (contents.Names.size() >= rules.MaxEntries) {
             refuse("it holds more than " + std::to_string(rules.MaxEntries) + " entries");
         }
-        const char* rawName = archive_entry_pathname_utf8(entry);
+        const char* rawName = Lib().archive_entry_pathname_utf8(entry);
         if (rawName == nullptr) {
-            rawName = archive_entry_pathname(entry);
+            rawName = Lib().archive_entry_pathname(entry);
         }
         if (rawName == nullptr) {
             refuse("an entry's name cannot be read in any character set this system knows");
         }
         const std::string name = rawName;
         const std::string entryWhere = "the entry '" + name + "'";
-        const auto type = archive_entry_filetype(entry);
-        if (archive_entry_hardlink(entry) != nullptr) {
+        const auto type = Lib().archive_entry_filetype(entry);
+        if (Lib().archive_entry_hardlink(entry) != nullptr) {
             refuse(entryWhere + " is a hard link; " + rules.Holder + " holds only files and folders");
         }
-        if (type == AE_IFLNK || archive_entry_symlink(entry) != nullptr) {
+        if (type == AE_IFLNK || Lib().archive_entry_symlink(entry) != nullptr) {
             refuse(entryWhere + " is a link; " + rules.Holder + " holds only files and folders");
         }
         if (type != AE_IFREG && type != AE_IFDIR) {
@@ -313,33 +384,33 @@ TArchiveContents ReadArchive(std::span<const std::uint8_t> bytes, const std::str
         if (folder) {
             continue;
         }
-        if (archive_entry_is_encrypted(entry)) {
+        if (Lib().archive_entry_is_encrypted(entry)) {
             refuse(entryWhere + " is encrypted; Circuiteer reads no encrypted archive (unpack it with its password, "
                                 "then add the folder)");
         }
         if (rules.Skip && rules.Skip(name)) {
             contents.Skipped.push_back(name);
-            if (archive_read_data_skip(r.a) != ARCHIVE_OK) {
+            if (Lib().archive_read_data_skip(r.a) != ARCHIVE_OK) {
                 damaged(r.a, false);
             }
             continue;
         }
         const auto [limit, bound] = rules.EntryBound ? rules.EntryBound(name)
                                                      : std::make_pair(rules.MaxTotal, std::string("the most it may hold"));
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > limit) {
-            refuse(entryWhere + " is " + std::to_string(archive_entry_size(entry)) + " bytes long, more than " + bound);
+        if (Lib().archive_entry_size_is_set(entry) && Lib().archive_entry_size(entry) > limit) {
+            refuse(entryWhere + " is " + std::to_string(Lib().archive_entry_size(entry)) + " bytes long, more than " + bound);
         }
         Bytes content;
-        if (archive_entry_size_is_set(entry) && archive_entry_size(entry) > 0) {
-            content.reserve(static_cast<std::size_t>(archive_entry_size(entry))); // within the bound, checked above
+        if (Lib().archive_entry_size_is_set(entry) && Lib().archive_entry_size(entry) > 0) {
+            content.reserve(static_cast<std::size_t>(Lib().archive_entry_size(entry))); // within the bound, checked above
         }
         for (;;) {
-            const la_ssize_t got = archive_read_data(r.a, buffer.data(), buffer.size());
+            const la_ssize_t got = Lib().archive_read_data(r.a, buffer.data(), buffer.size());
             if (got == 0) {
                 break;
             }
             if (got < 0) {
-                const char* why = archive_error_string(r.a);
+                const char* why = Lib().archive_error_string(r.a);
                 refuse(entryWhere + " cannot be read: " + (why ? why : "damaged data"));
             }
             content.insert(content.end(), buffer.begin(), buffer.begin() + got);

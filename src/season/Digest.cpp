@@ -4,6 +4,8 @@
 #include <windows.h>
 #include <bcrypt.h>
 #else
+#include "io/SharedLibrary.h"
+
 #include <openssl/evp.h>
 #endif
 
@@ -66,27 +68,58 @@ TSha256 Sha256::Finish() {
 
 #else
 
-Sha256::Sha256() : context_(EVP_MD_CTX_new()) {
-    if (context_ == nullptr || EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), EVP_sha256(), nullptr) != 1) {
-        EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
+namespace {
+
+// libcrypto, loaded when the first digest is taken: the commands that take none never load it.
+#define CIRCUITEER_CRYPTO_CALLS(X) \
+    X(EVP_DigestFinal_ex) \
+    X(EVP_DigestInit_ex) \
+    X(EVP_DigestUpdate) \
+    X(EVP_MD_CTX_free) \
+    X(EVP_MD_CTX_new) \
+    X(EVP_sha256)
+
+struct TCryptoCalls {
+#define CIRCUITEER_DECLARE_CALL(name) decltype(&::name) name = nullptr;
+    CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_DECLARE_CALL)
+#undef CIRCUITEER_DECLARE_CALL
+};
+
+const TCryptoCalls& Crypto() {
+    static io::SharedLibrary library({"libcrypto.so.3"}, "Taking SHA-256 digests", "libssl3");
+    static const TCryptoCalls calls = [] {
+        TCryptoCalls c;
+#define CIRCUITEER_LOAD_CALL(name) c.name = reinterpret_cast<decltype(c.name)>(library.Symbol(#name));
+        CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_LOAD_CALL)
+#undef CIRCUITEER_LOAD_CALL
+        return c;
+    }();
+    return calls;
+}
+
+} // namespace
+
+Sha256::Sha256() : context_(Crypto().EVP_MD_CTX_new()) {
+    if (context_ == nullptr || Crypto().EVP_DigestInit_ex(static_cast<EVP_MD_CTX*>(context_), Crypto().EVP_sha256(), nullptr) != 1) {
+        Crypto().EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_));
         throw std::bad_alloc();
     }
 }
 
-Sha256::~Sha256() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
+Sha256::~Sha256() { Crypto().EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(context_)); }
 
 void Sha256::Add(std::span<const std::uint8_t> bytes) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
+    Crypto().EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), bytes.data(), bytes.size());
 }
 
 void Sha256::Add(std::string_view text) {
-    EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), text.data(), text.size());
+    Crypto().EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(context_), text.data(), text.size());
 }
 
 TSha256 Sha256::Finish() {
     TSha256 digest{};
     unsigned int size = 0;
-    EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &size);
+    Crypto().EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(context_), digest.data(), &size);
     return digest;
 }
 
