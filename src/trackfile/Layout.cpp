@@ -39,33 +39,36 @@ std::string Metres(double value) {
     return text;
 }
 
+// Reads a region of the file, held as `bytes` from file offset `base`, between `at` and `end`.
 class Cursor {
 public:
-    Cursor(std::span<const std::uint8_t> file, std::int64_t at, std::int64_t end)
-        : file_(file), at_(at), end_(end) {}
+    Cursor(std::span<const std::uint8_t> bytes, std::int64_t base, std::int64_t at, std::int64_t end)
+        : bytes_(bytes), base_(base), at_(at), end_(std::min(end, base + static_cast<std::int64_t>(bytes.size()))) {}
 
     bool Has(std::int64_t count) const { return at_ + count <= end_; }
     std::int64_t At() const { return at_; }
-    std::uint8_t Byte() { return file_[static_cast<std::size_t>(at_++)]; }
+    std::uint8_t Byte() { return bytes_[static_cast<std::size_t>(at_++ - base_)]; }
     std::uint16_t Word() {
-        const auto low = file_[static_cast<std::size_t>(at_)];
-        const auto high = file_[static_cast<std::size_t>(at_ + 1)];
+        const auto low = bytes_[static_cast<std::size_t>(at_ - base_)];
+        const auto high = bytes_[static_cast<std::size_t>(at_ + 1 - base_)];
         at_ += 2;
         return static_cast<std::uint16_t>(low | (high << 8));
     }
     std::int16_t Signed() { return static_cast<std::int16_t>(Word()); }
-    std::uint8_t Peek(std::int64_t ahead) const { return file_[static_cast<std::size_t>(at_ + ahead)]; }
+    std::uint8_t Peek(std::int64_t ahead) const { return bytes_[static_cast<std::size_t>(at_ + ahead - base_)]; }
 
 private:
-    std::span<const std::uint8_t> file_;
+    std::span<const std::uint8_t> bytes_;
+    std::int64_t base_;
     std::int64_t at_;
     std::int64_t end_;
 };
 
-std::int64_t U32At(std::span<const std::uint8_t> file, std::int64_t at) {
+// The u32 at `at` of the offsets table (the table's bytes from 4096).
+std::int64_t TableValue(std::span<const std::uint8_t> table, std::int64_t at) {
     std::uint32_t value = 0;
     for (int i = 3; i >= 0; --i) {
-        value = (value << 8) | file[static_cast<std::size_t>(at + i)];
+        value = (value << 8) | table[static_cast<std::size_t>(at - kLayoutTableAt + i)];
     }
     return value;
 }
@@ -139,7 +142,9 @@ struct TWalk {
     double Heading = 0;
 };
 
-TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double heading) {
+// The points of `sections` from `start`: at every length unit when `everyUnit`, else at each
+// section's end only (enough to measure the lap and its closure).
+TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double heading, bool everyUnit) {
     TWalk walk;
     walk.Points.push_back(start);
     TMapPoint at = start;
@@ -148,7 +153,7 @@ TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double h
         walk.StartHeadings.push_back(heading);
         // Radians per metre; exact arcs from the section's start, so no error adds up inside it.
         const double k = 2 * std::numbers::pi * s.Curvature / 65536.0 / kMetresPerLengthUnit;
-        for (int unit = 1; unit <= s.Length; ++unit) {
+        for (int unit = everyUnit ? 1 : s.Length; unit <= s.Length && unit > 0; ++unit) {
             const double d = unit * kMetresPerLengthUnit;
             TMapPoint p;
             if (s.Curvature == 0) {
@@ -193,7 +198,7 @@ bool TTrackSection::Carries(std::uint8_t code) const {
 
 std::vector<TMapPoint> WalkSections(const std::vector<TTrackSection>& sections, TMapPoint start, double& heading,
                                     std::vector<std::size_t>* sectionStarts) {
-    TWalk walk = Walk(sections, start, heading);
+    TWalk walk = Walk(sections, start, heading, true);
     heading = walk.Heading;
     if (sectionStarts != nullptr) {
         *sectionStarts = std::move(walk.Starts);
@@ -201,8 +206,16 @@ std::vector<TMapPoint> WalkSections(const std::vector<TTrackSection>& sections, 
     return std::move(walk.Points);
 }
 
-TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
-    const auto size = static_cast<std::int64_t>(file.size());
+namespace {
+
+// Where the lists lie, from the offsets table of a file of `size` bytes.
+struct TLayoutRegions {
+    std::int64_t Track = 0, TrackEnd = 0; // the track data: header and section list
+    std::int64_t Pit = 0, PitEnd = 0;     // the pit lane data
+    std::string PitProblem;               // why the pit lane data cannot be read, or ""
+};
+
+TLayoutRegions FindRegions(std::span<const std::uint8_t> table, std::int64_t size) {
     if (size > kMaxPatchedTrackFileSize) {
         throw LayoutError("the file is " + std::to_string(size) + " bytes long, larger than a track file the game loads (" +
                           std::to_string(kMaxPatchedTrackFileSize) + " bytes)");
@@ -211,27 +224,46 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
         throw LayoutError("the file is too short for a track's offsets table (" + std::to_string(size) + " bytes)");
     }
     const std::int64_t limit = size - kCheckBytes;
+    // The check bytes' own entry, the object data, the setup and the pit lane data.
     std::array<std::int64_t, 4> others{};
+    static constexpr std::array<std::int64_t, 4> kAt = {4104, 4108, 4116, kPitLaneDataPointerAt};
     for (std::size_t i = 0; i < others.size(); ++i) {
-        // The object data, the setup and the pit lane data, and the check bytes' own entry.
-        static constexpr std::array<std::int64_t, 4> kAt = {4104, 4108, 4116, 4120};
-        others[i] = U32At(file, kAt[i]) + kLayoutPointerBase;
+        others[i] = TableValue(table, kAt[i]) + kLayoutPointerBase;
     }
-    const std::int64_t trackData = U32At(file, kTrackDataPointerAt) + kLayoutPointerBase;
-    if (trackData >= limit) {
-        throw LayoutError("the track data pointer (" + std::to_string(trackData) +
+    TLayoutRegions r;
+    r.Track = TableValue(table, kTrackDataPointerAt) + kLayoutPointerBase;
+    if (r.Track >= limit) {
+        throw LayoutError("the track data pointer (" + std::to_string(r.Track) +
                           ") lies outside the file or in its check bytes");
     }
-    // The track data ends where the next region the table names begins.
-    std::int64_t trackEnd = limit;
+    // Each list ends where the next region the table names begins, or at the check bytes.
+    r.TrackEnd = limit;
     for (const std::int64_t other : others) {
-        if (other > trackData && other < trackEnd) {
-            trackEnd = other;
+        if (other > r.Track && other < r.TrackEnd) {
+            r.TrackEnd = other;
         }
     }
+    r.Pit = others[3];
+    if (r.Pit >= limit) {
+        r.PitProblem = "the pit lane data pointer (" + std::to_string(r.Pit) + ") lies outside the file or in its check bytes";
+        r.Pit = r.PitEnd = 0;
+    } else {
+        r.PitEnd = limit;
+        for (const std::int64_t other : {others[0], others[1], others[2], r.Track}) {
+            if (other > r.Pit && other < r.PitEnd) {
+                r.PitEnd = other;
+            }
+        }
+    }
+    return r;
+}
 
+// The layout from the track data (`track`, from file offset r.Track) and, for the outline,
+// the pit lane data (`pit`, from r.Pit).
+TTrackLayout ReadLayout(const TLayoutRegions& r, std::span<const std::uint8_t> track, std::span<const std::uint8_t> pit,
+                        LayoutDetail detail) {
     TTrackLayout layout;
-    Cursor c(file, trackData, trackEnd);
+    Cursor c(track, r.Track, r.Track, r.TrackEnd);
     if (!c.Has(static_cast<std::int64_t>(kLayoutHeaderFixedSize) + 2)) {
         throw LayoutError("the track data header runs past the track data");
     }
@@ -277,7 +309,7 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
     layout.NetTurns = turn / 65536.0;
     layout.StartHeading = 2 * std::numbers::pi * h.StartHeading / 65536.0;
 
-    const TWalk lap = Walk(layout.Sections, {0, 0}, layout.StartHeading);
+    const TWalk lap = Walk(layout.Sections, {0, 0}, layout.StartHeading, detail == LayoutDetail::Outline);
     layout.Outline = lap.Points;
     layout.ClosureMeters = Distance(layout.Outline.front(), layout.Outline.back());
     if (layout.ClosureMeters > kMaxClosureShare * layout.LengthMeters) {
@@ -286,22 +318,17 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
         throw LayoutError("the outline misses closing by " + Metres(layout.ClosureMeters) + " m (" + share +
                           " % of the lap's " + Metres(layout.LengthMeters) + " m)");
     }
+    if (detail == LayoutDetail::Measure) {
+        return layout;
+    }
 
     // The pit lane: its list, drawn from the start of the section carrying 0x86. A pit lane
     // that cannot be read leaves the map without it, saying why.
-    const std::int64_t pitData = others[3];
     try {
-        if (pitData >= limit) {
-            throw LayoutError("the pit lane data pointer (" + std::to_string(pitData) +
-                              ") lies outside the file or in its check bytes");
+        if (!r.PitProblem.empty()) {
+            throw LayoutError(r.PitProblem);
         }
-        std::int64_t pitEnd = limit;
-        for (const std::int64_t other : {others[0], others[1], others[2], trackData}) {
-            if (other > pitData && other < pitEnd) {
-                pitEnd = other;
-            }
-        }
-        Cursor p(file, pitData, pitEnd);
+        Cursor p(pit, r.Pit, r.Pit, r.PitEnd);
         layout.PitSections = ReadList(p, h.Pits, "pit lane list");
         const bool pitLength = std::any_of(layout.PitSections.begin(), layout.PitSections.end(),
                                            [](const TTrackSection& s) { return s.Length > 0; });
@@ -312,8 +339,7 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
                 throw LayoutError("no section of the track carries the pit lane's start (command 0x86)");
             }
             const auto i = static_cast<std::size_t>(leaves - layout.Sections.begin());
-            layout.PitOutline =
-                Walk(layout.PitSections, lap.Points[lap.Starts[i]], lap.StartHeadings[i]).Points;
+            layout.PitOutline = Walk(layout.PitSections, lap.Points[lap.Starts[i]], lap.StartHeadings[i], true).Points;
         }
     } catch (const LayoutError& e) {
         layout.PitSections.clear();
@@ -323,14 +349,39 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file) {
     return layout;
 }
 
-TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& path) {
+std::span<const std::uint8_t> Region(std::span<const std::uint8_t> file, std::int64_t from, std::int64_t to) {
+    return file.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)));
+}
+
+} // namespace
+
+TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail detail) {
+    const auto size = static_cast<std::int64_t>(file.size());
+    if (size <= kMaxPatchedTrackFileSize && size < kLayoutPointerBase + kCheckBytes) {
+        FindRegions({}, size); // says the file is too short
+    }
+    const TLayoutRegions r = FindRegions(Region(file, kLayoutTableAt, kLayoutPointerBase), size);
+    return ReadLayout(r, Region(file, r.Track, r.TrackEnd), Region(file, r.Pit, r.PitEnd), detail);
+}
+
+TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& path, LayoutDetail detail) {
     const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
     if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
         throw LayoutError(*tooLarge);
     }
-    const io::Bytes bytes = file.ReadAll();
     try {
-        return ReadTrackLayout(bytes);
+        // The offsets table, then each list's region in one block: not the whole file.
+        io::Bytes table;
+        if (file.Size() >= kLayoutPointerBase + kCheckBytes) {
+            table = file.Read(kLayoutTableAt, static_cast<std::size_t>(kLayoutPointerBase - kLayoutTableAt));
+        }
+        const TLayoutRegions r = FindRegions(table, file.Size());
+        const io::Bytes track = file.Read(r.Track, static_cast<std::size_t>(r.TrackEnd - r.Track));
+        io::Bytes pit;
+        if (detail == LayoutDetail::Outline && r.PitEnd > r.Pit) {
+            pit = file.Read(r.Pit, static_cast<std::size_t>(r.PitEnd - r.Pit));
+        }
+        return ReadLayout(r, track, pit, detail);
     } catch (const LayoutError& e) {
         throw LayoutError(path.string() + ": no map: " + e.what());
     }

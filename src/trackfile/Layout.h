@@ -138,11 +138,15 @@ public:
 // table, a pointer outside the file, a header without a section list, an unknown command byte,
 // a list without its end, no sections, or an outline missing closing by more than 2 % of the
 // lap. Never a wrong picture.
-TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file);
+// With LayoutDetail::Measure the outline holds only each section's end (the lap is measured
+// and its closure checked alike) and the pit lane is not read: for a length, not a picture.
+enum class LayoutDetail { Outline, Measure };
+TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail detail = LayoutDetail::Outline);
 
-// The same for a file on disk: read in one block, refused before reading when it is larger
-// than a track file the game loads.
-TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& file);
+// The same for a file on disk: the offsets table and each list's region read in a block each
+// (not the whole file), refused before reading when it is larger than a track file the game
+// loads. The message names the file.
+TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& file, LayoutDetail detail = LayoutDetail::Outline);
 
 
 // The records of one list, as the reader reads them back: each section's commands, then the

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <numeric>
@@ -170,6 +171,25 @@ TEST(TrackLayout, TheSandboxsSixteenCircuitsAreSixteenClosedShapes) {
         }
         outlines.push_back(outline + "/" + std::to_string(static_cast<int>(lap.LengthMeters)));
     }
+    // Measured only, a lap has the same length and closure; from disk, the same layout.
+    const fixtures::TempDir dir;
+    for (int slot : {1, 4, 9}) {
+        const io::Bytes file = sandbox::BuildTrackFile(slot);
+        const trackfile::TTrackLayout whole = trackfile::ReadTrackLayout(file);
+        const trackfile::TTrackLayout measured = trackfile::ReadTrackLayout(file, trackfile::LayoutDetail::Measure);
+        EXPECT_DOUBLE_EQ(measured.LengthMeters, whole.LengthMeters);
+        EXPECT_NEAR(measured.ClosureMeters, whole.ClosureMeters, 1e-6);
+        const auto lengths = std::count_if(whole.Sections.begin(), whole.Sections.end(),
+                                           [](const TTrackSection& s) { return s.Length > 0; });
+        EXPECT_EQ(measured.Outline.size(), static_cast<std::size_t>(lengths) + 1);
+        EXPECT_TRUE(measured.PitOutline.empty());
+        fixtures::WriteBytes(dir / "t.dat", file);
+        const trackfile::TTrackLayout read = trackfile::ReadTrackLayoutFile(dir / "t.dat");
+        EXPECT_EQ(read.Sections, whole.Sections);
+        EXPECT_EQ(read.PitSections, whole.PitSections);
+        EXPECT_EQ(read.Outline.size(), whole.Outline.size());
+    }
+
     // The made-up download's track says the length its layout has, as real info blocks do.
     const trackfile::TTrackLayout custom = trackfile::ReadTrackLayout(sandbox::BuildCustomTrack(5, "Phoenix", "USA", {}));
     EXPECT_NEAR(custom.LengthMeters, 4755, 1.0);
