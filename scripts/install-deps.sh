@@ -8,12 +8,12 @@ packages=(
   qt6-base-dev libxkbcommon-dev libgl-dev libxcb1-dev
   libcli11-dev nlohmann-json3-dev libarchive-dev libssl-dev
   libgtest-dev libgmock-dev libbenchmark-dev
-  xvfb xauth fonts-dejavu-core help2man librsvg2-bin
+  xvfb xauth fonts-dejavu-core help2man librsvg2-bin tidy
   clang libclang-rt-14-dev
 )
 # Screenshots and timings for the docs: `scripts/install-deps.sh --extras`.
 if [[ "${1:-}" == "--extras" ]]; then
-  packages+=(imagemagick x11-apps xdotool hyperfine)
+  packages+=(imagemagick x11-apps xdotool hyperfine chromium tidy)
 fi
 # The performance table (bench/run.sh): timings, system calls, the plot, and bsdtar, which
 # unpacks the archive `track add` is timed against (also the 7z fuzz seeds: fuzz/make_seeds.py).

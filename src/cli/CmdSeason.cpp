@@ -6,6 +6,7 @@
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "model/TrackSetFiles.h"
+#include "season/Calendar.h"
 #include "season/Fingerprint.h"
 #include "season/Library.h"
 #include "season/Pack.h"
@@ -221,10 +222,73 @@ void AddRemove(CLI::App& season, TCliContext&) {
     });
 }
 
+void AddCalendar(CLI::App& season, TCliContext& context) {
+    auto* cmd = season.add_subcommand(
+        "calendar", "Write the season's calendar: one self-contained HTML page (inline maps and style, no script, "
+                    "nothing loaded from elsewhere) with each race's round, map, circuit, country, laps, lap length, "
+                    "race distance and track author, and the season's name, creator, description and fingerprint");
+    auto set = std::make_shared<std::string>();
+    auto html = std::make_shared<std::string>();
+    auto json = std::make_shared<bool>(false);
+    cmd->add_option("SET", *set, "The TrackSet: SET.set and SET.snf (default: the season installed in the game)")
+        ->check(NonEmpty("the TrackSet name"));
+    cmd->add_option("--html", *html, "The page to write (.html is added to a name without an extension)")
+        ->required()
+        ->type_name("OUT")
+        ->check(NonEmpty("the page's file name"));
+    cmd->add_flag("--json", *json, "Print one JSON document on stdout: the file written, its slots and the slots "
+                                   "without a map");
+    cmd->callback([set, html, json, &context] {
+        PrintMessages messages(context.Yes);
+        messages.InformationToStderr(*json);
+        const std::filesystem::path out = season::CalendarFileName(*html);
+        std::vector<std::filesystem::path> paths{out};
+        if (!set->empty()) {
+            paths.push_back(SlotFileOf(*set));
+        }
+        RecoverGamesOf(context, paths);
+        app::AppState state = GameState(context, messages);
+        season::CalendarOf of = season::CalendarOf::TrackSet;
+        if (set->empty()) {
+            // As `check` reads it: the season the game runs now.
+            QuietMessages quiet;
+            app::ImportAll(state, quiet);
+            of = season::CalendarOf::InstalledSeason;
+        } else {
+            std::uint8_t reserved = 0;
+            model::LoadTrackSetFiles(SlotFileOf(*set), state.Set, state.GameSettings, reserved);
+        }
+        const season::TCalendarPage page =
+            season::SeasonCalendar(state.GameDir(), state.Gp2TrackFiles, state.Set, state.GameSettings, of);
+        season::WriteCalendarFile(state.GameDir(), out, page);
+        if (*json) {
+            nlohmann::ordered_json doc;
+            doc["file"] = ShownMessage(out.string());
+            doc["slots"] = model::kSlotCount;
+            doc["slotsWithoutMap"] = nlohmann::ordered_json::array();
+            for (const season::TCalendarGap& gap : page.NoMap) {
+                doc["slotsWithoutMap"].push_back({{"slot", gap.Slot}, {"reason", ShownMessage(gap.Reason)}});
+            }
+            doc["fingerprint"] = page.FingerprintCode.empty() ? nlohmann::ordered_json()
+                                                              : nlohmann::ordered_json(page.FingerprintCode);
+            if (!page.FingerprintProblem.empty()) {
+                doc["fingerprintProblem"] = ShownLines(page.FingerprintProblem);
+            }
+            std::cout << doc.dump(2) << '\n';
+        } else {
+            std::cout << ShownLines(season::CalendarReport(out, page)) << '\n';
+            for (const season::TCalendarGap& gap : page.NoMap) {
+                std::cout << "  slot " << gap.Slot << ": no map: " << ShownMessage(gap.Reason) << '\n';
+            }
+        }
+        context.ExitCode = 0;
+    });
+}
+
 } // namespace
 
 void AddSeasonCommand(CLI::App& app, TCliContext& context) {
-    auto* season = app.add_subcommand("season", "Season packs and the season library: pack, install, list, switch, remove");
+    auto* season = app.add_subcommand("season", "Season packs, the season library and the season calendar: pack, install, list, switch, remove, calendar");
     // One of the season commands (more may join them).
     season->require_subcommand(1);
     AddPack(*season, context);
@@ -232,6 +296,7 @@ void AddSeasonCommand(CLI::App& app, TCliContext& context) {
     AddList(*season, context);
     AddSwitch(*season, context);
     AddRemove(*season, context);
+    AddCalendar(*season, context);
 }
 
 } // namespace circuiteer::cli

@@ -12,6 +12,7 @@
 #include "sandbox/Sandbox.h"
 #include "ui/FormAbout.h"
 #include "ui/FormHandbook.h"
+#include "ui/FormMainCalendar.h"
 #include "ui/FormHelp.h"
 #include "ui/FormCCPitStrategy.h"
 #include "ui/FormCCSetup.h"
@@ -144,6 +145,10 @@ void TFormMain::BuildMenu() {
     connect(AddMenuItem(file, "InstallSeasonPack1", QStringLiteral("&Install Season Pack..."),
                         QStringLiteral("Check a season pack and add its season to your seasons")),
             &QAction::triggered, this, &TFormMain::InstallSeasonPack1Click);
+    connect(AddMenuItem(file, "ExportCalendar1", QStringLiteral("Export Season &Calendar..."),
+                        QStringLiteral("Write the season's calendar for a league: one web page with every race's map, "
+                                       "laps and distance, and the season's fingerprint")),
+            &QAction::triggered, this, [this] { ExportSeasonCalendar(*this, messages_); });
     file->addSeparator();
     BuildRecentSetsMenu(file);
     recentSets_->setTitle(QStringLiteral("&Recent Sets"));
