@@ -2,8 +2,12 @@
 
 #include "app/Config.h"
 #include "app/SeasonOperations.h"
+#include "io/Errors.h"
+#include "io/GamePath.h"
+#include "io/System.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
+#include "ui/TrackMapView.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -15,6 +19,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollBar>
+#include <QSplitter>
 #include <QStringDecoder>
 #include <QStyle>
 #include <QTreeWidget>
@@ -104,6 +109,40 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     findings_->setStatusTip(QStringLiteral("Double-click a slot's finding, or press Enter on it, to show that slot"));
     // A double-click on the row, or Enter (see eventFilter).
     connect(findings_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) { FindingActivated(item); });
+    connect(findings_, &QTreeWidget::currentItemChanged, this,
+            [this](const QTreeWidgetItem* current) { ShowSlotTrack(current); });
+
+    // The chosen slot's track beside the findings.
+    const QFontMetrics metrics = fontMetrics();
+    slotPanel_ = new QWidget(this);
+    slotPanel_->setObjectName(QStringLiteral("SlotTrackPanel"));
+    slotTrack_ = new QLabel(slotPanel_);
+    slotTrack_->setObjectName(QStringLiteral("LabelSlotTrack"));
+    slotTrack_->setTextFormat(Qt::PlainText);
+    slotTrack_->setWordWrap(true);
+    slotTrack_->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    slotTrack_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    map_ = new TrackMapView(slotPanel_);
+    map_->setObjectName(QStringLiteral("CheckSeasonMap"));
+    map_->setAccessibleName(QStringLiteral("The map of the chosen slot's track"));
+    map_->setMinimumSize(metrics.lineSpacing() * 10, metrics.lineSpacing() * 8);
+    auto* panelColumn = new QVBoxLayout(slotPanel_);
+    panelColumn->setContentsMargins(0, 0, 0, 0);
+    panelColumn->addWidget(slotTrack_);
+    panelColumn->addWidget(map_, 1);
+    slotPanel_->setMinimumWidth(metrics.averageCharWidth() * 36);
+    connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, [this](const QString& path) {
+        if (!path.isEmpty() && path == map_->File()) {
+            ShowSlotTrack(findings_->currentItem());
+        }
+    });
+    split_ = new QSplitter(Qt::Horizontal, this);
+    split_->setObjectName(QStringLiteral("CheckSeasonSplitter"));
+    split_->setChildrenCollapsible(false);
+    split_->addWidget(findings_);
+    split_->addWidget(slotPanel_);
+    split_->setStretchFactor(0, 3);
+    split_->setStretchFactor(1, 1);
 
     checkAgain_ = new QPushButton(QStringLiteral("Check &Again"), this);
     checkAgain_->setObjectName(QStringLiteral("ButtonCheckAgain"));
@@ -122,14 +161,13 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
         ButtonBox(this, {{checkAgain_, QDialogButtonBox::ActionRole}, {close_, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
-    layout->addWidget(findings_, 1);
+    layout->addWidget(split_, 1);
     layout->addWidget(buttons);
     setTabOrder(findings_, checkAgain_);
     setTabOrder(checkAgain_, close_);
     RoundTabOrder(findings_, close_);
 
     // Room for a few findings and the longest summary line without wrapping at any scale.
-    const QFontMetrics metrics = fontMetrics();
     setMinimumSize(metrics.averageCharWidth() * 50, metrics.height() * 14);
     resize(metrics.averageCharWidth() * 90, metrics.height() * 22);
     RememberPlace(this);
@@ -170,6 +208,28 @@ QString TFormCheckSeason::SummaryText(const season::TSeasonCheck& check) {
 
 void TFormCheckSeason::RunCheck() {
     check_ = {};
+    // Each slot's track file as the check takes it: the slot's own, else the game's for it.
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        TSlotTrack& track = tracks_[static_cast<std::size_t>(n - 1)];
+        const std::string named = state_.Set.Slot(n).TrackFile.Str();
+        const std::string own = state_.Gp2TrackFiles[static_cast<std::size_t>(n - 1)];
+        track = {};
+        try {
+            if (!named.empty()) {
+                track.File = FindingText(io::sys::Utf8Of(io::ResolveTrackFilePath(state_.GameDir(), named)));
+                track.Text = QStringLiteral("Slot %1 races %2.").arg(n).arg(FindingText(named));
+            } else if (!own.empty() && !state_.GameDir().empty()) {
+                track.File = FindingText(io::sys::Utf8Of(io::ResolveGamePath(state_.GameDir(), own)));
+                track.Text = QStringLiteral("Slot %1 names no track file: the game races its own, %2.")
+                                 .arg(n)
+                                 .arg(FindingText(own));
+            } else {
+                track.Text = QStringLiteral("Slot %1 names no track file.").arg(n);
+            }
+        } catch (const io::IoError& e) {
+            track.Text = QStringLiteral("Slot %1: %2").arg(n).arg(FindingText(e.what()));
+        }
+    }
     if (state_.GameDir().empty()) {
         ShowFindings();
         QString text = FindingText(app::kNoGameDirMessage);
@@ -213,9 +273,13 @@ void TFormCheckSeason::ShowFindings() {
     for (int column = 0; column < kColumnCount; ++column) {
         findings_->resizeColumnToContents(column);
     }
+    // The map beside the list where a finding is about a slot.
+    slotPanel_->setVisible(std::any_of(check_.Findings.begin(), check_.Findings.end(),
+                                       [](const season::TFinding& f) { return f.Slot >= 1; }));
     if (!rows.isEmpty()) {
         findings_->setCurrentItem(rows.front());
     }
+    ShowSlotTrack(findings_->currentItem());
 
     summary_->setText(SummaryText(check_));
     const QStyle::StandardPixmap icon =
@@ -224,9 +288,29 @@ void TFormCheckSeason::ShowFindings() {
     FitToContents();
 }
 
+void TFormCheckSeason::ShowSlotTrack(const QTreeWidgetItem* item) {
+    const int slot = item != nullptr ? item->data(kSeverityColumn, kSlotRole).toInt() : 0;
+    if (slot < 1 || slot > model::kSlotCount) {
+        slotTrack_->setText(QStringLiteral("Choose a slot's finding to see the map of its track."));
+        map_->Clear();
+        return;
+    }
+    const TSlotTrack& track = tracks_[static_cast<std::size_t>(slot - 1)];
+    map_->SetFile(track.File);
+    // Why there is no map, in full beside the map's own short line.
+    const TTrackMapEntry entry = track.File.isEmpty() ? TTrackMapEntry{} : TrackMapCache::Shared().Lookup(track.File);
+    slotTrack_->setText(entry.Status == TTrackMapEntry::State::NoMap && !entry.Problem.isEmpty()
+                            ? track.Text + QStringLiteral("\nNo map: ") + entry.Problem
+                            : track.Text);
+}
+
 void TFormCheckSeason::FitToContents() {
-    // Wide enough for every finding where the screen allows; beyond that the list scrolls.
+    // Wide enough for every finding where the screen allows (and the map beside them); beyond
+    // that the list scrolls.
     int wanted = findings_->frameWidth() * 2 + findings_->verticalScrollBar()->sizeHint().width();
+    if (slotPanel_->isVisibleTo(this)) {
+        wanted += slotPanel_->minimumWidth() + split_->handleWidth();
+    }
     for (int column = 0; column < kColumnCount; ++column) {
         wanted += findings_->header()->sectionSizeHint(column) > findings_->columnWidth(column)
                       ? findings_->header()->sectionSizeHint(column)

@@ -27,6 +27,7 @@
 #include "ui/Editors.h"
 #include "ui/Latin1.h"
 #include "ui/Pictures.h"
+#include "ui/TrackMapView.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -105,6 +106,19 @@ QWidget* TFormMain::BuildTabRows() {
     return rows;
 }
 
+namespace {
+// Slot n's map: its track file as the game would find it, or why there is none.
+void ShowSlotMap(TrackMapView& map, const app::AppState& state, int n) {
+    QString problem;
+    const QString path = SlotTrackFile(state.GameDir(), state.Set.Slot(n).TrackFile.Str(), &problem);
+    if (path.isEmpty()) {
+        map.ShowProblem(problem);
+    } else {
+        map.SetFile(path);
+    }
+}
+} // namespace
+
 QWidget* TFormMain::BuildGeneralTab() {
     auto* page = new QWidget;
     page->setObjectName(QStringLiteral("TabSheet17"));
@@ -136,6 +150,14 @@ QWidget* TFormMain::BuildGeneralTab() {
 #endif
     // A path typed and confirmed (Enter, or leaving the box) is taken as Browse takes one.
     connect(exe, &QLineEdit::editingFinished, this, &TFormMain::EditGP2EXEExit);
+    // Slots' track files are found in the game folder: another game, other maps.
+    connect(exe, &QLineEdit::textChanged, this, [this] {
+        for (int n = 1; n <= model::kSlotCount; ++n) {
+            if (auto* map = findChild<TrackMapView*>(Name("TrackMap", n))) {
+                ShowSlotMap(*map, state_, n);
+            }
+        }
+    });
     auto* browse = new QPushButton(QStringLiteral("&Browse ..."), dirGroup);
     browse->setObjectName(QStringLiteral("ButtonBrowse"));
     connect(browse, &QPushButton::clicked, this, &TFormMain::ButtonBrowseClick);
@@ -280,11 +302,22 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     imageRow(1, true);
     images->setColumnStretch(1, 1);
 
+    // The map of the slot's track file, in the room the page has below the images. It follows
+    // the file's name (track button, Undo, Import All, Load all set it) and the game folder.
+    auto* mapGroup = new QGroupBox(QStringLiteral(" Track Map "), page);
+    mapGroup->setObjectName(Name("GroupBoxMap", n));
+    auto* mapLayout = new QVBoxLayout(mapGroup);
+    auto* map = new TrackMapView(mapGroup);
+    map->setObjectName(Name("TrackMap", n));
+    map->setAccessibleName(QStringLiteral("Map of the track of slot %1").arg(n));
+    mapLayout->addWidget(map);
+    connect(file, &QLineEdit::textChanged, map, [this, map, n] { ShowSlotMap(*map, state_, n); });
+
     auto* layout = new QVBoxLayout(page);
     layout->setSpacing(4);
     layout->addWidget(trackGroup);
     layout->addWidget(imageGroup);
-    layout->addStretch(1);
+    layout->addWidget(mapGroup, 1);
     return page;
 }
 

@@ -9,7 +9,11 @@
 #include "season/SeasonCheck.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
+#include "ui/TrackMapView.h"
 
+#include <QApplication>
+#include <QColor>
+#include <QResizeEvent>
 #include <QFontDatabase>
 #include <QGuiApplication>
 #include <QHBoxLayout>
@@ -21,9 +25,11 @@
 #include <QScrollBar>
 #include <QTableWidget>
 #include <QScrollArea>
+#include <QStyledItemDelegate>
 #include <QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 
 namespace circuiteer::ui {
@@ -34,7 +40,119 @@ enum Column { ColumnName, ColumnCreator, ColumnCheck, ColumnFingerprint, ColumnC
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 
+// The roles of a circuit's tile that hold its track file's path ("" when the slot names none)
+// and its circuit's name.
+constexpr int kTrackFileRole = Qt::UserRole;
+constexpr int kCircuitRole = Qt::UserRole + 1;
+
+// Lays each circuit's map view over the picture place of its tile, so that the list itself
+// draws the round and name beneath it, the keyboard's focus and the tool tip, as for any item.
+class MapTileDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void updateEditorGeometry(QWidget* editor, const QStyleOptionViewItem& option,
+                              const QModelIndex& index) const override {
+        QStyleOptionViewItem tile = option;
+        initStyleOption(&tile, index);
+        const QStyle* style = option.widget != nullptr ? option.widget->style() : QApplication::style();
+        editor->setGeometry(style->subElementRect(QStyle::SE_ItemViewItemDecoration, &tile, option.widget));
+    }
+};
+
+// A tile's tool tip: the round, its circuit and track file, and the lap's length or why the
+// file gives no map.
+QString TileTip(int round, const QString& circuit, const QString& file) {
+    QString tip = QStringLiteral("Round %1: %2").arg(round).arg(circuit);
+    if (file.isEmpty()) {
+        return tip + QStringLiteral("\nThe season names no track file for this slot.");
+    }
+    tip += QLatin1Char('\n') + file;
+    const TTrackMapEntry entry = TrackMapCache::Shared().Lookup(file);
+    if (entry.Status == TTrackMapEntry::State::Ready) {
+        tip += QLatin1Char('\n') + TrackMapSummary(*entry.Layout);
+    } else if (entry.Status == TTrackMapEntry::State::NoMap) {
+        tip += QStringLiteral("\nNo map: ") + entry.Problem;
+    }
+    return tip;
+}
+
 } // namespace
+
+// The circuits of a season as tiles, in rows of eight, four, two or one spread over the list's
+// width. The list is as tall as its rows (its height follows its width), so every tile is in
+// view and the window's content scrolls instead.
+class CircuitTiles : public QListWidget {
+public:
+    explicit CircuitTiles(QWidget* parent) : QListWidget(parent) {
+        QSizePolicy policy(QSizePolicy::Expanding, QSizePolicy::Preferred);
+        policy.setHeightForWidth(true);
+        setSizePolicy(policy);
+    }
+
+    // Sizes the tiles for the map and the longest name of the circuits now listed, wrapped
+    // beneath it.
+    void FitTiles() {
+        const QFontMetrics metrics = fontMetrics();
+        const int line = metrics.lineSpacing();
+        const int width = iconSize().width() + line;
+        int text = line;
+        for (int i = 0; i < count(); ++i) {
+            if (item(i)->isHidden()) {
+                continue;
+            }
+            const QRect wrapped = metrics.boundingRect(QRect(0, 0, width - line / 2, 1 << 20),
+                                                       Qt::AlignHCenter | Qt::TextWordWrap, item(i)->text());
+            text = std::max(text, wrapped.height());
+        }
+        tile_ = QSize(width, iconSize().height() + text + line);
+        for (int i = 0; i < count(); ++i) {
+            item(i)->setSizeHint(tile_);
+        }
+        Spread(this->width());
+        updateGeometry();
+    }
+    QSize Tile() const { return tile_; }
+
+    bool hasHeightForWidth() const override { return true; }
+    int heightForWidth(int width) const override {
+        const int perRow = PerRow(width);
+        return (model::kSlotCount + perRow - 1) / perRow * RowHeight() + 2 * frameWidth() + RowGap();
+    }
+    QSize sizeHint() const override {
+        const int width = 8 * tile_.width() + 2 * frameWidth();
+        return {width, heightForWidth(width)};
+    }
+    QSize minimumSizeHint() const override {
+        return {tile_.width() + 2 * frameWidth(), RowHeight() + 2 * frameWidth()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override {
+        Spread(event->size().width());
+        QListWidget::resizeEvent(event);
+        doItemsLayout(); // at once: what the list shows is right as soon as it has its size
+    }
+
+private:
+    int RowGap() const { return fontMetrics().lineSpacing() / 2; }
+    int RowHeight() const { return tile_.height() + RowGap(); }
+    int PerRow(int width) const {
+        const int inside = width - 2 * frameWidth();
+        int perRow = 8;
+        while (perRow > 1 && inside / perRow < tile_.width()) {
+            perRow /= 2;
+        }
+        return perRow;
+    }
+    void Spread(int width) {
+        const QSize grid(std::max(tile_.width(), (width - 2 * frameWidth()) / PerRow(width)), RowHeight());
+        if (gridSize() != grid) {
+            setGridSize(grid);
+        }
+    }
+
+    QSize tile_{1, 1};
+};
 
 TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWidget* parent)
     : QDialog(parent, Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint),
@@ -80,16 +198,46 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     description_->setTextInteractionFlags(Qt::TextSelectableByMouse);
     auto* circuitsLabel = new QLabel(QStringLiteral("C&ircuits:"), this);
     circuitsLabel->setObjectName(QStringLiteral("LabelCircuits"));
-    circuits_ = new QListWidget(this);
+    circuits_ = new CircuitTiles(this);
     circuits_->setObjectName(QStringLiteral("ListCircuits"));
     circuits_->setAccessibleName(QStringLiteral("The selected season's circuits"));
     circuits_->setSelectionMode(QAbstractItemView::NoSelection);
-    circuits_->setFlow(QListView::TopToBottom);
-    circuits_->setWrapping(true); // two columns of eight where the window is wide enough
+    circuits_->setViewMode(QListView::IconMode); // a tile a round: its map, its name beneath
+    circuits_->setMovement(QListView::Static);
+    circuits_->setFlow(QListView::LeftToRight);
+    circuits_->setWrapping(true);
     circuits_->setResizeMode(QListView::Adjust);
+    circuits_->setUniformItemSizes(true);
+    circuits_->setWordWrap(true);
     circuits_->setTextElideMode(Qt::ElideNone);
-    circuits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
-    circuits_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff); // columns flow sideways
+    circuits_->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    circuits_->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    circuits_->setItemDelegate(new MapTileDelegate(circuits_));
+    {
+        const int line = fontMetrics().lineSpacing();
+        circuits_->setIconSize(QSize(line * 7, line * 5));
+    }
+    // Sixteen tiles, each with its map view, kept for every season shown.
+    for (int round = 1; round <= model::kSlotCount; ++round) {
+        auto* item = new QListWidgetItem(circuits_);
+        item->setData(Qt::DecorationRole, QColor(Qt::transparent)); // the place of the map view
+        item->setTextAlignment(Qt::AlignHCenter | Qt::AlignTop);
+        item->setHidden(true);
+        auto* view = new TrackMapView;
+        view->setObjectName(QStringLiteral("SeasonMap%1").arg(round));
+        circuits_->setItemWidget(item, view);
+    }
+    circuits_->FitTiles();
+    // A circuit's tip names why its track gives no map once the file has been read.
+    connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, [this](const QString& path) {
+        for (int i = 0; i < circuits_->count(); ++i) {
+            QListWidgetItem* item = circuits_->item(i);
+            if (item->data(kTrackFileRole).toString() == path) {
+                const QString circuit = item->data(kCircuitRole).toString();
+                item->setToolTip(TileTip(i + 1, circuit, path));
+            }
+        }
+    });
     circuitsLabel->setBuddy(circuits_);
 
     switch_ = new QPushButton(QStringLiteral("S&witch to this season"), this);
@@ -132,8 +280,13 @@ TFormSeasons::TFormSeasons(app::AppState& state, model::Messages& messages, QWid
     column->addWidget(empty_);
     column->addWidget(list_, 1);
     column->addWidget(description_);
-    column->addWidget(circuitsLabel);
-    column->addWidget(circuits_);
+    auto* maps = new QWidget(content);
+    maps->setObjectName(QStringLiteral("SeasonMaps"));
+    auto* mapsColumn = new QVBoxLayout(maps);
+    mapsColumn->setContentsMargins(0, 0, 0, 0);
+    mapsColumn->addWidget(circuitsLabel);
+    mapsColumn->addWidget(circuits_);
+    column->addWidget(maps);
     auto* scroll = new QScrollArea(this);
     scroll->setObjectName(QStringLiteral("SeasonsScroll"));
     scroll->setFrameShape(QFrame::NoFrame);
@@ -276,8 +429,15 @@ const season::TInstalledSeason* TFormSeasons::Selected() const {
 
 void TFormSeasons::ShowSelected() {
     const season::TInstalledSeason* selected = Selected();
-    circuits_->clear();
+    // The tiles stay (their map views with them); a season without circuits hides them.
+    const auto hideCircuits = [this] {
+        for (int i = 0; i < circuits_->count(); ++i) {
+            circuits_->item(i)->setHidden(true);
+            static_cast<TrackMapView*>(circuits_->itemWidget(circuits_->item(i)))->Clear();
+        }
+    };
     if (selected == nullptr) {
+        hideCircuits();
         description_->clear();
         switch_->setEnabled(false);
         remove_->setEnabled(false);
@@ -287,14 +447,38 @@ void TFormSeasons::ShowSelected() {
     switch_->setEnabled(usable_.at(index));
     remove_->setEnabled(true);
     if (!selected->Problem.empty()) {
+        hideCircuits();
         description_->setText(QStringLiteral("This season cannot be used: ") + FromUtf8(selected->Problem));
         return;
     }
-    description_->setText(selected->Description.empty() ? QStringLiteral("(no description)")
-                                                        : FromUtf8(selected->Description));
-    for (std::size_t n = 0; n < selected->Circuits.size(); ++n) {
-        circuits_->addItem(QString::number(n + 1) + QStringLiteral(". ") + FromUtf8(selected->Circuits[n]));
+    QString description = selected->Description.empty() ? QStringLiteral("(no description)")
+                                                         : FromUtf8(selected->Description);
+    // Each slot's track file, as a switch would take it from the season's folder.
+    std::array<QString, 16> files;
+    try {
+        const app::TSeasonFolderSet loaded = app::LoadSeasonFolder(selected->Folder);
+        for (int n = 1; n <= model::kSlotCount; ++n) {
+            files[static_cast<std::size_t>(n - 1)] = FromUtf8(loaded.Set.Slot(n).TrackFile.Str());
+        }
+    } catch (const io::IoError& e) {
+        description += QStringLiteral("\nIts tracks cannot be shown: ") + FromUtf8(e.what());
     }
+    description_->setText(description);
+    for (int i = 0; i < circuits_->count(); ++i) {
+        const auto n = static_cast<std::size_t>(i);
+        const int round = i + 1;
+        const QString circuit = FromUtf8(selected->Circuits[n]);
+        QListWidgetItem* item = circuits_->item(i);
+        item->setText(QString::number(round) + QStringLiteral(". ") + circuit);
+        item->setData(kTrackFileRole, files[n]);
+        item->setData(kCircuitRole, circuit);
+        item->setToolTip(TileTip(round, circuit, files[n]));
+        item->setHidden(false);
+        auto* view = static_cast<TrackMapView*>(circuits_->itemWidget(item));
+        view->setAccessibleName(QStringLiteral("The map of round %1, %2").arg(round).arg(circuit));
+        view->SetFile(files[n]);
+    }
+    circuits_->FitTiles();
 }
 
 namespace {
@@ -397,15 +581,17 @@ void TFormSeasons::FitToContents() {
         height += list_->verticalHeader()->sectionSizeHint(row);
     }
     list_->setMinimumHeight(std::max(height, 3 * list_->horizontalHeader()->sizeHint().height()));
-    // The sixteen circuits in two columns of eight.
-    const int rowHeight = std::max(circuits_->sizeHintForRow(0), circuits_->fontMetrics().height());
-    const int circuitsHeight = 8 * (rowHeight + 2 * circuits_->spacing()) + 2 * circuits_->frameWidth() +
-                               circuits_->horizontalScrollBar()->sizeHint().height() + rowHeight / 2;
-    circuits_->setMinimumHeight(circuitsHeight);
-    circuits_->setMaximumHeight(circuitsHeight);
+    // The sixteen circuits in two rows of eight where the screen is wide enough.
+    circuits_->FitTiles();
+    width = std::max(width, std::min(circuits_->sizeHint().width(), room.width() - 40));
     buttons_->setOrientation(buttons_->sizeHint().width() > room.width() - 40 ? Qt::Vertical : Qt::Horizontal);
     const auto* scroll = findChild<QScrollArea*>(QStringLiteral("SeasonsScroll"));
-    const QSize natural = sizeHint() - scroll->sizeHint() + scroll->widget()->sizeHint();
+    QSize natural = sizeHint() - scroll->sizeHint() + scroll->widget()->sizeHint();
+    // The circuits' rows follow the width the window takes: as tall as the content is then.
+    const QMargins margins = layout()->contentsMargins();
+    const int contentWidth = std::min(std::max(width + 40, natural.width()), room.width()) - margins.left() - margins.right();
+    natural.setHeight(std::max(natural.height(), sizeHint().height() - scroll->sizeHint().height() +
+                                                     scroll->widget()->heightForWidth(contentWidth)));
     setMinimumSize(QSize(std::min(minimumSizeHint().width(), room.width()), std::min(minimumSizeHint().height(), room.height())));
     const QSize wanted = natural.expandedTo(QSize(width + 40, 0)).boundedTo(room).expandedTo(minimumSize());
     if (!isVisible() || width > list_->width()) {

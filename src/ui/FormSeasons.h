@@ -19,9 +19,12 @@ class QTableWidget;
 
 namespace circuiteer::ui {
 
+class CircuitTiles;
+
 // The "Seasons" window: the seasons installed in the season library, each with its creator,
 // what the season check makes of it against the configured game, and its fingerprint; the
-// selected season's description and circuits below. "Switch to this season" makes it the
+// selected season's description and its sixteen circuits below, each as the map of its track
+// file with its round and name beneath, so a player picks a season by its tracks' shapes. "Switch to this season" makes it the
 // game's season (the season's TrackSet becomes the main window's and is exported with the
 // JAMs it brings), "Back to the original game" restores the game's own files. It does not
 // block the main window.
@@ -76,7 +79,7 @@ private:
     QLabel* empty_;
     QTableWidget* list_;
     QLabel* description_;
-    QListWidget* circuits_;
+    CircuitTiles* circuits_; // the circuits' maps, one tile a round
     QPushButton* switch_;
     QPushButton* restore_;
     QPushButton* remove_;

@@ -5,6 +5,7 @@
 #include "ui/DialogPlaces.h"
 #include "ui/Guard.h"
 #include "ui/Latin1.h"
+#include "ui/TrackMapView.h"
 
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -33,6 +34,7 @@ namespace circuiteer::ui {
 namespace {
 
 enum Column {
+    ColumnMap,
     ColumnName,
     ColumnCircuit,
     ColumnCountry,
@@ -48,6 +50,9 @@ enum Column {
 
 QString FromUtf8(const std::string& text) { return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size())); }
 QString FromPath(const std::filesystem::path& path) { return FromUtf8(io::sys::Utf8Of(path)); }
+
+// The role of a row's map cell that holds its track file's path.
+constexpr int kTrackFileRole = Qt::UserRole + 1;
 
 // A cell that sorts by number where it holds one.
 class Cell : public QTableWidgetItem {
@@ -115,7 +120,7 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     table_ = new QTableWidget(0, ColumnCount, this);
     table_->setObjectName(QStringLiteral("TrackTable"));
     table_->setAccessibleName(QStringLiteral("Tracks in the library"));
-    table_->setHorizontalHeaderLabels({QStringLiteral("Name"), QStringLiteral("Circuit"), QStringLiteral("Country"),
+    table_->setHorizontalHeaderLabels({QStringLiteral("Map"), QStringLiteral("Name"), QStringLiteral("Circuit"), QStringLiteral("Country"),
                                        QStringLiteral("Author"), QStringLiteral("Year"), QStringLiteral("Length (m)"),
                                        QStringLiteral("Laps"), QStringLiteral("JAMs"), QStringLiteral("File"),
                                        QStringLiteral("Source")});
@@ -129,6 +134,15 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     table_->horizontalHeader()->setStretchLastSection(true);
     table_->setSortingEnabled(true);
     table_->sortByColumn(ColumnCircuit, Qt::AscendingOrder);
+    // Rows tall enough for a small map of each track, as sharp at any scale as its text.
+    {
+        const int line = fontMetrics().lineSpacing();
+        table_->setIconSize(QSize(line * 3, line * 2));
+        table_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+        table_->verticalHeader()->setDefaultSectionSize(std::max(table_->verticalHeader()->defaultSectionSize(),
+                                                                 line * 2 + line / 2));
+    }
+    connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, &TFormTrackLibrary::MapRead);
     connect(table_, &QTableWidget::itemSelectionChanged, this, &TFormTrackLibrary::ShowSelected);
     // Enter or a double click on a track asks which slot takes it.
     connect(table_, &QTableWidget::itemActivated, this, [this] {
@@ -137,6 +151,10 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
         }
     });
 
+    map_ = new TrackMapView(this);
+    map_->setObjectName(QStringLiteral("LibraryTrackMap"));
+    map_->setAccessibleName(QStringLiteral("The selected track's map"));
+    map_->setMinimumHeight(fontMetrics().lineSpacing() * 7);
     info_ = new QLabel(this);
     info_->setObjectName(QStringLiteral("LabelTrackInfo"));
     info_->setTextFormat(Qt::PlainText);
@@ -189,9 +207,10 @@ TFormTrackLibrary::TFormTrackLibrary(app::AppState& state, model::Messages& mess
     auto* details = new QWidget(this);
     auto* detailsColumn = new QVBoxLayout(details);
     detailsColumn->setContentsMargins(0, 0, 0, 0);
+    detailsColumn->addWidget(map_, 2);
     detailsColumn->addWidget(info_);
     detailsColumn->addWidget(readmeLabel);
-    detailsColumn->addWidget(readme_, 1);
+    detailsColumn->addWidget(readme_, 3);
     auto* lists = new QWidget(this);
     auto* listColumn = new QVBoxLayout(lists);
     listColumn->setContentsMargins(0, 0, 0, 0);
@@ -284,7 +303,7 @@ void TFormTrackLibrary::Refresh(const std::string& select) {
         const QString jams = !t.Problem.empty()  ? QStringLiteral("cannot be read")
                              : missing.empty()   ? QStringLiteral("complete")
                                                  : QStringLiteral("%1 of %2 missing").arg(missing.size()).arg(t.Jams.size());
-        const QString texts[ColumnCount] = {FromUtf8(t.Name),          ToQ(t.Info.Name),     ToQ(t.Info.Country),
+        const QString texts[ColumnCount] = {QString(), FromUtf8(t.Name),          ToQ(t.Info.Name),     ToQ(t.Info.Country),
                                             ToQ(t.Info.Author),        ToQ(t.Info.Year),     ToQ(t.Info.LengthMeters),
                                             ToQ(t.Info.Laps),          jams,                 FromPath(t.File.filename()),
                                             FromUtf8(t.Source)};
@@ -295,6 +314,10 @@ void TFormTrackLibrary::Refresh(const std::string& select) {
                 cell->setToolTip(column == ColumnFile ? FromPath(t.File) : FromUtf8(t.Source));
             }
             table_->setItem(row, column, cell);
+            if (column == ColumnMap) {
+                cell->setData(kTrackFileRole, FromPath(t.File));
+                ShowMapCell(cell);
+            }
         }
     }
     table_->setSortingEnabled(true);
@@ -352,7 +375,7 @@ void TFormTrackLibrary::ApplySearch() {
     int matches = 0;
     for (int row = 0; row < table_->rowCount(); ++row) {
         QString all;
-        for (int column = 0; column < ColumnCount; ++column) {
+        for (int column = ColumnMap + 1; column < ColumnCount; ++column) { // the map is not searched
             all += table_->item(row, column)->text() + QLatin1Char('\n');
         }
         const auto index = static_cast<std::size_t>(table_->item(row, ColumnName)->data(Qt::UserRole).toInt());
@@ -392,10 +415,12 @@ void TFormTrackLibrary::ShowSelected() {
     use_->setEnabled(t != nullptr && t->Problem.empty());
     remove_->setEnabled(t != nullptr);
     if (t == nullptr) {
+        map_->Clear();
         info_->clear();
         readme_->clear();
         return;
     }
+    map_->SetFile(FromPath(t->File));
     QStringList lines;
     const auto line = [&lines](const QString& key, const QString& value) {
         if (!value.isEmpty()) {
@@ -431,10 +456,58 @@ void TFormTrackLibrary::ShowSelected() {
                  .arg(names.join(QStringLiteral(", "))));
     }
     line(QStringLiteral("Problem"), FromUtf8(t->Problem));
+    const TTrackMapEntry map = TrackMapCache::Shared().Lookup(FromPath(t->File));
+    if (map.Status == TTrackMapEntry::State::NoMap) {
+        line(QStringLiteral("Map"), QStringLiteral("none: ") + map.Problem);
+    }
     info_->setText(lines.join(QLatin1Char('\n')));
     const auto index = static_cast<qsizetype>(t - tracks_.data());
     const QString readme = index < readmes_.size() ? readmes_[index] : QString();
     readme_->setPlainText(readme.isEmpty() ? QStringLiteral("(no readme came with this track)") : readme);
+}
+
+void TFormTrackLibrary::ShowMapCell(QTableWidgetItem* cell) {
+    const QString file = cell->data(kTrackFileRole).toString();
+    const TTrackMapEntry entry = TrackMapCache::Shared().Lookup(file);
+    switch (entry.Status) {
+    case TTrackMapEntry::State::Ready:
+        cell->setData(Qt::DecorationRole,
+                      TrackMapPixmap(*entry.Layout, table_->iconSize(), table_->devicePixelRatioF(),
+                                     table_->palette()));
+        cell->setText(QString());
+        cell->setToolTip(file + QLatin1Char('\n') + TrackMapSummary(*entry.Layout));
+        break;
+    case TTrackMapEntry::State::NoMap:
+        cell->setData(Qt::DecorationRole, QVariant());
+        cell->setText(QStringLiteral("no map"));
+        cell->setToolTip(entry.Problem);
+        if (table_->columnWidth(ColumnMap) < static_cast<const QAbstractItemView*>(table_)->sizeHintForColumn(ColumnMap)) {
+            table_->resizeColumnToContents(ColumnMap); // the words read in full
+        }
+        break;
+    case TTrackMapEntry::State::Reading:
+        cell->setData(Qt::DecorationRole, QVariant());
+        cell->setText(QString());
+        cell->setToolTip(QStringLiteral("Reading the track's map..."));
+        break;
+    }
+}
+
+void TFormTrackLibrary::MapRead(const QString& path) {
+    // The cells first: a table sorted by its maps moves a row whose map arrives.
+    QList<QTableWidgetItem*> cells;
+    for (int row = 0; row < table_->rowCount(); ++row) {
+        QTableWidgetItem* cell = table_->item(row, ColumnMap);
+        if (cell != nullptr && cell->data(kTrackFileRole).toString() == path) {
+            cells << cell;
+        }
+    }
+    for (QTableWidgetItem* cell : cells) {
+        ShowMapCell(cell);
+    }
+    if (const library::TLibraryTrack* selected = Selected(); selected != nullptr && FromPath(selected->File) == path) {
+        ShowSelected(); // the details say why there is no map
+    }
 }
 
 void TFormTrackLibrary::FillSlotMenu() {

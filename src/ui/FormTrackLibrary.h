@@ -19,11 +19,15 @@ class QPlainTextEdit;
 class QPushButton;
 class QSplitter;
 class QTableWidget;
+class QTableWidgetItem;
 
 namespace circuiteer::ui {
 
+class TrackMapView;
+
 // "Track Library": the tracks the player added from downloads, in a sortable list with a search
-// field; the selected track's info, its JAMs and its readme; "Use in Slot" sets a slot's track
+// field, each row with a small map of its track; the selected track's map, info, its JAMs and
+// its readme; "Use in Slot" sets a slot's track
 // file to the library's (an undo step of the main window, as the track button's choice);
 // "Remove" takes it out of the library. Archives, folders and track files dropped on it are
 // added. Not modal: the main window stays usable beside it.
@@ -65,6 +69,10 @@ private:
     void ShowSelected();
     void RemoveClick();
     void FillSlotMenu();
+    // A row's map cell as the map cache knows its track file now: the map, why there is none,
+    // or nothing yet while it is read (the cache's Read fills it in).
+    void ShowMapCell(QTableWidgetItem* cell);
+    void MapRead(const QString& path);
     const library::TLibraryTrack* Selected() const;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dropEvent(QDropEvent* event) override;
@@ -77,6 +85,7 @@ private:
     QLineEdit* search_ = nullptr;
     QTableWidget* table_ = nullptr;
     QLabel* empty_ = nullptr;
+    TrackMapView* map_ = nullptr;
     QLabel* info_ = nullptr;
     QPlainTextEdit* readme_ = nullptr;
     QPushButton* add_ = nullptr;

@@ -4,6 +4,7 @@
 #include "library/TrackLibrary.h"
 #include "ui/DialogPlaces.h"
 #include "ui/Latin1.h"
+#include "ui/TrackMapView.h"
 
 #include <QApplication>
 #include <QButtonGroup>
@@ -158,6 +159,7 @@ TrackFileModel::TrackFileModel(QObject* parent)
     setNameFilters({QStringLiteral("*.dat")});
     setNameFilterDisables(false);
     setReadOnly(true);
+    connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, &TrackFileModel::MapRead);
     worker_ = std::thread([this] { Run(); });
 }
 
@@ -176,6 +178,15 @@ int TrackFileModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant TrackFileModel::data(const QModelIndex& index, int role) const {
+    if (index.isValid() && index.column() == 0 && role == Qt::DecorationRole) {
+        const QFileInfo info = fileInfo(index);
+        if (info.isFile()) {
+            if (QIcon map = MapIcon(index, info.absoluteFilePath()); !map.isNull()) {
+                return map;
+            }
+        }
+        return QFileSystemModel::data(index, role);
+    }
     if (!index.isValid() || index.column() < Circuit) {
         return QFileSystemModel::data(index, role);
     }
@@ -265,6 +276,45 @@ QVariant TrackFileModel::headerData(int section, Qt::Orientation orientation, in
 
 bool TrackFileModel::PreviewArrived(const QModelIndex& index) const {
     return cache_.contains(filePath(index.siblingAtColumn(0)));
+}
+
+void TrackFileModel::SetMapIconSize(QSize size) {
+    if (size != mapIconSize_) {
+        mapIconSize_ = size;
+        mapIcons_.clear();
+    }
+}
+
+bool TrackFileModel::MapIconShown(const QModelIndex& index) const {
+    return mapIcons_.contains(fileInfo(index.siblingAtColumn(0)).absoluteFilePath());
+}
+
+QIcon TrackFileModel::MapIcon(const QModelIndex& index, const QString& path) const {
+    // The cache reads the file once per version; asking it is a look at the file's identity.
+    const TTrackMapEntry map = TrackMapCache::Shared().Lookup(path);
+    switch (map.Status) {
+    case TTrackMapEntry::State::Reading:
+        mapPending_.insert(path, QPersistentModelIndex(index));
+        return {};
+    case TTrackMapEntry::State::NoMap:
+        mapIcons_.remove(path);
+        return {};
+    case TTrackMapEntry::State::Ready:
+        break;
+    }
+    auto found = mapIcons_.find(path);
+    if (found == mapIcons_.end() || found->Layout != map.Layout) {
+        const qreal ratio = qApp != nullptr ? qApp->devicePixelRatio() : 1.0;
+        found = mapIcons_.insert(path, MapIconEntry{map.Layout, TrackMapIcon(*map.Layout, mapIconSize_, ratio)});
+    }
+    return found->Icon;
+}
+
+void TrackFileModel::MapRead(const QString& path) {
+    const QPersistentModelIndex where = mapPending_.take(path);
+    if (where.isValid()) {
+        emit dataChanged(where, where, {Qt::DecorationRole});
+    }
 }
 
 void TrackFileModel::Request(const QModelIndex& index, const QString& path) const {
@@ -393,7 +443,10 @@ void TFormTrackSelection::BuildControls() {
     listView_->setUniformItemSizes(true);
     listView_->setSelectionMode(QAbstractItemView::SingleSelection);
     listView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    listView_->setIconSize(QSize(16, 16));
+    // Big enough to tell one track's shape from another's.
+    const int mapIcon = 2 * fontMetrics().height();
+    listView_->setIconSize(QSize(mapIcon, mapIcon));
+    model_->SetMapIconSize(QSize(mapIcon, mapIcon));
 
     detailsView_ = new QTreeView(this);
     detailsView_->setObjectName(QStringLiteral("FileDetailsView"));
@@ -405,9 +458,10 @@ void TFormTrackSelection::BuildControls() {
     detailsView_->setSelectionMode(QAbstractItemView::SingleSelection);
     detailsView_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     detailsView_->setAllColumnsShowFocus(true);
+    detailsView_->setIconSize(QSize(mapIcon, mapIcon));
     detailsView_->hideColumn(2); // the file type: always "dat File"
     const int em = fontMetrics().horizontalAdvance(QLatin1Char('M'));
-    detailsView_->setColumnWidth(0, em * 9);
+    detailsView_->setColumnWidth(0, em * 9 + mapIcon);
     detailsView_->setColumnWidth(1, em * 5);
     // The date whole: the widest date and time the list can show, in the system's short format.
     const QDateTime widestDate(QDate(2028, 12, 28), QTime(23, 58, 58));
@@ -480,6 +534,12 @@ void TFormTrackSelection::BuildControls() {
     labelTyre_ = addPair("Label6", tr("Tyre wear : "), "LabelTyre", 1);
     labelEvent_ = addPair("Label1", tr("Event :"), "LabelEvent", 3);
     labelDesc_ = addPair("Label2", tr("Desc :"), "LabelDesc", 6);
+    // The chosen file's map under what its info block says.
+    mapPreview_ = new TrackMapView(infoBox_);
+    mapPreview_->setObjectName(QStringLiteral("TrackMapPreview"));
+    mapPreview_->setAccessibleName(tr("Map of the chosen track"));
+    mapPreview_->setMinimumSize(valueWidth, line * 12);
+    grid->addWidget(mapPreview_, row, 0, 1, 2);
     grid->setColumnStretch(1, 1);
     grid->setRowStretch(row, 1);
 
@@ -685,6 +745,7 @@ bool TFormTrackSelection::TakeFile(const QFileInfo& info) {
         return false;
     }
     ShowPreview();
+    mapPreview_->SetFile(path);
     resultPath_ = QFile::encodeName(path).toStdString();
     pathLabel_->setText(path);
     return true;

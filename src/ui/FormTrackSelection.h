@@ -3,11 +3,13 @@
 #include "app/AppState.h"
 #include "model/Messages.h"
 #include "trackfile/InfoBlock.h"
+#include "trackfile/Layout.h"
 
 #include <QDialog>
 #include <QFileInfo>
 #include <QFileSystemModel>
 #include <QHash>
+#include <QIcon>
 #include <QPersistentModelIndex>
 #include <condition_variable>
 #include <deque>
@@ -29,10 +31,14 @@ class QTreeView;
 
 namespace circuiteer::ui {
 
+class TrackMapView;
+
 // The file system below a folder, *.dat files (any case) and folders only, with five more
 // columns for each track file: what its preview says about circuit, country, author, laps and
 // length. Those columns are read on a worker thread when a view first asks for them, newest
 // request first, so a folder of a thousand track files lists at once and fills in as it goes.
+// Each track file's icon is its map, read the same way through the program's TrackMapCache;
+// until it is there (and for a file with no map) the icon is the usual file icon.
 class TrackFileModel : public QFileSystemModel {
     Q_OBJECT
 public:
@@ -52,6 +58,10 @@ public:
     int PreviewsDelivered() const { return delivered_; }
     // Whether the preview of the file at `index` has arrived (without asking for it).
     bool PreviewArrived(const QModelIndex& index) const;
+    // The size the map icons are drawn at (the views' icon size).
+    void SetMapIconSize(QSize size);
+    // Whether the file at `index` shows its map as its icon now (without asking for it).
+    bool MapIconShown(const QModelIndex& index) const;
 
 private:
     struct Entry {
@@ -68,11 +78,20 @@ private:
     void Deliver(const QString& path, qint64 size, qint64 modified, const trackfile::TGp2Info& info,
                  const QString& problem);
     void Run();
+    QIcon MapIcon(const QModelIndex& index, const QString& path) const;
+    void MapRead(const QString& path);
 
     // Owned by the window's thread.
     mutable QHash<QString, Entry> cache_;
     mutable QHash<QString, QPersistentModelIndex> pending_;
     int delivered_ = 0;
+    struct MapIconEntry {
+        std::shared_ptr<const trackfile::TTrackLayout> Layout; // what the icon was drawn from
+        QIcon Icon;
+    };
+    mutable QHash<QString, MapIconEntry> mapIcons_;
+    mutable QHash<QString, QPersistentModelIndex> mapPending_;
+    QSize mapIconSize_{32, 32};
 
     // Shared with the worker.
     struct Job {
@@ -111,6 +130,8 @@ public:
     // The preview of the file last clicked.
     const trackfile::TGp2Info& Preview() const { return preview_; }
     TrackFileModel& Model() { return *model_; }
+    // The map of the file last clicked (TrackMapPreview).
+    TrackMapView& MapPreview() { return *mapPreview_; }
 
 private:
     void BuildControls();
@@ -157,6 +178,7 @@ private:
     QLabel* labelEvent_ = nullptr;
     QLabel* labelDesc_ = nullptr;
     QLabel* pathLabel_ = nullptr;
+    TrackMapView* mapPreview_ = nullptr;
     QListWidget* places_ = nullptr;
     std::function<std::vector<std::string>(const QStringList&)> addTracks_;
     trackfile::TGp2Info preview_;

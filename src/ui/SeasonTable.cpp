@@ -7,8 +7,11 @@
 #include "season/Pack.h"
 #include "trackfile/TrackCopy.h"
 #include "ui/Latin1.h"
+#include "ui/TrackMapView.h"
 
+#include <QApplication>
 #include <QFile>
+#include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
 
@@ -29,7 +32,7 @@ TSeasonTable::TSeasonTable(QWidget* parent) : QTableWidget(model::kSlotCount, Co
     setAccessibleName(QStringLiteral("Season: the sixteen slots"));
     setHorizontalHeaderLabels({QStringLiteral("Slot"), QStringLiteral("Circuit"), QStringLiteral("Country"),
                                QStringLiteral("Laps"), QStringLiteral("Length (m)"), QStringLiteral("Tyre wear"),
-                               QStringLiteral("Track file"), QStringLiteral("File")});
+                               QStringLiteral("Track file"), QStringLiteral("File"), QStringLiteral("Map")});
     verticalHeader()->hide();
     setEditTriggers(QAbstractItemView::NoEditTriggers);
     setSelectionBehavior(QAbstractItemView::SelectRows);
@@ -43,7 +46,18 @@ TSeasonTable::TSeasonTable(QWidget* parent) : QTableWidget(model::kSlotCount, Co
     connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit SlotChosen(row + 1); });
     for (int row = 0; row < model::kSlotCount; ++row) {
         SetCell(row, ColSlot, QString::number(row + 1), true);
+        SetCell(row, ColMap, QString());
     }
+    // Big enough to tell the shapes apart, small enough that sixteen rows still fit the window.
+    const int map = fontMetrics().height() * 3 / 2;
+    setIconSize(QSize(map * 2, map));
+    connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, [this](const QString& path) {
+        for (int row = 0; row < model::kSlotCount; ++row) {
+            if (maps_.at(static_cast<std::size_t>(row)).File == path) {
+                ShowMap(row);
+            }
+        }
+    });
 }
 
 TSeasonTable::~TSeasonTable() = default;
@@ -109,6 +123,62 @@ void TSeasonTable::Show(const app::AppState& state) {
             SetCell(row, ColState, HostText(state.State));
             item(row, ColState)->setToolTip(HostText(state.Why));
             item(row, ColFile)->setToolTip(HostText(state.Why));
+        }
+        MapCell& map = maps_.at(static_cast<std::size_t>(row));
+        map.File = SlotTrackFile(gameDir_, file, &map.Problem);
+        const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
+        if (caption != map.Caption) {
+            map.Caption = caption;
+            map.DrawnFrom.reset();
+        }
+        ShowMap(row);
+    }
+}
+
+void TSeasonTable::ShowMap(int row) {
+    MapCell& map = maps_.at(static_cast<std::size_t>(row));
+    TTrackMapEntry entry{TTrackMapEntry::State::NoMap, nullptr, map.Problem};
+    if (!map.File.isEmpty()) {
+        entry = TrackMapCache::Shared().Lookup(map.File);
+    }
+    QString text;
+    QString tip;
+    QIcon icon;
+    switch (entry.Status) {
+    case TTrackMapEntry::State::Reading:
+        tip = QStringLiteral("Reading the track's map...");
+        map.DrawnFrom.reset();
+        break;
+    case TTrackMapEntry::State::NoMap:
+        text = QStringLiteral("no map");
+        tip = entry.Problem;
+        map.DrawnFrom.reset();
+        break;
+    case TTrackMapEntry::State::Ready:
+        // Drawn once per layout: Show runs at every change of the season.
+        if (map.DrawnFrom != entry.Layout) {
+            const qreal ratio = devicePixelRatioF();
+            map.Icon = TrackMapIcon(*entry.Layout, iconSize(), ratio, palette());
+            map.ToolTip = TrackMapToolTip(*entry.Layout,
+                                          map.Caption,
+                                          kToolTipMapWidth, ratio);
+            map.DrawnFrom = entry.Layout;
+        }
+        icon = map.Icon;
+        tip = map.ToolTip;
+        break;
+    }
+    SetCell(row, ColMap, text);
+    // Set only when it changes: an icon is never equal to another, so each set is a repaint.
+    const std::shared_ptr<const void> onCell = icon.isNull() ? nullptr : map.DrawnFrom;
+    if (onCell != map.OnCell) {
+        item(row, ColMap)->setIcon(icon);
+        map.OnCell = onCell;
+    }
+    // The row's tooltip is its map; the file's cells keep saying what the file is to the game.
+    for (int column = 0; column < ColCount; ++column) {
+        if (column != ColFile && column != ColState && item(row, column) != nullptr) {
+            item(row, column)->setToolTip(tip);
         }
     }
 }

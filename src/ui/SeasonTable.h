@@ -2,6 +2,7 @@
 
 #include "app/AppState.h"
 
+#include <QIcon>
 #include <QTableWidget>
 
 #include <array>
@@ -17,13 +18,17 @@ namespace circuiteer::ui {
 
 // The season at a glance: the sixteen slots in one table with each slot's circuit, country,
 // laps, length, tyre wear, track file and what that file is to the game (found or missing,
-// whether the game would load it, whether it is one of the game's own tracks). Names and
-// numbers are shown afresh on every Show; a slot's file is read again only when its name or
-// the game changed. Double-click or Enter on a row asks for the slot's page.
+// whether the game would load it, whether it is one of the game's own tracks) and a small map
+// of the file, large in the row's tooltip. Names and numbers are shown afresh on every Show; a
+// slot's file is read again only when its name or the game changed; maps come from the
+// program's TrackMapCache as they are read. Double-click or Enter on a row asks for the slot's
+// page.
 class TSeasonTable : public QTableWidget {
     Q_OBJECT
 public:
-    enum Column { ColSlot, ColCircuit, ColCountry, ColLaps, ColLength, ColTyreWear, ColFile, ColState, ColCount };
+    enum Column { ColSlot, ColCircuit, ColCountry, ColLaps, ColLength, ColTyreWear, ColFile, ColState, ColMap, ColCount };
+    // How wide a map is in the row's tooltip.
+    static constexpr int kToolTipMapWidth = 320;
 
     explicit TSeasonTable(QWidget* parent = nullptr);
     ~TSeasonTable() override;
@@ -40,11 +45,23 @@ protected:
 
 private:
     void SetCell(int row, int column, const QString& text, bool number = false);
+    void ShowMap(int row);
 
     std::string gameDir_;
     bool gameRead_ = false;
     std::unique_ptr<season::TGameTracks> originals_;
     std::array<std::optional<std::string>, 16> shownFiles_;
+    // Each row's map: the file it is read from ("" when none, with why) and what was drawn.
+    struct MapCell {
+        QString File;
+        QString Problem;
+        QString Caption; // what the tooltip says above the lap
+        std::shared_ptr<const void> DrawnFrom; // the layout the icon and tooltip were drawn from
+        std::shared_ptr<const void> OnCell;    // the layout whose icon the cell shows
+        QIcon Icon;
+        QString ToolTip;
+    };
+    std::array<MapCell, 16> maps_;
 };
 
 } // namespace circuiteer::ui
