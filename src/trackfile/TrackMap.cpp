@@ -118,13 +118,15 @@ TMapPicture FitMap(const TTrackLayout& layout, double width, double height) {
                  {base.X - across.X * wing, base.Y - across.Y * wing}};
 
     if (pic.HasScale) {
-        const double metres = ScaleLength(roomX * 0.3 / scale);
-        if (metres <= 0) {
+        // A round length of about a third of the map, under the map's left end.
+        const double metres = ScaleLength(std::max(spanX, spanY) * 0.35);
+        const double left = std::max(margin, offX);
+        if (metres <= 0 || left + metres * scale > width - margin) {
             pic.HasScale = false;
         } else {
             const double y = height - margin * 0.5 - pic.FontSize * 0.5;
-            pic.ScaleA = {margin, y};
-            pic.ScaleB = {margin + metres * scale, y};
+            pic.ScaleA = {left, y};
+            pic.ScaleB = {left + metres * scale, y};
             pic.ScaleLabel = metres >= 1000 ? Number(metres / 1000) + " km" : Number(metres) + " m";
             pic.ScaleLabelAt = {pic.ScaleB.X + pic.FontSize * 0.5, y + pic.FontSize * 0.35};
         }
