@@ -17,7 +17,9 @@
 #include "trackfile/CcSetup.h"
 #include "trackfile/TrackCopy.h"
 #include "season/ExportPlan.h"
+#include "season/Gp2Lap.h"
 #include "season/SeasonCheck.h"
+#include "io/GamePath.h"
 
 #include <algorithm>
 #include <cctype>
@@ -153,6 +155,167 @@ bool AnswerWarnings(const std::vector<std::string>& warnings, const TWriteOption
         break;
     }
     return messages.Choose(text, {"Export anyway", "Cancel"}) == 0;
+}
+
+// GP2Lap's track list as Export All finds it under the lock, and what the answer about it
+// planned.
+struct TGp2LapStep {
+    std::optional<season::TGp2LapList> List;
+    // Why gp2lap.cfg cannot be read as GP2Lap's list (a link, too large ...).
+    std::string Problem;
+    std::vector<std::string> Lines; // the dry run's
+    bool Pointed = false;
+    // The season check's findings about what GP2Lap loads for the slots the export writes:
+    // the export's own question answers them (pointing GP2Lap makes them moot); its errors
+    // hold again when the player leaves GP2Lap as it is.
+    std::vector<season::TFinding> SetAside;
+};
+
+TGp2LapStep FindGp2LapStep(const GameWrite& write, const AppState& state) {
+    TGp2LapStep step;
+    try {
+        step.List = season::ReadGp2LapList(write.Game(), state.Gp2TrackFiles, state.Set);
+    } catch (const io::IoError& e) {
+        step.Problem = e.what();
+    }
+    return step;
+}
+
+// Takes out of `check` its findings about the files GP2Lap loads for the slots of `list`: all
+// of them while the export's question is open or GP2Lap is pointed at the export; when GP2Lap
+// is left as it is, the warnings that answer has answered (its errors hold).
+std::vector<season::TFinding> TakeGp2LapFindings(season::TSeasonCheck& check, const season::TGp2LapList& list,
+                                                 TGp2LapAnswer answer) {
+    std::vector<season::TFinding> taken;
+    std::erase_if(check.Findings, [&](const season::TFinding& finding) {
+        const bool gp2lap =
+            (answer != TGp2LapAnswer::Leave || finding.Level != season::Severity::Error) &&
+            std::any_of(list.Elsewhere.begin(), list.Elsewhere.end(), [&](const season::TGp2LapRedirect& r) {
+                return finding.Slot == r.Slot && (finding.File == r.Loads || finding.File == season::kGp2LapConfigName);
+            });
+        if (gp2lap) {
+            taken.push_back(finding);
+        }
+        return gp2lap;
+    });
+    return taken;
+}
+
+// After the season check: GP2Lap's findings of the exported slots set aside, and what refuses
+// pointing GP2Lap at the export put with the export's problems, so that one message says all.
+void CheckGp2LapStep(TGp2LapStep& step, season::TSeasonCheck& check, const TWriteOptions& options,
+                     std::vector<std::string>& problems) {
+    if (step.List) {
+        step.SetAside = TakeGp2LapFindings(check, *step.List, options.Gp2Lap);
+    }
+    if (options.Gp2Lap != TGp2LapAnswer::Point) {
+        return;
+    }
+    // The season check reads the file as GP2Lap does and says so already when it cannot.
+    const bool said = std::any_of(check.Findings.begin(), check.Findings.end(), [](const season::TFinding& f) {
+        return f.Slot == 0 && f.File == season::kGp2LapConfigName;
+    });
+    if (!step.Problem.empty() && !said) {
+        problems.push_back(step.Problem);
+    }
+    if (step.List && !step.List->Elsewhere.empty() && !step.List->Unwritable.empty()) {
+        problems.push_back(step.List->Unwritable);
+    }
+}
+
+// GP2Lap left as it is by the player's answer: the season check's errors about what it loads
+// hold again. Returns whether the export goes on.
+bool LeaveGp2Lap(const TGp2LapStep& step, model::Messages& messages) {
+    std::vector<std::string> errors;
+    for (const season::TFinding& finding : step.SetAside) {
+        if (finding.Level == season::Severity::Error) {
+            errors.push_back(finding.Text);
+        }
+    }
+    if (!errors.empty()) {
+        messages.Error(ProblemsText(errors));
+        return false;
+    }
+    return true;
+}
+
+// Answers the question GP2Lap's track list raises as `options` say (one rule for the window's
+// question and the command line's flags) and, when GP2Lap is to be pointed at the export,
+// plans the keys' change. Returns whether the export goes on.
+bool AnswerGp2Lap(GameWrite& write, TGp2LapStep& step, const TWriteOptions& options, model::Messages& messages,
+                  TExportResult& result) {
+    const char* lineBreak = model::kLineBreak;
+    const bool refuse = options.Gp2Lap == TGp2LapAnswer::Refuse;
+    const bool elsewhere = step.List && !step.List->Elsewhere.empty();
+    if (options.Gp2Lap == TGp2LapAnswer::Leave) {
+        if (write.DryRun() && elsewhere) {
+            step.Lines.push_back("GP2Lap loads " + season::Gp2LapSlotsText(*step.List) + " from other files; " +
+                                 step.List->Name + " is left as it is.");
+        }
+        return true;
+    }
+    // What the answer is about, and why GP2Lap can only be left as it is, if so.
+    std::string text;
+    std::string onlyLeave;
+    if (!step.Problem.empty()) {
+        text = step.Problem;
+        onlyLeave = "GP2Lap's track list cannot be pointed at the season exported, so GP2Lap may race other files "
+                    "than the ones the export writes.";
+    } else if (elsewhere) {
+        text = "GP2Lap loads " + season::Gp2LapSlotsText(*step.List) +
+               " from other files than the ones this export writes, so under GP2Lap the game would race other "
+               "tracks there (" + step.List->Name + "):";
+        for (const std::string& line : season::Gp2LapElsewhereLines(*step.List)) {
+            text += std::string(lineBreak) + "  " + line;
+        }
+        onlyLeave = step.List->Unwritable;
+    } else {
+        return true; // GP2Lap loads what the export writes
+    }
+    if (write.DryRun() && options.Gp2Lap != TGp2LapAnswer::Point) {
+        if (!onlyLeave.empty()) {
+            step.Lines.push_back(text + lineBreak + onlyLeave);
+        } else {
+            // What pointing GP2Lap would change; the export itself asks first.
+            season::AddIndented(step.Lines,
+                                "GP2Lap loads " + season::Gp2LapSlotsText(*step.List) +
+                                    " from other files; pointing it at the season would change " + step.List->Name +
+                                    ":",
+                                season::Gp2LapKeyLines(*step.List));
+        }
+        result.Gp2LapUnanswered = refuse;
+        return true;
+    }
+    if (refuse) {
+        messages.Error(text + lineBreak + (onlyLeave.empty() ? "" : onlyLeave + lineBreak) +
+                       "Say whether GP2Lap is to be pointed at the season exported." + lineBreak +
+                       "Nothing was written.");
+        result.Gp2LapUnanswered = true;
+        return false;
+    }
+    if (options.Gp2Lap == TGp2LapAnswer::Ask) {
+        if (!onlyLeave.empty()) {
+            return messages.Choose(text + lineBreak + onlyLeave + lineBreak + "Export and leave GP2Lap as it is?",
+                                   {"Leave GP2Lap As It Is", "Cancel"}) == 0 &&
+                   LeaveGp2Lap(step, messages);
+        }
+        const std::size_t choice = messages.Choose(
+            text + lineBreak + "Point GP2Lap at the season you export? Only those keys of " + step.List->Name +
+                " change; Circuiteer keeps the file in " + io::kBackupFolderName +
+                " the first time it changes it, and Restore puts it back.",
+            {"Point GP2Lap Here", "Leave GP2Lap As It Is", "Cancel"});
+        if (choice == 1) {
+            return LeaveGp2Lap(step, messages);
+        }
+        if (choice != 0) {
+            return false;
+        }
+    }
+    // Pointed: what refuses it was among the export's problems (CheckGp2LapStep).
+    season::PlanGp2LapTracks(*step.List, write.Changes(), write.problems);
+    season::AddIndented(step.Lines, step.List->Name + ":", season::Gp2LapKeyLines(*step.List));
+    step.Pointed = true;
+    return write.Check(messages);
 }
 
 } // namespace
@@ -291,10 +454,13 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     GameWrite write(state.GameDir(), options);
     season::TSeasonExportPlan season;
     season::TSeasonCheck check;
+    TGp2LapStep gp2lap;
     if (write.Ready()) {
+        gp2lap = FindGp2LapStep(write, state);
         // The season check under the lock, so that what it saw is what gets written. The files
         // brought along are present for it.
         check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, CheckOptionsBringing(brought));
+        CheckGp2LapStep(gp2lap, check, options, write.problems);
         if (check.HasErrors()) {
             const std::vector<std::string> errors = check.Texts(season::Severity::Error);
             write.problems.insert(write.problems.end(), errors.begin(), errors.end());
@@ -325,6 +491,10 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
         refused.RefusedForWarnings = true;
         return refused;
     }
+    TExportResult result;
+    if (!AnswerGp2Lap(write, gp2lap, options, messages, result)) {
+        return result;
+    }
     // GP2.EXE once, with names, tables and settings; its read-only state goes as the
     // names step's "archive only" did.
     const trackfile::TTrackCopyPlan& plan = season.Tracks;
@@ -340,11 +510,16 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
                gp2exe::DescribeGp2DataChanges(exe.Offsets(), exe.Original(), *write.Changes().Planned(exe.Path())));
         lines.insert(lines.end(), settingsLines.begin(), settingsLines.end());
         lines.push_back(WouldBeText(plan));
+        lines.insert(lines.end(), gp2lap.Lines.begin(), gp2lap.Lines.end());
         season::AddIndented(lines, "The season check warns:", warnings);
         write.ReportDryRun(messages, lines);
-        return {};
+        return result;
     }
-    const std::vector<std::string> written = WrittenLines(write, ExportNotes(write, plan, &exe, !settingsLines.empty()));
+    std::map<std::filesystem::path, std::string> notes = ExportNotes(write, plan, &exe, !settingsLines.empty());
+    if (gp2lap.Pointed) {
+        notes[gp2lap.List->Path] = ": " + season::Gp2LapSlotsText(*gp2lap.List) + " (GP2Lap's track list)";
+    }
+    const std::vector<std::string> written = WrittenLines(write, notes);
     if (!write.Commit(messages)) {
         return {};
     }
@@ -353,7 +528,10 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     }
     // One report: the settings', the tracks' and the names' words, then what was written.
     messages.Report(gamestate::kSettingsPatched + model::kLineBreak + report, written);
-    return {plan.Count, true, true};
+    result.TracksExported = plan.Count;
+    result.NamesPatched = true;
+    result.Written = true;
+    return result;
 }
 
 bool ExportGameSettings(const std::string& gameDir, model::TGameSettings& settings,
@@ -511,9 +689,6 @@ bool RewriteCheckWords(const std::string& gameDir, const std::filesystem::path& 
 
 namespace {
 
-// Why a backup's content is no file of its kind as Circuiteer kept it: a GP2.EXE whose size is
-// no known build's, or a file with check words (f1gstate.sav, a track file, a records file)
-// whose stored words are not those of its bytes. Other files are taken as they are.
 // Whether the file at `path` holds `content` but for its last four bytes.
 bool DiffersOnlyInCheckBytes(const std::filesystem::path& path, const io::Bytes& content) {
     try {
@@ -525,6 +700,11 @@ bool DiffersOnlyInCheckBytes(const std::filesystem::path& path, const io::Bytes&
     }
 }
 
+// Why a backup's content is no file of its kind as Circuiteer kept it: a GP2.EXE whose size is
+// no known build's, a file with check words (f1gstate.sav, a track file, a records file)
+// whose stored words are not those of its bytes, or a gp2lap.cfg that is no text file of the
+// size Circuiteer changes (Export All keeps only such a one). Other files are taken as they
+// are.
 std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, const io::Bytes& content) {
     std::string name = std::filesystem::path(file.Name).generic_string();
     std::transform(name.begin(), name.end(), name.begin(),
@@ -534,6 +714,13 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
         if (!gp2exe::OffsetsForSize(static_cast<std::int64_t>(content.size()))) {
             return "The backup " + file.Backup.string() + " (" + size +
                    ") is no GP2.EXE of a version Circuiteer knows: its size matches no known build.";
+        }
+    } else if (name == io::AsciiLower(season::kGp2LapConfigName)) {
+        if (static_cast<std::int64_t>(content.size()) > season::kGp2LapMaxConfigSize ||
+            std::find(content.begin(), content.end(), std::uint8_t{0}) != content.end()) {
+            return "The backup " + file.Backup.string() + " (" + size +
+                   ") is no gp2lap.cfg Circuiteer kept: it is larger than " +
+                   std::to_string(season::kGp2LapMaxConfigSize) + " bytes or holds zero bytes.";
         }
     } else if (io::CarriesCheckWords(file.Name)) {
         if (content.size() < io::kMinimumCheckedSize) {

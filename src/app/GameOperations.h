@@ -25,9 +25,16 @@ using ShowSettings = std::function<void()>;
 // once, the command line goes on only when told to (--force).
 enum class TWarningAnswer { Ask, Refuse, Accept };
 
+// What Export All (and a switch of season) does when GP2Lap's track list (gp2lap.cfg) makes
+// GP2Lap load another file than the one the export writes for a slot it exports: the window
+// asks; the command line points GP2Lap at the export's files with --gp2lap, leaves gp2lap.cfg
+// with --no-gp2lap and refuses without either.
+enum class TGp2LapAnswer { Ask, Refuse, Point, Leave };
+
 struct TWriteOptions {
     bool DryRun = false;
     TWarningAnswer Warnings = TWarningAnswer::Ask;
+    TGp2LapAnswer Gp2Lap = TGp2LapAnswer::Ask;
 };
 
 // Import All without the window's part: the defaults, then names, laps, lengths and tyre wear
@@ -48,6 +55,9 @@ struct TExportResult {
     bool NamesPatched = false;
     bool Written = false; // the export ran (a dry run or a refusal writes nothing)
     bool RefusedForWarnings = false; // the season check's warnings stopped it
+    // GP2Lap's track list needed an answer that the options did not give (TGp2LapAnswer::Refuse):
+    // the export was refused, or its dry run listed what pointing GP2Lap would change.
+    bool Gp2LapUnanswered = false;
 };
 
 // Every writer below works the same way: under the game folder's lock it checks everything
@@ -65,7 +75,12 @@ TExportResult ExportTracks(AppState& state, model::Messages& messages, const TWr
 // Export All: the season check first (season::CheckSeason: its errors refuse the export,
 // its warnings are answered as options.Warnings says), then track files, GP2.EXE tables and
 // game settings (GP2.EXE written once), then "File Patched Successfully!" and one report of
-// three lines (a fourth names skipped slots).
+// three lines (a fourth names skipped slots). When the game's gp2lap.cfg makes GP2Lap load
+// another file for a slot the export writes, options.Gp2Lap says whether its keys of those
+// slots are pointed at the files written, in the same transaction (the file backed up the
+// first time, as every game file is), or the file is left, or the export refused. The season
+// check's findings about what GP2Lap loads for those slots are answered by that answer: moot
+// when GP2Lap is pointed at the export; their errors hold when it is left as it is.
 TExportResult ExportAll(AppState& state, model::Messages& messages, const ShowSettings& show = {},
                         const TWriteOptions& options = {});
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/GameOperations.h"
 #include "model/Messages.h"
 #include "gp2exe/Offsets.h"
 #include "gp2exe/Recognition.h"
@@ -81,6 +82,13 @@ TGameContext OpenGame(const TCliContext& context, model::Messages& messages);
 // The program's state as at its start on the game of OpenGame: the game's track file list,
 // then a new TrackSet.
 app::AppState GameState(const TCliContext& context, PrintMessages& messages);
+
+// --gp2lap / --no-gp2lap of Export All and `season switch`: whether GP2Lap's track list
+// (gp2lap.cfg) is pointed at the files the export writes, or left. Without either, an export
+// that needs the answer refuses. Returns the answer the flags give once parsed.
+std::shared_ptr<app::TGp2LapAnswer> AddGp2LapFlags(CLI::App* cmd);
+// Says on stderr which flag answers GP2Lap's question, when the export lacked the answer.
+void SayGp2LapFlags(const app::TExportResult& result);
 
 // The folder of this executable (config.ini may live beside it).
 std::filesystem::path ProgramDir();

@@ -20,7 +20,8 @@ std::string Described(const std::string& difference, const season::TSeason& seas
     }
     const int n = std::stoi(difference.substr(5));
     const season::TSeasonSlot& slot = season.Slot(n);
-    return difference + " (here: " + Shown(slot.Circuit()) + ", " + Shown(slot.TrackFileName) + ")";
+    return difference + " (here: " + Shown(slot.Circuit()) + ", " + Shown(slot.LoadedTrackFile()) +
+           (slot.Gp2LapTrackFile.empty() ? std::string() : " through GP2Lap") + ")";
 }
 
 } // namespace
@@ -30,7 +31,8 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
         "fingerprint",
         "Print the season fingerprint of the installed season: a short code two players compare to know "
         "they run the same season (track files, GP2.EXE's names, laps, lengths, tyre wear and track file "
-        "list, and the settings a link race shares). Reads only.");
+        "list, and the settings a link race shares; under GP2Lap, what its gp2lap.cfg makes the game load). "
+        "Reads only.");
     auto json = std::make_shared<bool>(false);
     auto compare = std::make_shared<std::string>();
     cmd->add_flag("--json", *json, "Print one JSON document on stdout; messages go to stderr");
@@ -54,6 +56,15 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
             nlohmann::ordered_json doc;
             doc["fingerprint"] = fp.Code;
             doc["full"] = fp.Full;
+            // Whether gp2lap.cfg was followed: then the slots are what GP2Lap makes the game load.
+            doc["gp2lap"] = season.Gp2Lap;
+            if (season.Gp2Lap) {
+                doc["catchTrackInfos"] = season.CatchTrackInfos;
+                auto& problems = doc["gp2lapProblems"] = nlohmann::ordered_json::array();
+                for (const std::string& problem : season.Gp2LapProblems) {
+                    problems.push_back(ShownMessage(problem));
+                }
+            }
             auto& slots = doc["slots"] = nlohmann::ordered_json::array();
             for (int n = 1; n <= model::kSlotCount; ++n) {
                 const season::TSeasonSlot& slot = season.Slot(n);
@@ -62,6 +73,13 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
                                                 {"Circuit", Latin1ToUtf8(slot.Circuit())},
                                                 {"TrackFile", Latin1ToUtf8(slot.TrackFileName)},
                                                 {"TrackFound", slot.TrackFound}};
+                if (season.Gp2Lap) {
+                    // The file GP2Lap loads in place of TrackFile, null where it loads that one.
+                    entry["Gp2LapTrackFile"] = slot.Gp2LapTrackFile.empty()
+                                                   ? nlohmann::ordered_json()
+                                                   : nlohmann::ordered_json(Latin1ToUtf8(slot.Gp2LapTrackFile));
+                    entry["InfoCaught"] = slot.InfoCaught;
+                }
                 if (!slot.TrackFound) {
                     entry["TrackProblem"] = ShownMessage(slot.TrackProblem);
                 }
@@ -87,11 +105,22 @@ void AddFingerprintCommand(CLI::App& app, TCliContext& context) {
             std::cout << doc.dump(2, ' ', false, nlohmann::ordered_json::error_handler_t::replace) << '\n';
         } else if (!comparing) {
             std::cout << "Season fingerprint  " << fp.Code << "\n\n";
+            if (season.Gp2Lap) {
+                std::cout << "Through GP2Lap (gp2lap.cfg): its track list"
+                          << (season.CatchTrackInfos ? " and the track files' info blocks (CatchTrackInfos)" : "")
+                          << "\n";
+                for (const std::string& problem : season.Gp2LapProblems) {
+                    std::cout << "  " << ShownMessage(problem) << '\n';
+                }
+                std::cout << '\n';
+            }
             for (int n = 1; n <= model::kSlotCount; ++n) {
                 const season::TSeasonSlot& slot = season.Slot(n);
                 std::cout << "slot " << std::setw(2) << n << "  " << fp.SlotCodes.at(static_cast<std::size_t>(n - 1))
                           << "  " << std::left << std::setw(25) << Shown(slot.Circuit()) << std::right << "  "
-                          << Shown(slot.TrackFileName)
+                          << Shown(slot.LoadedTrackFile())
+                          << (slot.Gp2LapTrackFile.empty() ? std::string()
+                                                           : " (GP2Lap's, not " + Shown(slot.TrackFileName) + ")")
                           << (slot.TrackFound ? std::string() : " (" + ShownMessage(slot.TrackProblem) + ")") << '\n';
             }
             std::cout << '\n';

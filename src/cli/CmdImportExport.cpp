@@ -22,6 +22,26 @@ app::AppState GameState(const TCliContext& context, PrintMessages& messages) {
     return state;
 }
 
+std::shared_ptr<app::TGp2LapAnswer> AddGp2LapFlags(CLI::App* cmd) {
+    auto answer = std::make_shared<app::TGp2LapAnswer>(app::TGp2LapAnswer::Refuse);
+    auto* point = cmd->add_flag_callback(
+        "--gp2lap", [answer] { *answer = app::TGp2LapAnswer::Point; },
+        "When GP2Lap's track list (gp2lap.cfg) makes GP2Lap load other files for slots the export writes, point "
+        "those keys at the files written (the file is backed up; Restore puts it back)");
+    auto* leave = cmd->add_flag_callback(
+        "--no-gp2lap", [answer] { *answer = app::TGp2LapAnswer::Leave; },
+        "Leave gp2lap.cfg as it is, even when GP2Lap then loads other files than the ones written");
+    point->excludes(leave);
+    return answer;
+}
+
+void SayGp2LapFlags(const app::TExportResult& result) {
+    if (result.Gp2LapUnanswered) {
+        std::cerr << "Pass --gp2lap to point GP2Lap at the files exported, or --no-gp2lap to leave gp2lap.cfg as "
+                     "it is.\n";
+    }
+}
+
 void AddImportCommand(CLI::App& app, TCliContext& context) {
     auto* cmd = app.add_subcommand("import", "Import All from the game, then save the TrackSet "
                                              "as SET.set + SET.snf");
@@ -57,11 +77,16 @@ void AddExportCommand(CLI::App& app, TCliContext& context) {
         ->required()
         ->check(NonEmpty("the TrackSet name"));
     auto* dataFlag = cmd->add_flag("--data", *data, "Export Data: names, laps, lengths, tyre wear");
-    cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
+    auto* tracksFlag = cmd->add_flag("--tracks", *tracks, "Export Tracks: copy the slots' track files")->excludes(dataFlag);
     auto force = std::make_shared<bool>(false);
     cmd->add_flag("--force", *force, "Export All even when the season check warns (it never goes on past an error)");
     AddDryRunFlag(cmd, *dryRun);
-    cmd->callback([set, data, tracks, dryRun, force, &context] {
+    const std::shared_ptr<app::TGp2LapAnswer> gp2lap = AddGp2LapFlags(cmd);
+    // GP2Lap's track list is Export All's question alone.
+    for (const char* flag : {"--gp2lap", "--no-gp2lap"}) {
+        cmd->get_option(flag)->excludes(dataFlag)->excludes(tracksFlag);
+    }
+    cmd->callback([set, data, tracks, dryRun, force, gp2lap, &context] {
         PrintMessages messages(context.Yes);
         app::AppState state = GameState(context, messages);
         std::uint8_t reserved = 0;
@@ -69,6 +94,7 @@ void AddExportCommand(CLI::App& app, TCliContext& context) {
         app::TWriteOptions options;
         options.DryRun = *dryRun;
         options.Warnings = *force ? app::TWarningAnswer::Accept : app::TWarningAnswer::Refuse;
+        options.Gp2Lap = *gp2lap;
         bool done = false;
         if (*data) {
             done = app::ExportData(state, messages, options).NamesPatched;
@@ -79,6 +105,7 @@ void AddExportCommand(CLI::App& app, TCliContext& context) {
             if (result.RefusedForWarnings) {
                 std::cerr << "Run with --force to export anyway.\n";
             }
+            SayGp2LapFlags(result);
             done = result.NamesPatched && result.TracksExported == model::kSlotCount;
         }
         // A dry run that found nothing wrong is done.

@@ -172,7 +172,8 @@ void AddSwitch(CLI::App& season, TCliContext& context) {
     cmd->add_flag("--force", *force,
                   "Go on when the season check warns or a JAM of the game is replaced (never past an error)");
     AddDryRunFlag(cmd, *dryRun);
-    cmd->callback([name, force, dryRun, &context] {
+    const std::shared_ptr<app::TGp2LapAnswer> gp2lap = AddGp2LapFlags(cmd);
+    cmd->callback([name, force, dryRun, gp2lap, &context] {
         PrintMessages messages(context.Yes);
         const std::vector<season::TInstalledSeason> seasons = season::ListSeasons();
         const season::TInstalledSeason* chosen = nullptr;
@@ -197,10 +198,12 @@ void AddSwitch(CLI::App& season, TCliContext& context) {
         app::TWriteOptions options;
         options.DryRun = *dryRun;
         options.Warnings = *force ? app::TWarningAnswer::Accept : app::TWarningAnswer::Refuse;
+        options.Gp2Lap = *gp2lap;
         const app::TExportResult result = app::SwitchToSeason(state, chosen->Folder, messages, {}, options);
         if (result.RefusedForWarnings) {
             std::cerr << "Run with --force to switch anyway.\n";
         }
+        SayGp2LapFlags(result);
         if (result.Written) {
             std::cout << "The game in " << state.GameDir() << " now runs the season \"" << chosen->Name << "\"\n";
         }

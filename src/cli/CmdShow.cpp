@@ -1,6 +1,10 @@
 #include "cli/CliSupport.h"
+#include "gp2exe/Recognition.h"
+#include "io/Errors.h"
+#include "io/GameFolder.h"
 #include "model/TrackSet.h"
 #include "model/TrackSetFiles.h"
+#include "season/Gp2Lap.h"
 
 #include <iomanip>
 #include <iostream>
@@ -28,6 +32,35 @@ nlohmann::ordered_json SlotJson(int n, const model::TTrackSlot& s) {
     return slot;
 }
 
+// What GP2Lap makes the configured game load in place of its own slot files, when there is a
+// game with a gp2lap.cfg: a set's slot exported there is not what GP2Lap races. A set is shown
+// without a game as well, so a game that cannot be read only leaves this out (said on stderr
+// when its gp2lap.cfg is the trouble).
+season::TGp2LapLoads Gp2LapOfGame(const TCliContext& context) {
+    std::string gameDir = ConfiguredGameDir(context);
+    if (gameDir.empty()) {
+        return {};
+    }
+    if (gameDir.back() != '/') {
+        gameDir.push_back('/');
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_directory(io::GameDirPath(gameDir), ec)) {
+        return {};
+    }
+    try {
+        QuietMessages quiet;
+        gp2exe::TGp2Offsets offsets;
+        gp2exe::DetectGp2Version(gameDir, offsets, quiet);
+        gp2exe::Gp2TrackFileList own; // empty entries, GP2.EXE unread, count as GP2Lap's defaults
+        gp2exe::ReadGp2TrackFiles(gameDir, offsets, own);
+        return season::Gp2LapLoadsOf(gameDir, own);
+    } catch (const io::IoError& e) {
+        std::cerr << "GP2Lap's track list was not read: " << ShownMessage(e.what()) << '\n';
+        return {};
+    }
+}
+
 } // namespace
 
 void AddShowCommand(CLI::App& app, TCliContext& context) {
@@ -36,7 +69,8 @@ void AddShowCommand(CLI::App& app, TCliContext& context) {
     auto set = std::make_shared<std::string>();
     auto json = std::make_shared<bool>(false);
     cmd->add_option("SET", *set, "The TrackSet to print: SET.set and SET.snf (a name ending in .set is "
-                                 "taken as it is)")
+                                 "taken as it is). Where the game (--game or config.ini) runs through GP2Lap "
+                                 "and its gp2lap.cfg loads another file for a slot, that file is shown too")
         ->required()
         ->check(NonEmpty("the TrackSet name"));
     cmd->add_flag("--json", *json, "Print one JSON document on stdout (messages go to stderr)");
@@ -45,6 +79,10 @@ void AddShowCommand(CLI::App& app, TCliContext& context) {
         model::TGameSettings settings;
         std::uint8_t reserved = 0;
         model::LoadTrackSetFiles(SlotFileOf(*set), loaded, settings, reserved);
+        const season::TGp2LapLoads gp2lap = Gp2LapOfGame(context);
+        const auto elsewhere = [&gp2lap](int n) -> const std::string& {
+            return gp2lap.Elsewhere.at(static_cast<std::size_t>(n - 1));
+        };
         if (*json) {
             nlohmann::ordered_json doc;
             doc["Name"] = Latin1ToUtf8(loaded.Name.Str());
@@ -52,7 +90,12 @@ void AddShowCommand(CLI::App& app, TCliContext& context) {
             doc["Creator"] = Latin1ToUtf8(loaded.Creator.Str());
             auto& slots = doc["Slots"] = nlohmann::ordered_json::array();
             for (int n = 1; n <= model::kSlotCount; ++n) {
-                slots.push_back(SlotJson(n, loaded.Slot(n)));
+                nlohmann::ordered_json slot = SlotJson(n, loaded.Slot(n));
+                if (!elsewhere(n).empty()) {
+                    // The file the game loads through GP2Lap in place of its own slot file.
+                    slot["Gp2LapTrackFile"] = Latin1ToUtf8(elsewhere(n));
+                }
+                slots.push_back(slot);
             }
             doc["GameSettings"] = SettingsJson(settings);
             doc["HeaderReserved"] = reserved;
@@ -72,7 +115,10 @@ void AddShowCommand(CLI::App& app, TCliContext& context) {
                 std::cout << std::setw(4) << n << ' ' << column(s.Circuit.Str(), 26) << column(s.Country.Str(), 26)
                           << column(s.Adjective.Str(), 26) << std::setw(4) << int(s.Laps) << ' ' << std::setw(8)
                           << model::LengthToMeters(s.Length) << ' ' << std::setw(9) << s.TyreWear << ' '
-                          << Shown(s.TrackFile.Str()) << '\n';
+                          << Shown(s.TrackFile.Str())
+                          << (elsewhere(n).empty() ? std::string()
+                                                   : " (GP2Lap loads " + Shown(elsewhere(n)) + " in the game)")
+                          << '\n';
             }
             std::cout << '\n';
             PrintSettings(std::cout, settings);

@@ -1,5 +1,10 @@
 #include "season/ExportPlan.h"
 
+#include "io/Errors.h"
+#include "io/GamePath.h"
+
+#include <algorithm>
+
 namespace circuiteer::season {
 
 void AddIndented(std::vector<std::string>& lines, const std::string& title, const std::vector<std::string>& items) {
@@ -49,6 +54,117 @@ TSeasonExportPlan PlanSeasonExport(const io::GameFolder& game, const gp2exe::Gp2
     // The settings go into the content the tables were planned into.
     plan.SettingsLines = PlanGameSettings(*plan.Exe, *plan.Sav, settings, makeExeWritable, changes);
     return plan;
+}
+
+namespace {
+
+// Whether a slot's track file and the file GP2Lap loads for it are one file: then GP2Lap races
+// what the slot names although it loads it from elsewhere.
+bool SameTrackFile(const std::string& gameDir, const std::string& trackFile, const std::string& loads) {
+    try {
+        std::error_code one;
+        std::error_code two;
+        const std::filesystem::path a = io::RealPath(io::ResolveTrackFilePath(gameDir, trackFile), one);
+        const std::filesystem::path b = io::RealPath(io::ResolveTrackFilePath(gameDir, loads), two);
+        return !one && !two && a == b;
+    } catch (const io::IoError&) {
+        return false;
+    }
+}
+
+} // namespace
+
+std::optional<TGp2LapList> ReadGp2LapList(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
+                                          const model::TrackSet& set) {
+    // GP2Lap's own reader says what no gp2lap.cfg may be (a link, no regular file, too large)
+    // and which values lead where Circuiteer does not take them.
+    const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(game.Dir());
+    if (!config) {
+        return std::nullopt;
+    }
+    TGp2LapList list;
+    const std::filesystem::path named = game.Resolve(kGp2LapConfigName);
+    list.Name = named.filename().string();
+    // Read again for the write, which needs its bytes: a link there is never followed, inside
+    // the game or not.
+    std::error_code ec;
+    const std::filesystem::file_status status = std::filesystem::symlink_status(named, ec);
+    if (std::filesystem::is_symlink(status) || !std::filesystem::is_regular_file(status)) {
+        throw io::IoError(named.string() + " is no regular file of the game folder; Circuiteer writes GP2Lap's "
+                                           "track list only as one, never through a link.");
+    }
+    try {
+        list.Path = game.ResolveForWrite(kGp2LapConfigName);
+        list.Content = io::ReadBoundedFile(list.Path, kGp2LapMaxConfigSize, named.string());
+    } catch (const io::IoError& e) {
+        list.Unwritable = e.what(); // present in two cases: which one GP2Lap opens is not known
+    }
+    // A zero byte is in no text file GP2Lap reads; what else such a file holds is unknown.
+    if (std::find(list.Content.begin(), list.Content.end(), std::uint8_t{0}) != list.Content.end()) {
+        list.Unwritable = named.string() + " holds zero bytes: it is no text file, so Circuiteer does not change it.";
+    }
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const std::string& written = gameFiles.at(static_cast<std::size_t>(n - 1));
+        const std::string trackFile = set.Slot(n).TrackFile.Str();
+        if (trackFile.empty() || written.empty()) {
+            continue; // not exported: the slot keeps what the game and GP2Lap have
+        }
+        const TGp2LapKey& key = config->Tracks.at(static_cast<std::size_t>(n - 1));
+        // A value Circuiteer does not take is GP2Lap's all the same: the key is rewritten too.
+        const bool untaken = key.Set && !key.Value.empty() && !key.Problem.empty();
+        if (!untaken && !config->Redirects(n, written)) {
+            continue;
+        }
+        const std::string loads = untaken ? key.Value : config->TrackFileOf(n);
+        if (!untaken && SameTrackFile(game.Dir(), trackFile, loads)) {
+            continue; // GP2Lap loads the very file the slot names
+        }
+        list.Elsewhere.push_back({n, Gp2LapKeyName(n), key.Set && !key.Value.empty(), loads, written});
+    }
+    return list;
+}
+
+std::string Gp2LapSlotsText(const TGp2LapList& list) {
+    std::string text = list.Elsewhere.size() == 1 ? "slot " : "slots ";
+    for (std::size_t i = 0; i < list.Elsewhere.size(); ++i) {
+        text += (i == 0 ? "" : ", ") + std::to_string(list.Elsewhere[i].Slot);
+    }
+    return text;
+}
+
+std::vector<std::string> Gp2LapElsewhereLines(const TGp2LapList& list) {
+    std::vector<std::string> lines;
+    for (const TGp2LapRedirect& r : list.Elsewhere) {
+        lines.push_back("slot " + std::to_string(r.Slot) + ": " + r.Loads + ", not " + r.Written);
+    }
+    return lines;
+}
+
+std::vector<std::string> Gp2LapKeyLines(const TGp2LapList& list) {
+    std::vector<std::string> lines;
+    for (const TGp2LapRedirect& r : list.Elsewhere) {
+        lines.push_back(r.Key + ": " + (r.Set ? r.Loads : "not set (" + r.Loads + ")") + " -> " + r.Written);
+    }
+    return lines;
+}
+
+void PlanGp2LapTracks(const TGp2LapList& list, io::GameChanges& changes, std::vector<std::string>& problems) {
+    std::vector<std::pair<int, std::string>> names;
+    for (const TGp2LapRedirect& r : list.Elsewhere) {
+        names.emplace_back(r.Slot, r.Written);
+    }
+    if (names.empty()) {
+        return;
+    }
+    if (!list.Unwritable.empty()) {
+        problems.push_back(list.Unwritable);
+        return;
+    }
+    try {
+        changes.Replace(list.Path, SetGp2LapTracks(list.Content, names));
+    } catch (const io::IoError& e) {
+        problems.push_back(list.Name + ": " + e.what());
+    }
 }
 
 } // namespace circuiteer::season

@@ -15,6 +15,7 @@
 #include "io/GamePath.h"
 #include "season/Digest.h"
 #include "season/ExportPlan.h"
+#include "season/Gp2Lap.h"
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
@@ -141,42 +142,99 @@ void ReadTables(const gp2exe::Gp2ExeImage& exe, const io::Bytes& sav, TSeason& s
 // The content planned for a game file by an export not yet written, or nullptr.
 using PlannedContent = std::function<const io::Bytes*(const std::string& name)>;
 
+// A slot's track file `name` read as the game finds it, into the slot's fields. With
+// `confined`, a file whose real path lies outside the game folder is not read (gp2lap.cfg's
+// names are the player's text, not the game's own list).
+void ReadSlotTrack(const io::GameFolder& game, const std::string& name, const PlannedContent& planned, bool confined,
+                   TSeasonSlot& slot) {
+    slot.TrackFound = false;
+    slot.Track.clear();
+    if (name.empty()) {
+        slot.TrackProblem = "the game's track file list names no file for this slot";
+        return;
+    }
+    if (!io::IsSafeGameRelativeName(name)) {
+        slot.TrackProblem = "'" + name + "' is not a file name inside the game folder";
+        return;
+    }
+    if (const io::Bytes* content = planned ? planned(name) : nullptr) {
+        slot.Track = *content;
+        slot.TrackFound = true;
+        slot.TrackProblem.clear();
+        return;
+    }
+    const std::filesystem::path path = game.Resolve(name);
+    if (confined) {
+        std::error_code ec;
+        const std::filesystem::path real = io::RealPath(path, ec);
+        const std::filesystem::path inside = ec ? std::filesystem::path() : io::RelativeInside(real, game.Root());
+        if (inside.empty()) {
+            slot.TrackProblem = name + " leads outside the game folder";
+            return;
+        }
+        if (const std::optional<std::string> reserved = io::ReservedNameProblem(inside.generic_string())) {
+            slot.TrackProblem = name + " leads to " + inside.generic_string() + ": " + *reserved;
+            return;
+        }
+    }
+    io::sys::TFileStatus st;
+    if (io::sys::StatusOf(path, st) != 0) {
+        slot.TrackProblem = name + " not found";
+        return;
+    }
+    if (!st.IsFile()) {
+        slot.TrackProblem = path.string() + " is not a regular file";
+        return;
+    }
+    slot.Track = io::ReadBoundedFile(path, io::kMaxWholeFileSize, path.string());
+    slot.TrackFound = true;
+    slot.TrackProblem.clear();
+}
+
 // Each slot's track file: the file its list entry names, where the game finds it.
 void ReadTracks(const io::GameFolder& game, const std::array<std::string, model::kSlotCount>& list,
                 const PlannedContent& planned, TSeason& season) {
     for (int n = 1; n <= model::kSlotCount; ++n) {
         TSeasonSlot& slot = season.Slot(n);
-        const std::string& name = list.at(static_cast<std::size_t>(n - 1));
-        slot.TrackFileName = name;
-        slot.TrackFound = false;
-        slot.Track.clear();
-        if (name.empty()) {
-            slot.TrackProblem = "the game's track file list names no file for this slot";
+        slot.TrackFileName = list.at(static_cast<std::size_t>(n - 1));
+        ReadSlotTrack(game, slot.TrackFileName, planned, false, slot);
+    }
+}
+
+// The season as GP2Lap makes the game run it (see the header): its files in place of the
+// list's, then, with CatchTrackInfos, the values of each slot's info block.
+void FollowGp2Lap(const io::GameFolder& game, const TGp2LapConfig& config, const PlannedContent& planned,
+                  TSeason& season) {
+    season.Gp2Lap = true;
+    season.CatchTrackInfos = config.CatchTrackInfos;
+    season.Gp2LapProblems = config.Problems;
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        TSeasonSlot& slot = season.Slot(n);
+        if (config.Redirects(n, slot.TrackFileName)) {
+            slot.Gp2LapTrackFile = config.TrackFileOf(n);
+            ReadSlotTrack(game, slot.Gp2LapTrackFile, planned, true, slot);
+        }
+        if (!config.CatchTrackInfos || !slot.TrackFound) {
             continue;
         }
-        if (!io::IsSafeGameRelativeName(name)) {
-            slot.TrackProblem = "'" + name + "' is not a file name inside the game folder";
+        const std::optional<TCaughtTrackInfo> caught = CatchTrackInfo(slot.Track);
+        if (!caught) {
             continue;
         }
-        if (const io::Bytes* content = planned ? planned(name) : nullptr) {
-            slot.Track = *content;
-            slot.TrackFound = true;
-            slot.TrackProblem.clear();
-            continue;
+        slot.InfoCaught = true;
+        // GP2Lap's names go where the game takes them as text: up to a zero byte.
+        const auto text = [](const std::string& value) { return value.substr(0, value.find('\0')); };
+        if (!caught->Name.empty()) {
+            slot.Names[0] = text(caught->Name);
         }
-        const std::filesystem::path path = game.Resolve(name);
-        io::sys::TFileStatus st;
-        if (io::sys::StatusOf(path, st) != 0) {
-            slot.TrackProblem = name + " not found";
-            continue;
+        if (!caught->Country.empty()) {
+            for (std::size_t list = 1; list <= 4; ++list) {
+                slot.Names[list] = text(caught->Country);
+            }
         }
-        if (!st.IsFile()) {
-            slot.TrackProblem = path.string() + " is not a regular file";
-            continue;
-        }
-        slot.Track = io::ReadBoundedFile(path, io::kMaxWholeFileSize, path.string());
-        slot.TrackFound = true;
-        slot.TrackProblem.clear();
+        slot.Laps = model::Low8(caught->Laps);
+        slot.Length = caught->Length;
+        slot.TyreWear = caught->Tyre;
     }
 }
 
@@ -255,7 +313,8 @@ void AddTableFields(Canonical& out, SeasonTable table, const TSeasonSlot& slot) 
         out.U16(slot.TyreWear);
         break;
     case SeasonTable::TrackFiles:
-        out.Field(DosName(slot.TrackFileName));
+        // GP2Lap's name as DOS reads it ("/" and "\\" alike); GP2.EXE's entry as before.
+        out.Field(slot.Gp2LapTrackFile.empty() ? DosName(slot.TrackFileName) : io::DosNameKey(slot.Gp2LapTrackFile));
         break;
     case SeasonTable::Settings:
         break;
@@ -410,6 +469,9 @@ TSeason ReadInstalledSeason(const std::string& gameDir) {
     TSeason season;
     ReadTables(exe, sav, season);
     ReadTracks(game, ReadTrackFileList(exe), {}, season);
+    if (const std::optional<TGp2LapConfig> gp2lap = ReadGp2LapConfig(gameDir)) {
+        FollowGp2Lap(game, *gp2lap, {}, season);
+    }
     return season;
 }
 
@@ -442,6 +504,14 @@ TSeason SeasonOfSet(const std::string& gameDir, const model::TrackSet& set, cons
         }
     };
     ReadTracks(game, ReadTrackFileList(exe), planned, season);
+    if (std::optional<TGp2LapConfig> gp2lap = ReadGp2LapConfig(gameDir)) {
+        // A plan that points GP2Lap elsewhere is what the game then runs.
+        if (const io::Bytes* content = planned(kGp2LapConfigName)) {
+            TGp2LapConfig replanned = ParseGp2LapConfig(*content);
+            gp2lap = std::move(replanned);
+        }
+        FollowGp2Lap(game, *gp2lap, planned, season);
+    }
     return season;
 }
 

@@ -17,6 +17,17 @@ namespace circuiteer::season {
 // reads it: the sixteen installed track files, GP2.EXE's names, laps, lengths, tyre wear and
 // track file list, and the settings both ends of a link race must share. Reading a season
 // never writes anything.
+//
+// Players start the game through GP2Lap (see Gp2Lap.h). When the game folder holds a
+// gp2lap.cfg, the season is the one GP2Lap makes the game run: a slot whose key names another
+// file than GP2.EXE's entry is that file (its bytes and its name stand in the slot's code and
+// the track file list's), and with CatchTrackInfos the values GP2Lap takes from the info block
+// at the start of each slot's file stand in place of GP2.EXE's: Name for the circuit (the
+// names region's first list), Country for the country (its four country lists), Laps, the
+// length (LengthMeters x 3282 / 1000) and Tyre for the laps, lengths and tyre wear tables.
+// The canonical form is the same either way, so what GP2Lap ignores in gp2lap.cfg (comments,
+// other sections, the keys' case, blanks) and a gp2lap.cfg that changes nothing leave every
+// code as it is without one; so does a game without gp2lap.cfg.
 
 // The eight lists of the names region, in the order the region keeps them.
 constexpr int kSeasonNameLists = 8;
@@ -35,14 +46,22 @@ struct TSeasonSlot {
     // The entry of GP2.EXE's track file list, as the game names the file (the code takes it
     // upper-cased: DOS compares names so).
     std::string TrackFileName;
+    // Under GP2Lap, when its list makes the game load another file than TrackFileName: that
+    // file, as gp2lap.cfg names it; then the fields below are about it. Empty otherwise.
+    std::string Gp2LapTrackFile;
     // The track file the entry names, found as the game finds it (case-insensitively under the
     // game folder). A file that is not there is a finding, not an error: the slot's code then
     // stands for "no track file", and TrackProblem says why.
     bool TrackFound = false;
     std::string TrackProblem;
     io::Bytes Track;
+    // The names, laps, length and tyre wear above are GP2Lap's from the track's info block
+    // (CatchTrackInfos), not GP2.EXE's.
+    bool InfoCaught = false;
 
     const std::string& Circuit() const { return Names[0]; }
+    // The file the game loads for the slot: GP2Lap's when it loads another, else GP2.EXE's.
+    const std::string& LoadedTrackFile() const { return Gp2LapTrackFile.empty() ? TrackFileName : Gp2LapTrackFile; }
     bool operator==(const TSeasonSlot&) const = default;
 };
 
@@ -61,6 +80,11 @@ struct TSeasonSettings {
 struct TSeason {
     std::array<TSeasonSlot, model::kSlotCount> Slots;
     TSeasonSettings Settings;
+    // The game folder's gp2lap.cfg was followed (GP2Lap's list and, when on, CatchTrackInfos),
+    // and what in it Circuiteer did not take (Gp2Lap.h: each names the key).
+    bool Gp2Lap = false;
+    bool CatchTrackInfos = false;
+    std::vector<std::string> Gp2LapProblems;
 
     TSeasonSlot& Slot(int n) { return Slots.at(static_cast<std::size_t>(n - 1)); }
     const TSeasonSlot& Slot(int n) const { return Slots.at(static_cast<std::size_t>(n - 1)); }
@@ -68,13 +92,15 @@ struct TSeason {
 };
 
 // The season installed in a game folder. Raises io::IoError naming the file when the folder,
-// GP2.EXE (missing, of no known build, its tables or track file list unreadable) or
-// f1gstate.sav cannot be read. A missing track file is a finding of its slot.
+// GP2.EXE (missing, of no known build, its tables or track file list unreadable),
+// f1gstate.sav or gp2lap.cfg (a link, too large: ReadGp2LapConfig) cannot be read. A missing
+// track file is a finding of its slot.
 TSeason ReadInstalledSeason(const std::string& gameDir);
 
 // The season the game would run after Export All of `set` with `settings`: GP2.EXE's tables
 // planned in memory as the export plans them, each slot's track file from the set's source
-// (or the game's own file when the slot names none), the settings as the export writes them.
+// (or the game's own file when the slot names none), the settings as the export writes them;
+// under GP2Lap, the files its gp2lap.cfg names as they are (or as the plan writes them).
 // Raises io::IoError with the export's problems when the export would refuse. Writes nothing.
 TSeason SeasonOfSet(const std::string& gameDir, const model::TrackSet& set, const model::TGameSettings& settings);
 

@@ -7,6 +7,7 @@
 #include "io/GameFolder.h"
 #include "io/GameChanges.h"
 #include "io/GamePath.h"
+#include "season/Gp2Lap.h"
 #include "trackfile/JamCheck.h"
 #include "trackfile/PitStrategy.h"
 #include "trackfile/TrackCopy.h"
@@ -124,6 +125,52 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     }
 }
 
+// Whether two track file names of a slot lead to the same file.
+bool SameFile(const std::string& gameDir, const std::string& a, const std::string& b) {
+    try {
+        std::error_code ec, ec2;
+        const std::filesystem::path one = io::RealPath(io::ResolveTrackFilePath(gameDir, a), ec);
+        const std::filesystem::path two = io::RealPath(io::ResolveTrackFilePath(gameDir, b), ec2);
+        return !ec && !ec2 && one == two;
+    } catch (const io::IoError&) {
+        return false;
+    }
+}
+
+// What GP2Lap makes of slot `n`: the file it loads in place of the game's own `gameName`.
+void CheckGp2LapSlot(const std::string& gameDir, int n, const TGp2LapConfig& gp2lap, const std::string& gameName,
+                     const std::string& trackFile, const TCheckOptions& options, Collector& found) {
+    const std::string slot = "Slot " + std::to_string(n) + ": ";
+    const std::string own = gameName.empty() ? DefaultGp2LapTrackFile(n) : gameName;
+    if (!gp2lap.Redirects(n, own)) {
+        return;
+    }
+    const std::string loads = gp2lap.TrackFileOf(n);
+    if (!trackFile.empty() && SameFile(gameDir, trackFile, loads)) {
+        found.Add(Severity::Note, n, loads,
+                  slot + "GP2Lap loads " + loads + ", the slot's own track file, in place of " + own + ".");
+        return;
+    }
+    found.Add(Severity::Warning, n, loads,
+              slot + "GP2Lap loads " + loads + ", not " + own + ": a season exported here is not what GP2Lap races.");
+    if (!IsDos83Path(loads)) {
+        found.Add(Severity::Error, n, loads,
+                  slot + "GP2Lap's file for the slot (" + Gp2LapKeyName(n) + " in " + kGp2LapConfigName + "), " + loads +
+                      ", is no DOS 8.3 name; the game cannot open it.");
+        return;
+    }
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, loads);
+    if (!source.Problem.empty()) {
+        const std::string problem =
+            source.Problem.starts_with(slot) ? source.Problem.substr(slot.size()) : source.Problem;
+        found.Add(Severity::Error, n, loads,
+                  slot + "GP2Lap's file for the slot (" + Gp2LapKeyName(n) + " in " + kGp2LapConfigName + "): " + problem);
+        return;
+    }
+    // The file GP2Lap races, checked as the slot's own would be.
+    CheckTrack(gameDir, n, loads, loads, options, found);
+}
+
 } // namespace
 
 bool TSeasonCheck::HasErrors() const {
@@ -217,6 +264,25 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
         }
     }
 
+    // GP2Lap's track list, which decides what the game loads when players start it so.
+    std::optional<TGp2LapConfig> gp2lap;
+    if (game) {
+        try {
+            gp2lap = ReadGp2LapConfig(gameDir);
+        } catch (const io::IoError& e) {
+            found.Add(Severity::Error, 0, kGp2LapConfigName,
+                      std::string(e.what()) + " What GP2Lap makes the game load was not checked.");
+        }
+    }
+    if (gp2lap) {
+        for (int n = 1; n <= model::kSlotCount; ++n) {
+            const std::string& problem = gp2lap->Tracks.at(static_cast<std::size_t>(n - 1)).Problem;
+            if (!problem.empty()) {
+                found.Add(Severity::Warning, n, kGp2LapConfigName, "Slot " + std::to_string(n) + ": " + problem);
+            }
+        }
+    }
+
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const std::string slot = "Slot " + std::to_string(n) + ": ";
         const std::string& gameName = gameFiles.at(static_cast<std::size_t>(n - 1));
@@ -246,6 +312,9 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
             found.Add(Severity::Note, n, gameName,
                       slot + "no track file is named; the game keeps its own, " + gameName + ".");
             CheckTrack(gameDir, n, gameName, gameName, options, found);
+        }
+        if (gp2lap) {
+            CheckGp2LapSlot(gameDir, n, *gp2lap, gameName, trackFile, options, found);
         }
     }
 

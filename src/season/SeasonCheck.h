@@ -49,6 +49,14 @@ struct TCheckOptions {
 // the game's name for the slot is a DOS 8.3 name; laps are at least 1. For the season:
 // GP2.EXE is a recognised build, the names fit into it, f1gstate.sav is readable and its
 // check words are valid. Reads each file once and writes nothing.
+//
+// Under GP2Lap (a gp2lap.cfg in the game folder, see Gp2Lap.h), for each slot whose key makes
+// the game load another file than the game's own slot file: a warning ("Slot 4: GP2Lap loads
+// tracks\phx.dat, not circuits\f1ct04.dat: a season exported here is not what GP2Lap races.")
+// — or a note when that file is the one the slot names itself —, and the file GP2Lap loads
+// checked as a slot's track file is (missing, no track file, no DOS 8.3 name: an error). A
+// value of gp2lap.cfg that Circuiteer does not take is a warning of its slot; a gp2lap.cfg that
+// cannot be read (a link, too large) an error of the season.
 TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles,
                          const model::TrackSet& set, const TCheckOptions& options = {});
 

@@ -50,6 +50,33 @@ private slots:
         QVERIFY(fixtures::Snapshot(f.Game().Path()) == before);
     }
 
+    // The window's Export All asks, through the messages port, when GP2Lap loads an exported
+    // slot from a file of its own: Cancel writes nothing, Point GP2Lap Here changes its key.
+    void exportAllAsksBeforePointingGp2LapAtTheSeason() {
+        MainWindowFixture f;
+        const std::filesystem::path game = f.Game().Path();
+        std::filesystem::create_directories(game / "tracks");
+        std::filesystem::copy_file(game / "circuits/f1ct06.dat", game / "tracks/phx.dat");
+        const std::string cfg = "[Tracks]\r\nf1ct03 = \"tracks\\phx.dat\"\r\n";
+        fixtures::WriteBytes(game / "gp2lap.cfg", fixtures::BytesOf(cfg));
+        QTest::mouseClick(f.Find<QToolButton>("ToolButtonImport"), Qt::LeftButton);
+        const auto before = fixtures::Snapshot(game);
+
+        QTest::mouseClick(f.Find<QToolButton>("ToolButtonExport"), Qt::LeftButton); // no answer: Cancel
+        QCOMPARE(f.Messages().choiceButtons.size(), std::size_t{1});
+        QCOMPARE(f.Messages().choiceButtons[0],
+                 (std::vector<std::string>{"Point GP2Lap Here", "Leave GP2Lap As It Is", "Cancel"}));
+        QVERIFY(f.Messages().log.back().text.find("GP2Lap loads slot 3 from other files") != std::string::npos);
+        QVERIFY(fixtures::Snapshot(game) == before);
+
+        f.Messages().choices = {0};
+        QTest::mouseClick(f.Find<QToolButton>("ToolButtonExport"), Qt::LeftButton);
+        QCOMPARE(io::ReadWholeFile(game / "gp2lap.cfg"),
+                 fixtures::BytesOf("[Tracks]\r\nf1ct03 = \"circuits\\f1ct03.dat\"\r\n"));
+        QVERIFY(f.Messages().log.back().text.find("\n\r  gp2lap.cfg: slot 3 (GP2Lap's track list)") !=
+                std::string::npos);
+    }
+
     void exportDataAndTracksReportTheirOutcome() {
         MainWindowFixture f;
         f.Find<QAction>("Import1")->trigger();

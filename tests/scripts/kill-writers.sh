@@ -29,6 +29,7 @@ export CIRCUITEER_DATA_DIR=$work/data
 # season library it starts from]
 writers=$(cat <<'EOF_WRITERS'
 export           | fresh    | export "$work/b"
+export --gp2lap  | gp2lap   | export "$work/b" --gp2lap
 season install   | fresh    | season install "$work/L98.gp2season" | none
 season switch    | fresh    | season switch "League 98" --force | library
 track add        | fresh    | track add "$work/variants.zip"
@@ -102,6 +103,11 @@ EOF_ZIP
     data-library)                                              # League 98 installed
       prepare L98.gp2season
       CIRCUITEER_DATA_DIR=$work/data-library "$CLI" --game "$work/fresh" season install "$work/L98.gp2season" >/dev/null ;;
+    gp2lap)                  # run through GP2Lap, which loads slot 4 from a file of its own
+      prepare fresh
+      cp -r --sparse=always "$work/fresh" "$work/gp2lap"
+      mkdir -p "$work/gp2lap/tracks"; cp "$work/fresh/circuits/f1ct09.dat" "$work/gp2lap/tracks/jerez.dat"
+      printf '; GP2Lap\r\n[Tracks]\r\nf1ct04 = "tracks\\jerez.dat"\r\nMode = 2\r\n' >"$work/gp2lap/gp2lap.cfg" ;;
     exported)                                                            # backups to restore
       prepare b
       cp -r --sparse=always "$work/fresh" "$work/exported"

@@ -9,6 +9,8 @@
 #include "io/GameChanges.h"
 #include "io/GameFolder.h"
 #include "io/CheckWords.h"
+#include "io/GamePath.h"
+#include "season/Gp2Lap.h"
 
 #include <gtest/gtest.h>
 #include <map>
@@ -106,6 +108,210 @@ TEST(ImportAllExportAll, ExportTracksReportsTheCount) {
     app::ExportTracks(state, messages); // New cleared every track file
     EXPECT_EQ(messages.Texts(), std::vector<std::string>{"0/16 tracks exported ok\n\rSkipped: slots 1-16 (no track file)\n\r"
                                                          "Written:\n\r  no file changed: the game already holds all of it"});
+}
+
+namespace {
+
+// GP2Lap's track list as players keep it: CRLF line ends, comments, sections and keys of other
+// kinds; slot 3 raced from a file of GP2Lap's own, and slot 5 (its key in capitals, no blanks).
+const std::string kGp2LapCfg = "; GP2Lap configuration\r\n"
+                               "[General]\r\n"
+                               "CatchTrackInfos = 1\r\n"
+                               "\r\n"
+                               "[Tracks]\r\n"
+                               "# the league's own\r\n"
+                               "f1ct01 = \"circuits\\f1ct01.dat\"\r\n"
+                               "f1ct03 = \"tracks\\phx.dat\"   ; Phoenix\r\n"
+                               "F1CT05=\"tracks\\jerez.dat\"\r\n"
+                               "[Screen]\r\n"
+                               "Mode = 2\r\n";
+
+// kGp2LapCfg once slot 3 is pointed at the game's file of the slot: that value alone changed.
+std::string PointedGp2LapCfg() {
+    std::string text = kGp2LapCfg;
+    const std::string from = "tracks\\phx.dat";
+    return text.replace(text.find(from), from.size(), "circuits\\f1ct03.dat");
+}
+
+// A game run through GP2Lap with kGp2LapCfg and the files it names, and a season to export
+// there: another name for slot 1, slot 5 exporting no track file (so GP2Lap's key for it is
+// not the export's to change).
+app::AppState Gp2LapSeason(const std::string& gameDir) {
+    const std::filesystem::path game = gameDir;
+    std::filesystem::create_directories(game / "tracks");
+    std::filesystem::copy_file(game / "circuits/f1ct06.dat", game / "tracks/phx.dat");
+    std::filesystem::copy_file(game / "circuits/f1ct07.dat", game / "tracks/jerez.dat");
+    app::AppState state = fixtures::ImportedState(gameDir);
+    state.Set.Slot(1).SetCircuit("Rio");
+    state.Set.Slot(5).TrackFile.Assign("");
+    return state;
+}
+
+std::string TextOf(const io::Bytes& bytes) { return std::string(bytes.begin(), bytes.end()); }
+
+std::string Joined(const std::vector<std::string>& texts) {
+    std::string all;
+    for (const std::string& text : texts) {
+        all += text + "\n";
+    }
+    return all;
+}
+
+} // namespace
+
+// Each answer to GP2Lap loading an exported slot from a file of its own, through the window's
+// question and the command line's flags alike (one rule, two doors). Pointing GP2Lap changes
+// only the value of the exported slot's key, every other byte of the file stays; the file is
+// kept in CIRCBACK by the same change and Restore gives it back byte for byte. Without an
+// answer the command line refuses, naming the slot and the file GP2Lap loads; a dry run names
+// the change and writes nothing.
+TEST(ExportAllGp2Lap, EachAnswerPointsLeavesOrRefusesAndPointingChangesOnlyTheExportedSlotsKey) {
+    struct Case {
+        const char* name;
+        app::TGp2LapAnswer answer;
+        std::vector<std::size_t> choices; // the window's buttons pressed
+        bool dryRun;
+        bool written;
+        bool pointed;
+        std::vector<std::string> said; // each in the messages
+    };
+    const std::vector<Case> cases = {
+        {"window: Point GP2Lap Here", app::TGp2LapAnswer::Ask, {0}, false, true, true,
+         {"GP2Lap loads slot 3 from other files than the ones this export writes",
+          "  slot 3: tracks\\phx.dat, not circuits\\f1ct03.dat", "Point GP2Lap at the season you export?",
+          "\n\r  gp2lap.cfg: slot 3 (GP2Lap's track list)"}},
+        {"window: Leave GP2Lap As It Is", app::TGp2LapAnswer::Ask, {1}, false, true, false, {}},
+        {"window: Cancel", app::TGp2LapAnswer::Ask, {}, false, false, false, {}},
+        {"--gp2lap", app::TGp2LapAnswer::Point, {}, false, true, true, {"\n\r  gp2lap.cfg: slot 3 (GP2Lap's track list)"}},
+        {"--no-gp2lap", app::TGp2LapAnswer::Leave, {}, false, true, false, {}},
+        {"neither flag", app::TGp2LapAnswer::Refuse, {}, false, false, false,
+         {"GP2Lap loads slot 3 from other files", "  slot 3: tracks\\phx.dat, not circuits\\f1ct03.dat",
+          "Nothing was written."}},
+        {"--dry-run --gp2lap", app::TGp2LapAnswer::Point, {}, true, false, false,
+         {"\n\r  gp2lap.cfg\n\r", "\n\rgp2lap.cfg:\n\r  f1ct03: tracks\\phx.dat -> circuits\\f1ct03.dat"}},
+        {"--dry-run", app::TGp2LapAnswer::Refuse, {}, true, false, false,
+         {"GP2Lap loads slot 3 from other files; pointing it at the season would change gp2lap.cfg:\n\r"
+          "  f1ct03: tracks\\phx.dat -> circuits\\f1ct03.dat"}},
+    };
+    const SandboxGame templateGame;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const fixtures::GameCopy game(templateGame.Path());
+        fixtures::WriteBytes(game / "gp2lap.cfg", fixtures::BytesOf(kGp2LapCfg));
+        app::AppState state = Gp2LapSeason(game.GameDir());
+        const auto before = fixtures::DigestSnapshot(game.Path());
+        RecordingMessages messages;
+        messages.choices = c.choices;
+        // Slot 5's warning (GP2Lap races its own file there) answered as --force does.
+        const app::TExportResult result = app::ExportAll(
+            state, messages, {}, {.DryRun = c.dryRun, .Warnings = app::TWarningAnswer::Accept, .Gp2Lap = c.answer});
+        const std::string said = Joined(messages.Texts());
+        EXPECT_EQ(result.Written, c.written) << said;
+        EXPECT_EQ(result.Gp2LapUnanswered, c.answer == app::TGp2LapAnswer::Refuse) << said;
+        EXPECT_EQ(messages.Errors().size(), c.name == std::string("neither flag") ? 1u : 0u) << said;
+        for (const std::string& text : c.said) {
+            EXPECT_NE(said.find(text), std::string::npos) << text << " in\n" << said;
+        }
+        if (c.answer == app::TGp2LapAnswer::Ask) {
+            ASSERT_EQ(messages.choiceButtons.size(), 1u);
+            EXPECT_EQ(messages.choiceButtons[0],
+                      (std::vector<std::string>{"Point GP2Lap Here", "Leave GP2Lap As It Is", "Cancel"}));
+        } else {
+            EXPECT_TRUE(messages.choiceButtons.empty()) << said;
+        }
+        const std::string cfg = TextOf(io::ReadWholeFile(game / "gp2lap.cfg"));
+        EXPECT_EQ(cfg, c.pointed ? PointedGp2LapCfg() : kGp2LapCfg);
+        if (!c.written) {
+            EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
+        }
+        if (c.pointed) {
+            EXPECT_EQ(TextOf(io::ReadWholeFile(game / "CIRCBACK/gp2lap.cfg")), kGp2LapCfg);
+            RecordingMessages restoring;
+            EXPECT_GT(app::RestoreGameFiles(game.GameDir(), restoring), 0) << Joined(restoring.Texts());
+            EXPECT_EQ(TextOf(io::ReadWholeFile(game / "gp2lap.cfg")), kGp2LapCfg);
+        }
+    }
+}
+
+// A gp2lap.cfg Circuiteer would not write is never written, nor written through (a link's
+// target stays as it was): one the season check cannot read refuses every export; one it reads
+// but Circuiteer does not change (a zero byte in it, two of them in two cases) refuses pointing
+// GP2Lap at the export, is offered to be left in the window and needs --no-gp2lap at the
+// command line.
+TEST(ExportAllGp2Lap, AGp2LapCfgThatCannotBeWrittenIsRefusedAndNeverWrittenThrough) {
+    struct Case {
+        const char* name;
+        std::function<void(const fixtures::GameCopy&, const TempDir&)> arrange;
+        bool unreadable; // the season check cannot read it
+    };
+    const std::vector<Case> cases = {
+        {"a link to a file outside the game",
+         [](const fixtures::GameCopy& g, const TempDir& out) {
+             fixtures::WriteBytes(out / "gp2lap.cfg", fixtures::BytesOf(kGp2LapCfg));
+             std::filesystem::create_symlink(out / "gp2lap.cfg", g / "gp2lap.cfg");
+         },
+         true},
+        {"a link to a file of the game",
+         [](const fixtures::GameCopy& g, const TempDir&) {
+             fixtures::WriteBytes(g / "league.cfg", fixtures::BytesOf(kGp2LapCfg));
+             std::filesystem::create_symlink("league.cfg", g / "GP2LAP.CFG");
+         },
+         true},
+        {"100 MB",
+         [](const fixtures::GameCopy& g, const TempDir&) {
+             fixtures::WriteBytes(g / "gp2lap.cfg", fixtures::BytesOf(kGp2LapCfg));
+             std::filesystem::resize_file(g / "gp2lap.cfg", 100LL << 20);
+         },
+         true},
+        {"a folder",
+         [](const fixtures::GameCopy& g, const TempDir&) { std::filesystem::create_directory(g / "gp2lap.cfg"); }, true},
+        {"a binary file",
+         [](const fixtures::GameCopy& g, const TempDir&) {
+             io::Bytes bytes = fixtures::BytesOf(kGp2LapCfg);
+             bytes.insert(bytes.begin() + 30, {0x00, 0xFF, 0x00});
+             fixtures::WriteBytes(g / "gp2lap.cfg", bytes);
+         },
+         false},
+        {"two cases",
+         [](const fixtures::GameCopy& g, const TempDir&) {
+             fixtures::WriteBytes(g / "gp2lap.cfg", fixtures::BytesOf(kGp2LapCfg));
+             fixtures::WriteBytes(g / "GP2LAP.CFG", fixtures::BytesOf(kGp2LapCfg));
+         },
+         false},
+    };
+    const SandboxGame templateGame;
+    for (const Case& c : cases) {
+        for (const app::TGp2LapAnswer answer : {app::TGp2LapAnswer::Point, app::TGp2LapAnswer::Refuse,
+                                                app::TGp2LapAnswer::Ask, app::TGp2LapAnswer::Leave}) {
+            SCOPED_TRACE(std::string(c.name) + ", answer " + std::to_string(static_cast<int>(answer)));
+            const fixtures::GameCopy game(templateGame.Path());
+            TempDir outside;
+            c.arrange(game, outside);
+            app::AppState state = Gp2LapSeason(game.GameDir());
+            const auto before = fixtures::DigestSnapshot(game.Path());
+            const auto outsideBefore = fixtures::DigestSnapshot(outside.Path());
+            RecordingMessages messages; // the window's Cancel
+            const app::TExportResult result =
+                app::ExportAll(state, messages, {}, {.Warnings = app::TWarningAnswer::Accept, .Gp2Lap = answer});
+            const std::string said = Joined(messages.Texts());
+            EXPECT_EQ(fixtures::DigestSnapshot(outside.Path()), outsideBefore);
+            if (answer == app::TGp2LapAnswer::Leave && !c.unreadable) {
+                EXPECT_TRUE(result.Written) << said;
+                EXPECT_TRUE(messages.Errors().empty()) << said;
+                continue;
+            }
+            EXPECT_FALSE(result.Written) << said;
+            EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before);
+            EXPECT_NE(io::AsciiLower(said).find("gp2lap.cfg"), std::string::npos) << said;
+            if (answer == app::TGp2LapAnswer::Ask && !c.unreadable) {
+                ASSERT_EQ(messages.choiceButtons.size(), 1u) << said;
+                EXPECT_EQ(messages.choiceButtons[0], (std::vector<std::string>{"Leave GP2Lap As It Is", "Cancel"}));
+            } else {
+                ASSERT_EQ(messages.Errors().size(), 1u) << said;
+                EXPECT_NE(said.find("Nothing was written."), std::string::npos) << said;
+            }
+        }
+    }
 }
 
 TEST(TrackSetFiles, ASavedSetLoadsBackByteForByte) {
@@ -215,6 +421,21 @@ TEST(Restore, ABackupThatCannotBeTrustedRefusesTheWholeRestoreNamingEveryOne) {
              fixtures::WriteBytes(g / "CIRCBACK/LEAGUE.REC", rec);
          },
          {"The backup $/CIRCBACK/LEAGUE.REC has wrong check words"}},
+        // Export All keeps only a text file of GP2Lap's size: anything else there is no
+        // gp2lap.cfg it kept.
+        {"gp2lap.cfg backup holding zero bytes",
+         [](const auto& g, const auto&) {
+             fixtures::WriteBytes(g / "gp2lap.cfg", fixtures::BytesOf("f1ct01 = \"circuits\\f1ct01.dat\"\r\n"));
+             fixtures::WriteBytes(g / "CIRCBACK/gp2lap.cfg", io::Bytes{'f', '1', 0, 'c', 't'});
+         },
+         {"The backup $/CIRCBACK/gp2lap.cfg (5 bytes) is no gp2lap.cfg Circuiteer kept"}},
+        {"gp2lap.cfg backup over GP2Lap's size",
+         [](const auto& g, const auto&) {
+             fixtures::WriteBytes(g / "GP2LAP.CFG", fixtures::BytesOf("; GP2Lap\r\n"));
+             fixtures::WriteBytes(g / "CIRCBACK/GP2LAP.CFG",
+                                  io::Bytes(static_cast<std::size_t>(season::kGp2LapMaxConfigSize) + 1, ';'));
+         },
+         {"The backup $/CIRCBACK/GP2LAP.CFG (1048577 bytes) is no gp2lap.cfg Circuiteer kept"}},
         {"CIRCBACK a link",
          [](const auto& g, const auto& out) {
              std::filesystem::rename(g / "CIRCBACK", out / "kept");

@@ -130,6 +130,15 @@ void OwnTrackWithJam(const std::filesystem::path& track, const std::string& jam,
     WriteBytes(jamFile, fixtures::BytesOf("a JAM of the track's own"));
 }
 
+// A game run through GP2Lap whose track list makes it load slot 4 from a file of its own
+// (CRLF line ends, as GP2Lap ships it).
+void PutGp2LapList(Scene& s) {
+    std::filesystem::create_directories(s.Game("tracks"));
+    std::filesystem::copy_file(s.Game("circuits/f1ct09.dat"), s.Game("tracks/jerez.dat"));
+    WriteBytes(s.Game("gp2lap.cfg"),
+               fixtures::BytesOf("; GP2Lap\r\n[Tracks]\r\nf1ct04 = \"tracks\\jerez.dat\"\r\nMode = 2\r\n"));
+}
+
 void BreakCheckWords(const std::filesystem::path& file) {
     const auto size = static_cast<std::int64_t>(std::filesystem::file_size(file));
     fixtures::Poke(file, size - 4, {0x12, 0x34, 0x56, 0x78});
@@ -160,6 +169,14 @@ const std::vector<Writer>& Writers() {
              app::AppState state = fixtures::ImportedState(s.GameDir());
              ChangeSeason(state);
              return app::ExportData(state, m).Written;
+         }},
+        // gp2lap.cfg goes in the export's one transaction, as every file of it.
+        {"ExportAllPointingGp2Lap", "Export All pointing GP2Lap at the season (--gp2lap)", PutGp2LapList,
+         [](Scene& s, RecordingMessages& m) {
+             app::AppState state = fixtures::ImportedState(s.GameDir());
+             ChangeSeason(state);
+             return app::ExportAll(state, m, {}, {.Warnings = app::TWarningAnswer::Accept, .Gp2Lap = app::TGp2LapAnswer::Point})
+                 .Written;
          }},
         {"ExportTracks", "Export Tracks", {}, [](Scene& s, RecordingMessages& m) {
              app::AppState state = fixtures::ImportedState(s.GameDir());
@@ -693,6 +710,17 @@ const std::vector<DryRunCase>& DryRunCases() {
           "  Slot 1 Circuit: Interlagos -> Rio", "  Slot 2 Laps: 83 -> 44", "  QuickRaceLength: 30 -> 77",
           "  AidMasks Ace: 66 -> 67", "16/16 tracks would be exported"},
          {"Names patched"}}, // nothing was patched
+        {"ExportAllPointingGp2Lap", PutGp2LapList,
+         [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
+             app::AppState state = fixtures::ImportedState(s.GameDir());
+             ChangeSeason(state);
+             app::TWriteOptions options = o;
+             options.Gp2Lap = app::TGp2LapAnswer::Point;
+             return app::ExportAll(state, m, {}, options).Written;
+         },
+         {"  gp2lap.cfg", "  circuits/f1ct04.dat", "gp2lap.cfg:" + std::string(model::kLineBreak) +
+                                                       "  f1ct04: tracks\\jerez.dat -> circuits\\f1ct04.dat"},
+         {"GP2Lap loads"}},
         {"ExportData", {},
          [](Scene& s, RecordingMessages& m, const app::TWriteOptions& o) {
              app::AppState state = fixtures::ImportedState(s.GameDir());

@@ -17,6 +17,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <memory>
 
 using namespace circuiteer;
 using circuiteer::fixtures::GameCopy;
@@ -400,4 +401,136 @@ TEST(SeasonOfSet, ASetTheExportWouldRefuseIsRefusedNamingTheSlot) {
     const std::string error =
         fixtures::ErrorOf([&] { season::SeasonOfSet(game.GameDir(), state.Set, state.GameSettings); });
     EXPECT_NE(error.find("Slot 13: circuits\\nothere.dat not found"), std::string::npos) << error;
+}
+
+// ---- Under GP2Lap --------------------------------------------------------------------------
+
+namespace {
+
+// A copy of the base game whose gp2lap.cfg is `cfg`, with tracks\phx.dat a track file of its
+// own (slot 5's with a byte of its data changed).
+struct Gp2LapGame {
+    explicit Gp2LapGame(const std::string& cfg) : game(Base().Path()) {
+        std::filesystem::create_directory(game / "tracks");
+        std::filesystem::copy_file(game / "circuits" / "f1ct05.dat", game / "tracks" / "phx.dat");
+        Flip(game / "tracks" / "phx.dat", 5000);
+        fixtures::WriteBytes(game / "gp2lap.cfg", fixtures::BytesOf(cfg));
+    }
+    GameCopy game;
+};
+
+const std::string kRedirect4 = "[GP2Lap]\r\nf1ct04=\"tracks\\phx.dat\"\r\nCatchTrackInfos = 1\r\n";
+
+} // namespace
+
+// What GP2Lap ignores in gp2lap.cfg leaves the code; a gp2lap.cfg that loads the game's own files
+// gives the code of a game without one.
+TEST(Fingerprint, UnderGp2LapWhatGp2LapIgnoresLeavesTheCode) {
+    const season::TFingerprint redirected = FingerprintOf(Gp2LapGame(kRedirect4).game.Path());
+    const std::pair<const char*, std::string> same[] = {
+        {"comments and other sections",
+         "; GP2Lap\r\n[Other]\r\nf1ct01=unquoted\r\n[GP2Lap]\r\n# f1ct04=\"circuits\\f1ct04.dat\"\r\n"
+         "f1ct04=\"tracks\\phx.dat\"\r\nf1ct04=\"tracks\\second.dat\"\r\nCatchTrackInfos = 1\r\n"},
+        {"the keys' case and blanks, LF line ends", "  F1CT04 \t=  \"tracks\\phx.dat\"\ncatchtrackinfos=1\n"},
+        {"the name's case and separators", "f1ct04=\"TRACKS/PHX.DAT\"\n"},
+        {"an over-long name elsewhere, taken as the default", kRedirect4 + "f1ct09=\"" + std::string(191, 'x') + "\"\r\n"},
+    };
+    for (const auto& [what, cfg] : same) {
+        SCOPED_TRACE(what);
+        EXPECT_EQ(FingerprintOf(Gp2LapGame(cfg).game.Path()).Full, redirected.Full);
+    }
+    // The sandbox's tracks have no info block: the list of the game's own files changes nothing.
+    const season::TFingerprint bare = FingerprintOf(Base().Path());
+    for (const char* cfg : {"", "f1ct04=\"circuits\\f1ct04.dat\"\r\nCatchTrackInfos = 1\r\n", "CatchTrackInfos=0"}) {
+        SCOPED_TRACE(cfg);
+        const Gp2LapGame g(cfg);
+        EXPECT_EQ(FingerprintOf(g.game.Path()).Full, bare.Full);
+        EXPECT_TRUE(season::ReadInstalledSeason(g.game.GameDir()).Gp2Lap);
+    }
+    EXPECT_FALSE(season::ReadInstalledSeason(Base().GameDir()).Gp2Lap);
+}
+
+// A slot GP2Lap points at another file is that file: its code changes, --compare names it, and
+// a game whose GP2.EXE names that file itself runs the same season.
+TEST(Fingerprint, UnderGp2LapARedirectedSlotIsTheFileGp2LapLoads) {
+    const Gp2LapGame g(kRedirect4);
+    const season::TSeason season = season::ReadInstalledSeason(g.game.GameDir());
+    EXPECT_TRUE(season.Gp2Lap);
+    EXPECT_EQ(season.Slot(4).TrackFileName, "circuits\\f1ct04.dat");
+    EXPECT_EQ(season.Slot(4).Gp2LapTrackFile, "tracks\\phx.dat");
+    EXPECT_EQ(season.Slot(4).LoadedTrackFile(), "tracks\\phx.dat");
+    EXPECT_TRUE(season.Slot(4).Track == io::ReadWholeFile(g.game / "tracks" / "phx.dat"));
+    EXPECT_EQ(season.Slot(5).Gp2LapTrackFile, "");
+
+    const season::TFingerprint bare = FingerprintOf(Base().Path());
+    const season::TFingerprint mine = season::Fingerprint(season);
+    EXPECT_NE(mine.Code, bare.Code);
+    EXPECT_EQ(season::CompareFingerprint(mine, bare.Full).Differences, (Strings{"slot 4", "track file list"}));
+
+    // Without GP2Lap, GP2.EXE naming the same file: the same season (a name as long as the
+    // entry it replaces, so the list keeps its shape).
+    const Gp2LapGame long19("f1ct04=\"tracks\\phoenix1.dat\"\r\n");
+    std::filesystem::copy_file(g.game / "tracks" / "phx.dat", long19.game / "tracks" / "phoenix1.dat");
+    GameCopy plain(Base().Path());
+    std::filesystem::create_directory(plain / "tracks");
+    std::filesystem::copy_file(g.game / "tracks" / "phx.dat", plain / "tracks" / "phoenix1.dat");
+    fixtures::Poke(plain / "GP2.EXE", Find(plain / "GP2.EXE", "circuits\\f1ct04.dat", Offsets().TrackFilesOffset),
+                   fixtures::BytesOf("tracks\\phoenix1.dat"));
+    EXPECT_EQ(FingerprintOf(plain.Path()).Full, FingerprintOf(long19.game.Path()).Full);
+
+    // Another file there is another season; a file GP2Lap cannot find is a finding of the slot.
+    const Gp2LapGame other("f1ct04=\"circuits\\f1ct05.dat\"\r\n");
+    EXPECT_EQ(season::CompareFingerprint(FingerprintOf(other.game.Path()), mine.Full).Differences,
+              (Strings{"slot 4", "track file list"}));
+    std::filesystem::remove(g.game / "tracks" / "phx.dat");
+    const season::TSeason gone = season::ReadInstalledSeason(g.game.GameDir());
+    EXPECT_FALSE(gone.Slot(4).TrackFound);
+    EXPECT_EQ(gone.Slot(4).TrackProblem, "tracks\\phx.dat not found");
+
+    // A gp2lap.cfg that is a link is not followed: the season is not read.
+    GameCopy linked(Base().Path());
+    fixtures::WriteBytes(linked / "elsewhere.cfg", fixtures::BytesOf(kRedirect4));
+    std::filesystem::create_symlink(linked / "elsewhere.cfg", linked / "gp2lap.cfg");
+    EXPECT_NE(fixtures::ErrorOf([&] { season::ReadInstalledSeason(linked.GameDir()); }).find("gp2lap.cfg is a link"),
+              std::string::npos);
+}
+
+// With CatchTrackInfos the names, laps, length and tyre wear of a track's info block are what
+// the game uses, and they enter the code in their tables; with it off, GP2.EXE's hold.
+TEST(Fingerprint, UnderGp2LapCatchTrackInfosValuesEnterTheCode) {
+    const auto withCustomTrack3 = [](const std::string& cfg) {
+        auto g = std::make_unique<Gp2LapGame>(cfg);
+        fixtures::WriteBytes(g->game / "circuits" / "f1ct03.dat",
+                             sandbox::BuildCustomTrack(3, "Phoenix Park", "USA", {}, 0, "Someone", 4755));
+        if (cfg.empty()) {
+            std::filesystem::remove(g->game / "gp2lap.cfg");
+        }
+        return g;
+    };
+    const season::TFingerprint without = FingerprintOf(withCustomTrack3("")->game.Path());
+    EXPECT_EQ(FingerprintOf(withCustomTrack3("CatchTrackInfos = 0\r\n")->game.Path()).Full, without.Full);
+
+    const auto caught = withCustomTrack3("CatchTrackInfos = 1\r\n");
+    const season::TSeason season = season::ReadInstalledSeason(caught->game.GameDir());
+    const season::TSeasonSlot& slot = season.Slot(3);
+    EXPECT_TRUE(slot.InfoCaught);
+    EXPECT_EQ(slot.Circuit(), "Phoenix Park");
+    for (int list = 1; list <= 4; ++list) {
+        EXPECT_EQ(slot.Names[static_cast<std::size_t>(list)], "USA");
+    }
+    EXPECT_EQ(slot.Laps, 58);
+    EXPECT_EQ(slot.Length, 4755 * 3282 / 1000);
+    EXPECT_EQ(slot.TyreWear, 12000);
+    EXPECT_FALSE(season.Slot(4).InfoCaught);
+    EXPECT_EQ(season::CompareFingerprint(season::Fingerprint(season), without.Full).Differences,
+              (Strings{"slot 3", "names table", "laps table", "lengths table", "tyre wear table"}));
+}
+
+TEST(SeasonOfSet, UnderGp2LapIsTheSeasonGp2LapRuns) {
+    const Gp2LapGame g(kRedirect4);
+    const app::AppState state = StateFor(g.game.Path());
+    const season::TSeason planned = season::SeasonOfSet(g.game.GameDir(), state.Set, state.GameSettings);
+    EXPECT_EQ(planned.Slot(4).Gp2LapTrackFile, "tracks\\phx.dat");
+    EXPECT_TRUE(planned.Slot(4).Track == io::ReadWholeFile(g.game / "tracks" / "phx.dat"));
+    EXPECT_EQ(season::Fingerprint(planned).Full, FingerprintOf(g.game.Path()).Full);
 }

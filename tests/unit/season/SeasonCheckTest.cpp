@@ -252,4 +252,92 @@ TEST(SeasonCheck, ExportAllRefusesACheckErrorAndWritesNothing) {
     EXPECT_NE(messages.Errors()[0].find("Slot 5: gone.dat not found."), std::string::npos) << messages.Errors()[0];
 }
 
+// Under GP2Lap: what its gp2lap.cfg makes the game load, against what the season exports.
+TEST(SeasonCheck, UnderGp2LapSaysWhatGp2LapLoads) {
+    struct Case {
+        std::string name;
+        std::string cfg;
+        std::function<void(const GameCopy&, app::AppState&)> arrange;
+        std::vector<std::string> findings; // "severity [slot] text", in order
+    };
+    const std::string redirect = "Slot 4: GP2Lap loads tracks\\phx.dat, not circuits\\f1ct04.dat: a season exported "
+                                 "here is not what GP2Lap races.";
+    const auto phx = [](const GameCopy& g, app::AppState&) {
+        std::filesystem::create_directory(g / "tracks");
+        std::filesystem::copy_file(g / "circuits" / "f1ct05.dat", g / "tracks" / "phx.dat");
+    };
+    const std::vector<Case> cases = {
+        {"the game's own files, comments and sections", "; GP2Lap\r\n[x]\r\nF1CT04 = \"Circuits/F1CT04.DAT\"\r\n",
+         {}, {}},
+        {"a redirect", "f1ct04=\"tracks\\phx.dat\"\r\n", phx, {"warning [4] " + redirect}},
+        {"a redirect to the slot's own file",
+         "f1ct04=\"tracks\\phx.dat\"\r\n",
+         [&](const GameCopy& g, app::AppState& s) {
+             phx(g, s);
+             s.Set.Slot(4).TrackFile.Assign("TRACKS\\PHX.DAT");
+         },
+         {"note [4] Slot 4: GP2Lap loads tracks\\phx.dat, the slot's own track file, in place of circuits\\f1ct04.dat."}},
+        {"a missing file", "f1ct04=\"tracks\\phx.dat\"\r\n", {},
+         {"error [4] Slot 4: GP2Lap's file for the slot (f1ct04 in gp2lap.cfg): tracks\\phx.dat not found.",
+          "warning [4] " + redirect}},
+        {"no track file", "f1ct04=\"tracks\\phx.dat\"\r\n",
+         [](const GameCopy& g, app::AppState&) {
+             std::filesystem::create_directory(g / "tracks");
+             fixtures::WriteBytes(g / "tracks" / "phx.dat", io::Bytes(5000, 0x11));
+         },
+         {"error [4] Slot 4: GP2Lap's file for the slot (f1ct04 in gp2lap.cfg): /...tracks/phx.dat does not read as a "
+          "track file: ...",
+          "warning [4] " + redirect}},
+        {"no DOS 8.3 name", "f1ct04=\"tracks\\phoenix2024.dat\"\r\n", {},
+         {"error [4] Slot 4: GP2Lap's file for the slot (f1ct04 in gp2lap.cfg), tracks\\phoenix2024.dat, is no DOS "
+          "8.3 name; the game cannot open it.",
+          "warning [4] Slot 4: GP2Lap loads tracks\\phoenix2024.dat, not circuits\\f1ct04.dat: a season exported here is "
+          "not what GP2Lap races."}},
+        {"a name out of the game", "f1ct07=\"..\\x.dat\"\r\n", {},
+         {"warning [7] Slot 7: gp2lap.cfg: f1ct07 names ..\\x.dat, which is not a file inside the game folder; "
+          "Circuiteer takes GP2Lap's default for the slot, circuits\\f1ct07.dat."}},
+        {"a link", "",
+         [](const GameCopy& g, app::AppState&) {
+             std::filesystem::remove(g / "gp2lap.cfg");
+             fixtures::WriteBytes(g / "other.cfg", fixtures::BytesOf("f1ct04=\"x.dat\""));
+             std::filesystem::create_symlink(g / "other.cfg", g / "gp2lap.cfg");
+         },
+         {"error [0] /...gp2lap.cfg is a link; Circuiteer reads GP2Lap's track list only from a file of the game "
+          "folder, never through a link. What GP2Lap makes the game load was not checked."}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        GameCopy game(Template().Path());
+        fixtures::WriteBytes(game / "gp2lap.cfg", fixtures::BytesOf(c.cfg));
+        app::AppState state = fixtures::ImportedState(game.GameDir());
+        if (c.arrange) {
+            c.arrange(game, state);
+        }
+        const auto before = fixtures::DigestSnapshot(game.Path());
+        const TSeasonCheck check = CheckSeason(game.GameDir(), state.Gp2TrackFiles, state.Set);
+        EXPECT_EQ(fixtures::DigestSnapshot(game.Path()), before) << "the check wrote";
+        ASSERT_EQ(check.Findings.size(), c.findings.size()) << Joined(check);
+        for (std::size_t k = 0; k < c.findings.size(); ++k) {
+            const TFinding& f = check.Findings[k];
+            const std::string line = std::string(SeverityWord(f.Level)) + " [" + std::to_string(f.Slot) + "] " + f.Text;
+            // "..." stands for what differs by machine (a full path, a reason given elsewhere).
+            std::size_t at = 0;
+            bool matches = true;
+            std::string_view expected = c.findings[k];
+            while (matches && !expected.empty()) {
+                const std::size_t gap = expected.find("...");
+                const std::string_view part = expected.substr(0, gap);
+                const std::size_t found = line.find(part, at);
+                matches = found != std::string::npos && (at != 0 || found == 0 || part.empty());
+                at = found + part.size();
+                expected = gap == std::string_view::npos ? std::string_view() : expected.substr(gap + 3);
+                if (gap == std::string_view::npos) {
+                    matches = matches && at == line.size();
+                }
+            }
+            EXPECT_TRUE(matches) << line << "\n  expected: " << c.findings[k];
+        }
+    }
+}
+
 } // namespace circuiteer::season

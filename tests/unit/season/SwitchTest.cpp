@@ -95,6 +95,38 @@ TEST(SwitchToSeason, BringsItsJamsAndRestoreGivesTheGameBack) {
     EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
 }
 
+// A switch points GP2Lap at the season in the same change as the rest of it: only the key of
+// the slot the season exports changes (slot 3; slot 5 keeps GP2Lap's own file, as the season
+// names none), the file keeps its line ends and everything else; Restore gives the game back,
+// gp2lap.cfg byte for byte.
+TEST(SwitchToSeason, PointsGp2LapAtTheSlotsItWritesAndRestoreGivesTheListBack) {
+    GameCopy game(Template().Path());
+    TempDir library;
+    MakeSeason(library / "League 98", game.GameDir());
+    std::filesystem::create_directories(game / "tracks");
+    std::filesystem::copy_file(game / "circuits/f1ct08.dat", game / "tracks/OLD.DAT");
+    const std::string cfg = "[GP2Lap]\n; tracks of last season\nf1ct03=\"tracks\\OLD.DAT\"\n"
+                            "f1ct05 = \"TRACKS\\old.dat\"\nCatchTrackInfos=1\n";
+    fixtures::WriteBytes(game / "gp2lap.cfg", BytesOf(cfg));
+    const auto before = fixtures::GameFilesWithoutBackups(game.Path());
+
+    AppState state = fixtures::ImportedState(game.GameDir());
+    RecordingMessages messages;
+    const TExportResult result = SwitchToSeason(state, library / "League 98", messages, {},
+                                                {.Warnings = TWarningAnswer::Accept, .Gp2Lap = TGp2LapAnswer::Point});
+    ASSERT_TRUE(result.Written) << [&] { std::string t; for (const auto& e : messages.log) t += e.text + "\n"; return t; }();
+    std::string pointed = cfg;
+    pointed.replace(pointed.find("tracks\\OLD.DAT"), 14, "circuits\\f1ct03.dat");
+    EXPECT_EQ(io::ReadWholeFile(game / "gp2lap.cfg"), BytesOf(pointed));
+    EXPECT_EQ(io::ReadWholeFile(game / "CIRCBACK/gp2lap.cfg"), BytesOf(cfg));
+    const std::string& report = messages.log.back().text;
+    EXPECT_NE(report.find("\n\r  gp2lap.cfg: slot 3 (GP2Lap's track list)"), std::string::npos) << report;
+
+    RecordingMessages restoring;
+    EXPECT_GT(RestoreGameFiles(game.GameDir(), restoring), 0);
+    EXPECT_EQ(fixtures::GameFilesWithoutBackups(game.Path()), before);
+}
+
 // A track from elsewhere travels in a pack with the JAMs beside it (as a download unpacks
 // them), under their game-relative names, as Export All would bring them.
 TEST(SwitchToSeason, APackTakesTheJamsBesideATrackFromElsewhere) {
