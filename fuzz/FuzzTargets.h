@@ -13,6 +13,7 @@ using FuzzFunction = int (*)(const std::uint8_t* data, std::size_t size);
 int FuzzCcSetup(const std::uint8_t* data, std::size_t size);
 int FuzzConfig(const std::uint8_t* data, std::size_t size);
 int FuzzGamePath(const std::uint8_t* data, std::size_t size);
+int FuzzGp2LapConfig(const std::uint8_t* data, std::size_t size);
 int FuzzGp2TrackFiles(const std::uint8_t* data, std::size_t size);
 int FuzzInfoBlock(const std::uint8_t* data, std::size_t size);
 int FuzzJamCheck(const std::uint8_t* data, std::size_t size);
@@ -23,6 +24,7 @@ int FuzzSeasonManifest(const std::uint8_t* data, std::size_t size);
 int FuzzSeasonPack(const std::uint8_t* data, std::size_t size);
 int FuzzStrToInt(const std::uint8_t* data, std::size_t size);
 int FuzzTrackDownload(const std::uint8_t* data, std::size_t size);
+int FuzzTrackLayout(const std::uint8_t* data, std::size_t size);
 int FuzzTrackSetFiles(const std::uint8_t* data, std::size_t size);
 
 struct TFuzzTarget {
@@ -34,6 +36,7 @@ inline constexpr TFuzzTarget kFuzzTargets[] = {
     {"FuzzCcSetup", FuzzCcSetup},
     {"FuzzConfig", FuzzConfig},
     {"FuzzGamePath", FuzzGamePath},
+    {"FuzzGp2LapConfig", FuzzGp2LapConfig},
     {"FuzzGp2TrackFiles", FuzzGp2TrackFiles},
     {"FuzzInfoBlock", FuzzInfoBlock},
     {"FuzzJamCheck", FuzzJamCheck},
@@ -44,6 +47,7 @@ inline constexpr TFuzzTarget kFuzzTargets[] = {
     {"FuzzSeasonPack", FuzzSeasonPack},
     {"FuzzStrToInt", FuzzStrToInt},
     {"FuzzTrackDownload", FuzzTrackDownload},
+    {"FuzzTrackLayout", FuzzTrackLayout},
     {"FuzzTrackSetFiles", FuzzTrackSetFiles},
 };
 

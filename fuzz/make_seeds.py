@@ -24,7 +24,9 @@ fuzzer cut short), and a small tar.gz.
 
 Track files are cut to what the readers look at (the head with the info block, the setup
 region and the pit strategy block, the JAM list at the tail), with fresh check words, so the
-seeds stay small.
+seeds stay small. The layout seeds are each of the sixteen tracks made compact: the offsets
+table, the track data and the pit lane list up to its end, and the check bytes, the pointers
+set to match (the reader sees the same layout); and a few small layouts made here.
 """
 import io
 import os
@@ -123,6 +125,81 @@ def download_seeds(path, put):
     put("FuzzTrackDownload", "small-flat-tgz", archive_of(small, ["--format", "ustar", "-z", "--options", "gzip:!timestamp"]))
 
 
+# Argument counts of the track data's commands, by command byte from 0x80 (0: no command);
+# 0xC5 takes one more when the header's pits word has bit 0x200.
+ARGUMENT_COUNTS = [
+    2, 2, 2, 1, 1, 3, 1, 1, 2, 2, 6, 6, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 1, 1, 2, 2, 3, 1, 1, 1, 1, 1,
+    1, 1, 1, 1, 1, 1, 3, 3, 1, 2, 4, 3, 5, 0, 0, 3, 2, 0, 0, 0, 3, 3, 0, 0, 14, 2, 3, 5, 8, 3, 3, 3,
+    2, 2, 3, 3, 4, 7, 2, 3, 8, 9, 5, 5, 3, 4, 2, 2, 3, 1, 2, 2, 1, 2, 1, 1, 1, 2, 2, 1, 2, 1, 4, 4, 2,
+]
+
+
+def list_end(data, at, pits):
+    # The offset after the FF FF that ends the list of records starting at `at`.
+    while data[at : at + 2] != b"\xff\xff":
+        code = data[at + 1]
+        if code >= 0x80:
+            n = ARGUMENT_COUNTS[code - 0x80] + (1 if code == 0xC5 and pits & 0x200 else 0)
+            at += 2 * n
+        else:
+            at += 10
+    return at + 2
+
+
+def compact_layout(track):
+    # The offsets table, the track data region, the pit lane list and the check bytes: the
+    # layout reader finds in it what it finds in the whole track.
+    table = list(struct.unpack_from("<7I", track, 4096))
+    data, setup, pit = table[4] + 4128, table[5] + 4128, table[6] + 4128
+    ends = [p + 4128 for p in table[2:]] + [len(track) - 4]
+    region = track[data : min(e for e in ends if e > data)]
+    pits = struct.unpack_from("<H", region, 14)[0]
+    pit_list = track[pit : list_end(track, pit, pits)]
+    table[2:] = [len(region) + len(pit_list), 0, 0, 0, len(region)]
+    covered = bytes(4096) + struct.pack("<7I", *table) + track[4124:4128] + region + pit_list
+    return with_words(covered)
+
+
+def section(length, curvature=0, commands=()):
+    records = b"".join(bytes([args[0], code]) + struct.pack("<%dh" % (len(args) - 1), *args[1:])
+                       for code, args in commands)
+    return records + bytes([length, 0]) + struct.pack("<hhHBB", curvature, 0, 0, 10, 10)
+
+
+def made_layout(sections, pit_sections=None, heading=0, kerb_words=(), pits=0):
+    # A small track file of the layout: the header, the lists, the check bytes.
+    header = struct.pack("<HhhhhhhHBBBB", heading, 0, 0, 0, 0, 1200, -768, pits, 10, 10, 0, 0)
+    header += struct.pack("<%dH" % len(kerb_words), *kerb_words)
+    track_data = header + b"".join(sections) + b"\xff\xff"
+    pit_data = b"".join(pit_sections) + b"\xff\xff" if pit_sections is not None else b""
+    pit_at = len(track_data) if pit_sections is not None else len(track_data) + len(pit_data) + 10**6
+    check_at = len(track_data) + len(pit_data)
+    table = struct.pack("<7I", 0, 0, check_at, 0, 0, 0, pit_at)
+    return with_words(bytes(4096) + table + bytes(4) + track_data + pit_data)
+
+
+def layout_seeds(game, put):
+    for n in range(1, 17):
+        with open(os.path.join(game, "circuits", "f1ct%02d.dat" % n), "rb") as f:
+            put("FuzzTrackLayout", "track-%02d" % n, compact_layout(f.read()))
+    leaves, rejoins = (0x86, [0]), (0x87, [0])
+    quarter = section(16, 1024)  # 16 units turning 1024/65536 of a turn each: a right angle
+    put("FuzzTrackLayout", "square-with-pits",
+        made_layout([section(40, 0, [leaves]), quarter, section(40), quarter, section(40, 0, [rejoins]),
+                     quarter, section(40), quarter],
+                    [section(20, 0, [(0x96, [1])]), section(10, 200), section(10, -200), section(20)]))
+    put("FuzzTrackLayout", "eight-no-pit-lane",
+        made_layout([section(64, 1024, [(0xC5, [0, 1, 2, 3, 4, 5, 6, 7])]), section(64, -1024)], [],
+                    heading=16384, kerb_words=(3, 5, 7, 9), pits=0x200))
+    put("FuzzTrackLayout", "circle-one-section", made_layout([section(255, 257, [(0x8A, [1, 2, 3, 4, 5, 6])])]))
+    put("FuzzTrackLayout", "open-outline", made_layout([section(40, 0, [leaves]), quarter, section(40)], []))
+    # The section list's FF FF made a command of one argument: the list runs into the pit lane's.
+    square = made_layout([section(40, 0, [leaves]), quarter, section(40), quarter, section(40), quarter,
+                          section(40), quarter], [section(20)])
+    end = square.index(b"\xff\xff", 4128 + 20)
+    put("FuzzTrackLayout", "no-end", square[:end] + b"\x01\x83" + square[end + 2 :])
+
+
 def main(game, out, seeds):
     def put(target, name, data):
         os.makedirs(os.path.join(seeds, target), exist_ok=True)
@@ -192,6 +269,8 @@ def main(game, out, seeds):
     for i, name in enumerate([b"GP2.EXE", b"circuits\\F1CT01.DAT", b"gamejams/brazil.jam", b"Sub\\DEEPER\\x.JAM",
                               b"Link\\secret.txt", b"FileLink", b".\\f1gstate.sav", b"CIRCBACK\\gp2.exe"]):
         put("FuzzGamePath", "name-%d" % i, name)
+
+    layout_seeds(game, put)
 
     for i, text in enumerate([b"123", b"-2147483648", b"$7FFFFFFF", b"  0x1f", b"+5", b"99999999999"]):
         put("FuzzStrToInt", "text-%d" % i, text)

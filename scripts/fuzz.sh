@@ -2,11 +2,14 @@
 # Builds the libFuzzer targets (clang with the address and undefined-behaviour sanitizers, as
 # the "fuzz" preset) and runs them one after the other, each from a copy of its seeds:
 #
-#   scripts/fuzz.sh [--seconds N] [--runs N] [--smoke] [TARGET...]
+#   scripts/fuzz.sh [--seconds N] [--runs N] [--smoke | --long] [TARGET...]
 #
 # --seconds N  fuzz each target for N seconds (default 60)
 # --runs N     fuzz each target for N inputs (with --seconds too: whichever comes first)
 # --smoke      a few seconds per target, for CI
+# --long       the long form: 290 seconds or 10 million inputs per target, whichever comes
+#              first, and a target with a floor of runs (min_runs below) goes on past the time
+#              until it has them
 # TARGET       FuzzInfoBlock, FuzzRecords, ... (default: every target in fuzz/)
 #
 # $FUZZ_ARGS adds libFuzzer options to every run (e.g. FUZZ_ARGS=-only_ascii=1).
@@ -22,14 +25,16 @@ repo=$(pwd)
 seconds=60
 seconds_given=0
 runs=""
+long=0
 
 targets=()
 while [[ $# -gt 0 ]]; do
   case "$1" in
     --seconds) seconds="$2"; seconds_given=1; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
-    --smoke) seconds=5; seconds_given=0; runs=""; shift ;;
-    -h|--help) sed -n '2,17p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --smoke) seconds=5; seconds_given=0; runs=""; long=0; shift ;;
+    --long) seconds=290; seconds_given=1; runs=10000000; long=1; shift ;;
+    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
@@ -48,13 +53,25 @@ done
 max_len() {
   case "$1" in
     FuzzTrackDownload) echo 65536 ;;    # a download holds a track file (up to 62,000 bytes) and more
+    FuzzTrackLayout) echo 62001 ;;      # a track file the game loads, and one byte more
     FuzzCcSetup|FuzzPitStrategy|FuzzTrackSetFiles) echo 16384 ;;
     FuzzInfoBlock|FuzzJamCheck) echo 8192 ;;
     FuzzGp2TrackFiles|FuzzNamesRegion|FuzzRecords) echo 4096 ;;
     FuzzConfig) echo 1024 ;;
+    FuzzGp2LapConfig) echo 4096 ;;      # a gp2lap.cfg, and the 2,000 bytes CatchTrackInfos reads
     FuzzGamePath) echo 256 ;;
     FuzzStrToInt) echo 64 ;;
     *) echo 4096 ;;
+  esac
+}
+
+# The fewest inputs the long form gives a target, past its time if need be: the fast readers
+# from memory, which a few minutes would leave short of a million.
+min_runs() {
+  if [[ $long -eq 0 ]]; then echo 0; return; fi
+  case "$1" in
+    FuzzTrackLayout) echo 1000000 ;;
+    *) echo 0 ;;
   esac
 }
 
@@ -93,6 +110,7 @@ for t in "${targets[@]}"; do
   findings=0
   start=$(date +%s)
   attempt=0
+  floor=$(min_runs "$t")
   while :; do
     attempt=$((attempt + 1))
     budget=()
@@ -103,8 +121,13 @@ for t in "${targets[@]}"; do
     fi
     if [[ -z "$runs" || $seconds_given -eq 1 ]]; then
       left=$((seconds - ($(date +%s) - start)))
-      [[ $left -gt 0 ]] || break
-      budget+=(-max_total_time="$left")
+      if [[ $left -le 0 ]]; then
+        # The time is up: a target short of its floor goes on for the runs it lacks.
+        [[ $total_runs -lt $floor ]] || break
+        budget=(-runs=$((floor - total_runs)))
+      else
+        budget+=(-max_total_time="$left")
+      fi
     fi
     log="$logs/run-$attempt.log"
     found="$artifacts/$(date +%Y%m%d-%H%M%S)-$attempt"
@@ -114,11 +137,13 @@ for t in "${targets[@]}"; do
       -print_final_stats=1 -artifact_prefix="$found/" ${FUZZ_ARGS:-} "$corpus" >"$log" 2>&1
     status=$?
     set -e
-    total_runs=$((total_runs + $(runs_in_log "$log")))
+    ran=$(runs_in_log "$log")
+    total_runs=$((total_runs + ran))
     new=$(find "$found" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     rmdir "$found" 2>/dev/null || true
     if [[ $status -eq 0 && $new -eq 0 ]]; then
-      break
+      [[ $total_runs -lt $floor && $ran -gt 0 ]] || break
+      continue
     fi
     if [[ $new -eq 0 ]]; then
       echo "fuzz $t: libFuzzer stopped ($status) without an input; see $log" >&2

@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   g++ cmake ninja-build pkg-config
   qt6-base-dev libxkbcommon-dev libgl-dev libxcb1-dev
-  libcli11-dev nlohmann-json3-dev libarchive-dev libssl-dev
+  libcli11-dev nlohmann-json3-dev libarchive-dev libssl-dev libcairo2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   xvfb xauth fonts-dejavu-core help2man librsvg2-bin tidy
   clang libclang-rt-14-dev

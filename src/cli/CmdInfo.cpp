@@ -4,9 +4,11 @@
 #include "io/Errors.h"
 #include "io/System.h"
 #include "trackfile/InfoBlock.h"
+#include "trackfile/Layout.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <iostream>
@@ -74,6 +76,19 @@ std::string OneLine(const std::string& text) {
     return Shown(line);
 }
 
+// The lap's length by the track's layout (to 0.1 m, as map --json gives it), or null and why
+// the file gives no map. Only the track data is read for it (the lap measured, its closure
+// checked, no outline drawn), and only --json asks.
+void AddLayoutLength(nlohmann::ordered_json& entry, const std::filesystem::path& file) {
+    try {
+        const double metres = trackfile::ReadTrackLayoutFile(file, trackfile::LayoutDetail::Measure).LengthMeters;
+        entry["LayoutLengthMeters"] = std::round(metres * 10) / 10;
+    } catch (const io::IoError& e) {
+        entry["LayoutLengthMeters"] = nullptr;
+        entry["LayoutProblem"] = ShownMessage(e.what());
+    }
+}
+
 } // namespace
 
 void AddInfoCommand(CLI::App& app, TCliContext& context) {
@@ -131,6 +146,9 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
                 if (!value->empty()) {
                     table += "  " + std::string(key) + ": " + OneLine(*value) + '\n';
                 }
+            }
+            if (*json) {
+                AddLayoutLength(entry, file);
             }
             if (*verify) {
                 try {

@@ -109,13 +109,22 @@ TMapPicture FitMap(const TTrackLayout& layout, double width, double height) {
     const double half = pic.TrackWidth * 2.2;
     pic.StartA = {s.X - across.X * half, s.Y - across.Y * half};
     pic.StartB = {s.X + across.X * half, s.Y + across.Y * half};
-    const double gap = pic.TrackWidth * 3.2;
+    // Beside the track on the left, else on the right, else on the track itself: wherever it
+    // stays inside the picture.
     const double length = pic.TrackWidth * 4.5;
     const double wing = length * 0.24;
-    const TMapPoint base{s.X - across.X * gap - dir.X * length * 0.5, s.Y - across.Y * gap - dir.Y * length * 0.5};
-    pic.Arrow = {{base.X + dir.X * length, base.Y + dir.Y * length},
-                 {base.X + across.X * wing, base.Y + across.Y * wing},
-                 {base.X - across.X * wing, base.Y - across.Y * wing}};
+    for (const double side : {-pic.TrackWidth * 3.2, pic.TrackWidth * 3.2, 0.0}) {
+        const TMapPoint base{s.X + across.X * side - dir.X * length * 0.5, s.Y + across.Y * side - dir.Y * length * 0.5};
+        pic.Arrow = {{base.X + dir.X * length, base.Y + dir.Y * length},
+                     {base.X + across.X * wing, base.Y + across.Y * wing},
+                     {base.X - across.X * wing, base.Y - across.Y * wing}};
+        const bool inside = std::all_of(pic.Arrow.begin(), pic.Arrow.end(), [&](const TMapPoint& p) {
+            return p.X >= 0 && p.Y >= 0 && p.X <= width && p.Y <= height;
+        });
+        if (inside) {
+            break;
+        }
+    }
 
     if (pic.HasScale) {
         // A round length of about a third of the map, under the map's left end.

@@ -222,6 +222,55 @@ PY
 # in_library: the track library $IN/lib holds the sandbox's track, so a row shows it unchanged.
 in_library() { CIRCUITEER_DATA_DIR=$IN/lib "$CLI" track add "$work/dl.zip" >/dev/null; }
 
+# layout_break KIND FILE: the track file's layout broken one way (its track data at the u32 at
+# 4112 + 4128: a header of 20 fixed bytes and kerb words, then the section list up to FF FF);
+# the check words are left as they are, the map reads none.
+layout_break() {
+  python3 - "$@" <<'PY'
+import random, struct, sys
+kind, path = sys.argv[1:3]
+data = bytearray(open(path, "rb").read())
+# Argument counts by command byte from 0x80 (0: no command); 0xC5 takes 8 with pits bit 0x200.
+counts = [2, 2, 2, 1, 1, 3, 1, 1, 2, 2, 6, 6, 2, 2, 3, 3, 2, 2, 2, 2, 2, 2, 1, 1, 2, 2, 3, 1, 1, 1, 1, 1,
+          1, 1, 1, 1, 1, 1, 3, 3, 1, 2, 4, 3, 5, 0, 0, 3, 2, 0, 0, 0, 3, 3, 0, 0, 14, 2, 3, 5, 8, 3, 3, 3,
+          2, 2, 3, 3, 4, 7, 2, 3, 8, 9, 5, 5, 3, 4, 2, 2, 3, 1, 2, 2, 1, 2, 1, 1, 1, 2, 2, 1, 2, 1, 4, 4, 2]
+def command(b2): return 0x80 <= b2 < 0x80 + len(counts) and counts[b2 - 0x80] > 0
+track = struct.unpack_from("<I", data, 4112)[0] + 4128
+pits = struct.unpack_from("<H", data, track + 14)[0]
+region_end = min(p + 4128 for p in struct.unpack_from("<5I", data, 4104) if p + 4128 > track)
+first = track + 20
+while not command(data[first + 1]):
+    first += 2
+records, at = [], first                     # (offset, is a command) of each record, then FF FF
+while data[at:at + 2] != b"\xff\xff":
+    b2 = data[at + 1]
+    records.append((at, b2 >= 0x80))
+    at += 2 * (counts[b2 - 0x80] + (b2 == 0xC5 and pits & 0x200 > 0)) if b2 >= 0x80 else 10
+end = at
+sections = [a for a, is_command in records if not is_command]
+if kind == "random-sections":
+    data[first:region_end] = random.Random(1996).randbytes(region_end - first)
+elif kind == "truncated-sections":
+    data = data[:first + 33]
+elif kind == "command-0xad":
+    after = next(a for a, is_command in records if is_command and a > sections[2])
+    data[after + 1] = 0xAD
+elif kind == "no-end":
+    data[end:region_end] = b"\x01\x83" * ((region_end - end) // 2)
+elif kind == "kerb-words-past":
+    # The track data ends 6 bytes after the header's fixed part (the object data said to begin
+    # there), in kerb words of zeros.
+    data[track + 20:track + 26] = bytes(6)
+    struct.pack_into("<I", data, 4108, track + 26 - 4128)
+elif kind == "open-outline":
+    longest = max(sections, key=lambda a: data[a])
+    data[longest] = 255 if data[longest] < 200 else 10
+else:
+    sys.exit("layout_break: no kind " + kind)
+open(path, "wb").write(data)
+PY
+}
+
 # --- The catalogue -------------------------------------------------------------------------
 # id | what breaks the game or the input | exit code | text the message holds | command
 # Fields are shell text, expanded when the row runs ($G, $IN, $CLI).
@@ -414,6 +463,16 @@ track-add-track-62268 | download track-62268 $IN/t.zip | 1 | $IN/t.zip: the trac
 track-add-jam-dot-dot | in_library && download jam-dot-dot $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM ..\x.jam, which leads out of the game folder | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --replace
 track-add-jam-circback | download jam-circback $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM circback\x.jam, which no track may name | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $IN/t.zip --dry-run --json
 track-add-one-bad-of-two | download jam-circback $IN/t.zip | 1 | $IN/t.zip: the track file 'phoenix.dat' names the JAM circback\x.jam | CIRCUITEER_DATA_DIR=$IN/lib "$CLI" --game $G track add $work/dl.zip $IN/t.zip
+# map: a track file whose layout is broken gives no map, naming the file and why; no picture
+# is written (it would be among the inputs) and nothing hangs
+map-random-sections  | layout_break random-sections $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --svg $IN/m.svg
+map-truncated-sections | layout_break truncated-sections $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: the section list runs past its region | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --png $IN/m.png
+map-command-0xad     | layout_break command-0xad $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: the section list has an unknown command byte 0xAD | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --svg $IN/m.svg
+map-list-without-end | layout_break no-end $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: the section list runs past its region without its end (FF FF) | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --json
+map-kerb-words-past  | layout_break kerb-words-past $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: the track data header's kerb words run past the track data | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --svg $IN/m.svg
+map-62001-bytes      | size $G/circuits/f1ct09.dat 62001 | 1 | $G/circuits/f1ct09.dat is too large for a track file | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --png $IN/m.png
+map-open-outline     | layout_break open-outline $G/circuits/f1ct09.dat | 1 | $G/circuits/f1ct09.dat: no map: the outline misses closing by | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --svg $IN/m.svg
+map-pointer-outside  | put_u32 $G/circuits/f1ct09.dat 4112 4294967000 | 1 | $G/circuits/f1ct09.dat: no map: the track data pointer (4294971128) lies outside the file | timeout 20 "$CLI" map $G/circuits/f1ct09.dat --svg $IN/m.svg --json
 EOF
 )
 # Every known build's size, one byte short and one byte long: an executable of no known build.

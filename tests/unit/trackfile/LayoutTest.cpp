@@ -341,6 +341,16 @@ TEST(TrackMap, TheSvgIsFittedSelfContainedAndEscaped) {
     EXPECT_NE(svg.find("<title>Caf\xC3\xA9 &lt;&amp;&gt; &quot;x&quot;</title>"), std::string::npos);
     EXPECT_EQ(svg.find("http"), std::string::npos);
     EXPECT_NE(trackfile::MapSvg(pic).find("xmlns=\"http://www.w3.org/2000/svg\""), std::string::npos);
+    // The direction arrow stays inside the picture, whatever the shape and size.
+    for (int slot = 1; slot <= 16; ++slot) {
+        const trackfile::TTrackLayout shape = trackfile::ReadTrackLayout(sandbox::BuildTrackFile(slot));
+        for (const double side : {64.0, 200.0, 512.0}) {
+            const trackfile::TMapPicture small = trackfile::FitMap(shape, side, side * 0.75);
+            for (const trackfile::TMapPoint& p : small.Arrow) {
+                ASSERT_TRUE(p.X >= 0 && p.Y >= 0 && p.X <= side && p.Y <= side * 0.75) << slot << " at " << side;
+            }
+        }
+    }
     // A small picture has no scale bar; a large one's bar is a round length.
     EXPECT_FALSE(trackfile::FitMap(lap, 64, 48).HasScale);
     const std::string label = trackfile::FitMap(lap, 800, 800).ScaleLabel;
