@@ -3,8 +3,12 @@
 #include "io/GamePath.h"
 #include "model/Version.h"
 
+#include <algorithm>
 #include <iostream>
+#include <iterator>
 #include <new>
+#include <string_view>
+#include <utility>
 
 
 namespace {
@@ -50,6 +54,15 @@ std::string WordAfter(int argc, char** argv, const std::string& command) {
     return {};
 }
 
+bool HasArgument(int argc, char** argv, std::string_view wanted) {
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i] == wanted) {
+            return true;
+        }
+    }
+    return false;
+}
+
 void PrintError(const std::string& text) {
     std::cerr << cli::ShownMessage(cli::ForCommandLine(text)) << '\n';
 }
@@ -72,27 +85,36 @@ int main(int argc, char** argv) {
         ->check(cli::NonEmpty("the game directory"));
     app.add_flag("--yes", context.Yes, "Answer Yes to every confirmation");
 
-    cli::AddSandboxCommand(app, context);
-    cli::AddDetectCommand(app, context);
-    cli::AddChecksumCommand(app, context);
-    cli::AddImportCommand(app, context);
-    cli::AddExportCommand(app, context);
-    cli::AddCheckCommand(app, context);
-    cli::AddSettingsCommand(app, context);
-    cli::AddShowCommand(app, context);
-    cli::AddInfoCommand(app, context);
-    cli::AddJamCheckCommand(app, context);
-    cli::AddSetupCommand(app, context);
-    cli::AddPitCommand(app, context);
-    cli::AddRestoreCommand(app, context);
-    cli::AddYearCommand(app, context);
-    cli::AddRecordsCommand(app, context);
-    cli::AddEditCommand(app, context);
-    cli::AddFingerprintCommand(app, context);
-    cli::AddSeasonCommand(app, context);
-    cli::AddTrackCommand(app, context);
-    cli::AddMapCommand(app, context);
-    cli::AddPlayCommand(app, context);
+    // Building a command's options costs more than the rest of a short command's start: only
+    // the command named on the line is built, all of them where the line names none or names
+    // a word that is no command (help and the messages list them all), none for --version.
+    using AddCommand = void (*)(CLI::App&, cli::TCliContext&);
+    static constexpr std::pair<const char*, AddCommand> kCommands[] = {
+        {"sandbox", cli::AddSandboxCommand},         {"detect", cli::AddDetectCommand},
+        {"checksum", cli::AddChecksumCommand},       {"import", cli::AddImportCommand},
+        {"export", cli::AddExportCommand},           {"check", cli::AddCheckCommand},
+        {"settings", cli::AddSettingsCommand},       {"show", cli::AddShowCommand},
+        {"info", cli::AddInfoCommand},               {"jam-check", cli::AddJamCheckCommand},
+        {"setup", cli::AddSetupCommand},             {"pit", cli::AddPitCommand},
+        {"restore", cli::AddRestoreCommand},         {"year", cli::AddYearCommand},
+        {"records", cli::AddRecordsCommand},         {"edit", cli::AddEditCommand},
+        {"fingerprint", cli::AddFingerprintCommand}, {"season", cli::AddSeasonCommand},
+        {"track", cli::AddTrackCommand},             {"map", cli::AddMapCommand},
+        {"play", cli::AddPlayCommand},
+    };
+    const std::string named = FirstWord(argc, argv);
+    const bool helpAll = HasArgument(argc, argv, "--help-all");
+    const auto* only = std::find_if(std::begin(kCommands), std::end(kCommands),
+                                    [&named](const auto& command) { return named == command.first; });
+    if (named.empty() && !helpAll && HasArgument(argc, argv, "--version")) {
+        // --version alone: no command is needed.
+    } else if (only != std::end(kCommands) && !helpAll) {
+        only->second(app, context);
+    } else {
+        for (const auto& [name, add] : kCommands) {
+            add(app, context);
+        }
+    }
 
     app.footer("Exit codes: 0 done; 1 the operation reported an error, refused, or found what it "
                "checks wanting; 2 wrong usage; 3 (check) warnings only.\nRun 'circuiteer-cli COMMAND --help' for a command's "
