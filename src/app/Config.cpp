@@ -7,6 +7,7 @@
 #include "io/System.h"
 
 #include <cstdlib>
+#include <string_view>
 #include <vector>
 
 namespace circuiteer::app {
@@ -15,6 +16,7 @@ namespace {
 
 constexpr const char* kFileName = "config.ini";
 constexpr const char* kCommentLine = "// Don't change this file !!";
+constexpr std::string_view kEmulatorKey = "Emulator=";
 
 // Lines end at CR, at LF or at CR LF, as a text file reader takes them.
 std::vector<std::string> SplitLines(const io::Bytes& bytes) {
@@ -87,6 +89,10 @@ void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
     line(io::IntToStr(offsets.LapsOffset));
     line(io::IntToStr(offsets.LengthsOffset));
     line(io::IntToStr(offsets.TrackFilesOffset));
+    // Only when set, so a player who never sets one keeps the nine lines as they always were.
+    if (!values.Emulator.empty()) {
+        line(std::string(kEmulatorKey) + values.Emulator);
+    }
 
     if (file.has_parent_path()) {
         std::error_code ec;
@@ -106,6 +112,7 @@ void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
     }
     bytes = io::ReadBoundedFile(file, kConfigMaxSize, file.string());
     std::vector<std::string> lines = SplitLines(bytes);
+    const std::string emulatorLine = lines.size() > 9 ? lines[9] : std::string();
     lines.resize(9); // missing lines read as empty texts
     values.GameDir = lines[1];
     values.ConfigReserved1 = static_cast<std::uint8_t>(io::StrToInt(lines[2]) & 0xFF);
@@ -115,6 +122,7 @@ void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
     offsets.LapsOffset = io::StrToInt(lines[6]);
     offsets.LengthsOffset = io::StrToInt(lines[7]);
     offsets.TrackFilesOffset = io::StrToInt(lines[8]);
+    values.Emulator = emulatorLine.starts_with(kEmulatorKey) ? emulatorLine.substr(kEmulatorKey.size()) : std::string();
     if (values.GameDir.empty()) {
         messages.Information(kNoGameDirMessage);
     }

@@ -16,6 +16,9 @@ struct TConfigValues {
     std::uint8_t ConfigReserved1 = 0;
     std::uint8_t ConfigReserved2 = 0;
     std::uint8_t ConfigReserved3 = 0;
+    // The emulator Start Game runs the game in (a host path), when the player set one: a tenth
+    // line "Emulator=PATH". Empty: DOSBox as the system has it.
+    std::string Emulator{}; // "{}": a brace list of the fields above may leave it out
 
     bool operator==(const TConfigValues&) const = default;
 };
@@ -30,13 +33,15 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
                                      const std::filesystem::path& installedDir = model::kInstalledProgramDir);
 
 // Writes the nine CRLF lines: the comment line, GameDir, the three reserved values and
-// NamesOffset, LapsOffset, LengthsOffset, TrackFilesOffset in decimal. Replaces the file.
+// NamesOffset, LapsOffset, LengthsOffset, TrackFilesOffset in decimal; a tenth,
+// "Emulator=PATH", only when an emulator is set. Replaces the file.
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
                  const gp2exe::TGp2Offsets& offsets);
 
 // Reads config.ini, writing it first from the current values when it cannot be opened. Lines
 // 3 to 9 go through the standard integer conversion (ConversionError on a bad or missing
-// line; the values read before it are kept); the reserved values keep their low 8 bits.
+// line; the values read before it are kept); the reserved values keep their low 8 bits. A
+// tenth line "Emulator=PATH" sets the emulator; without one it is empty.
 // An empty GameDir is reported as an information message.
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
                 gp2exe::TGp2Offsets& offsets, model::Messages& messages);

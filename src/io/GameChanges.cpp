@@ -74,10 +74,13 @@ std::optional<std::string> ReservedNameProblem(std::string_view name) {
                ", the folder where Circuiteer keeps the game's own files; nothing else may write there";
     }
     for (const std::string_view part : parts) {
-        for (const char* own : {kJournalName, kLockFileName, kAddedListName}) {
+        for (const char* own : {kJournalName, kLockFileName, kAddedListName, kHolderNoteName}) {
             if (SameIgnoringCase(part, own)) {
                 return std::string(name) + " is the name of Circuiteer's own " +
-                       (own == kJournalName ? "journal" : own == kLockFileName ? "lock" : "list of added files") +
+                       (own == kJournalName       ? "journal"
+                        : own == kLockFileName    ? "lock"
+                        : own == kHolderNoteName ? "note of what holds the game"
+                                                  : "list of added files") +
                        "; nothing else may write it";
             }
         }

@@ -3,6 +3,7 @@
 #include "io/Errors.h"
 #include "io/GameChanges.h"
 #include "io/GamePath.h"
+#include "io/System.h"
 
 #include <algorithm>
 #include <map>
@@ -65,11 +66,25 @@ std::filesystem::path GameFolder::ResolveForWrite(std::string_view name) const {
 
 namespace {
 
-// Game folders this process holds for a program it started, and what that program does.
+// Game folders this process holds for a program it started, and what other operations are
+// refused with meanwhile.
 std::mutex heldMutex;
 std::map<std::filesystem::path, std::string>& HeldForPrograms() {
     static std::map<std::filesystem::path, std::string> held;
     return held;
+}
+
+// The holder's words for a folder another process holds for a program, when it left any.
+std::optional<std::string> HolderNote(const std::filesystem::path& root) {
+    try {
+        const Bytes note = ReadBoundedFile(root / kHolderNoteName, 4096, kHolderNoteName);
+        if (!note.empty()) {
+            return std::string(note.begin(), note.end());
+        }
+    } catch (const IoError&) {
+        // No note (an ordinary change holds the folder), or none that can be read.
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -79,34 +94,64 @@ FolderLock GameFolder::Lock(std::chrono::milliseconds wait) const {
         const std::lock_guard<std::mutex> guard(heldMutex);
         const auto held = HeldForPrograms().find(root_);
         if (held != HeldForPrograms().end()) {
-            throw IoError("The game folder " + dir_ + " is in use: " + held->second +
-                          ". Try again when it has finished.");
+            throw IoError(held->second);
         }
     }
-    FolderLock lock = FolderLock::Acquire(
-        root_, wait,
-        "The game folder " + dir_ + " is being changed by another Circuiteer. Try again "
-                                   "when it has finished.");
+    const std::string busy = "The game folder " + dir_ +
+                             " is being changed by another Circuiteer. Try again when it has finished.";
+    std::optional<FolderLock> lock;
+    try {
+        lock.emplace(FolderLock::Acquire(root_, wait, busy));
+    } catch (const IoError& e) {
+        if (e.what() != busy) {
+            throw;
+        }
+        throw IoError(HolderNote(root_).value_or(busy));
+    }
+    // Whoever takes the lock finds no holder: a note is one a stopped Circuiteer left.
+    sys::RemoveFile(root_ / kHolderNoteName);
     RecoverFolder(root_);
-    return lock;
+    return std::move(*lock);
 }
 
 HeldGameFolder GameFolder::HoldFor(const std::string& activity) const {
-    HeldGameFolder held(Lock(), activity);
-    return held;
+    return HoldRefusing("The game folder " + dir_ + " is in use: " + activity + ". Try again when it has finished.");
 }
 
-HeldGameFolder::HeldGameFolder(FolderLock lock, const std::string& activity) : lock_(std::move(lock)) {
+HeldGameFolder GameFolder::HoldRefusing(const std::string& refusal) const {
+    FolderLock lock = Lock();
+    // Other processes learn why from the note. A folder that takes no note is held all the
+    // same: they then say only that another Circuiteer is at work.
+    std::filesystem::path note = root_ / kHolderNoteName;
+    try {
+        TFileChange change;
+        change.Target = note;
+        change.Content = Bytes(refusal.begin(), refusal.end());
+        CommitChanges(root_, std::vector<TFileChange>{change});
+    } catch (const IoError&) {
+        note.clear();
+    }
+    return HeldGameFolder(std::move(lock), refusal, std::move(note));
+}
+
+HeldGameFolder::HeldGameFolder(FolderLock lock, const std::string& refusal, std::filesystem::path note)
+    : lock_(std::move(lock)), note_(std::move(note)) {
     const std::lock_guard<std::mutex> guard(heldMutex);
-    HeldForPrograms()[lock_->Folder()] = activity;
+    HeldForPrograms()[lock_->Folder()] = refusal;
 }
 
-HeldGameFolder::HeldGameFolder(HeldGameFolder&& other) noexcept : lock_(std::move(other.lock_)) {
+HeldGameFolder::HeldGameFolder(HeldGameFolder&& other) noexcept
+    : lock_(std::move(other.lock_)), note_(std::move(other.note_)) {
     other.lock_.reset();
+    other.note_.clear();
 }
 
 HeldGameFolder::~HeldGameFolder() {
     if (lock_) {
+        // The note goes while the lock is still held, so no later holder's note is removed.
+        if (!note_.empty()) {
+            sys::RemoveFile(note_);
+        }
         const std::lock_guard<std::mutex> guard(heldMutex);
         HeldForPrograms().erase(lock_->Folder());
     }

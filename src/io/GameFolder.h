@@ -18,6 +18,12 @@ class HeldGameFolder;
 // Circuiteer first changed it (an 8.3 name, so the game's DOS sees it as well).
 constexpr const char* kBackupFolderName = "CIRCBACK";
 
+// While Circuiteer holds a game folder for a program it started (HoldFor), this file of the
+// folder says why, in the words other operations refuse with (other Circuiteers included, which
+// cannot ask this process); it goes when the folder is released. One that a stopped Circuiteer
+// left behind is removed by the next taker of the lock.
+constexpr const char* kHolderNoteName = ".circuiteer-holder";
+
 // How long an operation waits for another Circuiteer to finish with the same game folder.
 constexpr std::chrono::milliseconds kGameLockWait{5000};
 
@@ -44,14 +50,18 @@ public:
     std::filesystem::path Confine(const std::filesystem::path& path, const std::string& shown) const;
 
     // The game's lock: waits up to `wait` for another Circuiteer to finish, then refuses with
-    // "... is being changed by another Circuiteer ...". Once held, a change that a crash left
-    // unfinished is completed and stray temporary files are removed.
+    // "... is being changed by another Circuiteer ...", or with the holder's own words when it
+    // holds the folder for a program it started (kHolderNoteName). Once held, a change that a
+    // crash left unfinished is completed and stray temporary files are removed.
     // While this process holds the folder for a program it started (HoldFor), the lock is
     // refused at once, saying what holds it.
     FolderLock Lock(std::chrono::milliseconds wait = kGameLockWait) const;
     // The game's lock, held for as long as a program this process started works on the game
-    // (`activity` says what it does, for the refusals of other operations meanwhile).
+    // (`activity` says what it does, for the refusals of other operations meanwhile:
+    // "The game folder ... is in use: <activity>. Try again when it has finished.").
     HeldGameFolder HoldFor(const std::string& activity) const;
+    // The same, other operations meanwhile refused with `refusal` as it is.
+    HeldGameFolder HoldRefusing(const std::string& refusal) const;
 
     std::filesystem::path BackupFolder() const { return root_ / kBackupFolderName; }
     // Where the backup of a game file (a real path inside the folder) is kept.
@@ -65,7 +75,9 @@ private:
 // The lock of a game folder held while a program Circuiteer started works on the game.
 class HeldGameFolder {
 public:
-    HeldGameFolder(FolderLock lock, const std::string& activity);
+    // `refusal` is what other operations are refused with; `note`, when not empty, the holder
+    // note written for other processes, removed before the lock goes.
+    HeldGameFolder(FolderLock lock, const std::string& refusal, std::filesystem::path note = {});
     HeldGameFolder(HeldGameFolder&& other) noexcept;
     HeldGameFolder& operator=(HeldGameFolder&&) = delete;
     HeldGameFolder(const HeldGameFolder&) = delete;
@@ -76,6 +88,7 @@ public:
 
 private:
     std::optional<FolderLock> lock_;
+    std::filesystem::path note_;
 };
 
 // Where a file the player names (a host path, taken literally) is written.

@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 // The few calls of the operating system that the io layer makes, behind one small interface
 // with a POSIX half (SystemPosix.cpp) and a Windows half (SystemWindows.cpp). The logic above
@@ -100,6 +101,12 @@ int SetWritable(const std::filesystem::path& path, const TFileStatus& status, bo
 // one) holds it.
 int LockFolder(const std::filesystem::path& folder, THandle& lock);
 void UnlockFolder(THandle lock);
+
+// Starts `program` with `arguments` (no shell: each argument reaches it whole, as given), sharing
+// this process's environment and standard streams, and waits until it has ended. Returns 0, or
+// the errno value of why it could not be started (ENOENT, EACCES ...). `exitCode` is then its
+// exit code, or -1 when it did not end normally (a signal ended it).
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& exitCode);
 
 // The wall clock's whole seconds since 1970.
 std::int64_t NowSeconds();

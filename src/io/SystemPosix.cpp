@@ -5,9 +5,13 @@
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
+#include <spawn.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+extern char** environ;
 
 namespace circuiteer::io::sys {
 
@@ -193,6 +197,29 @@ int LockFolder(const std::filesystem::path& folder, THandle& lock) {
 
 void UnlockFolder(THandle lock) {
     ::close(static_cast<int>(lock)); // closing the descriptor releases the lock
+}
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& exitCode) {
+    std::vector<std::string> words{program.string()};
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (std::string& word : words) {
+        argv.push_back(word.data());
+    }
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    // glibc's posix_spawn reports a program that cannot be run (ENOENT, EACCES) as its result.
+    if (const int error = ::posix_spawn(&pid, program.c_str(), nullptr, nullptr, argv.data(), environ); error != 0) {
+        return error;
+    }
+    int status = 0;
+    while (::waitpid(pid, &status, 0) < 0) {
+        if (errno != EINTR) {
+            return errno;
+        }
+    }
+    exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return 0;
 }
 
 std::int64_t NowSeconds() {

@@ -399,6 +399,57 @@ void UnlockFolder(THandle lock) {
     ::CloseHandle(Native(lock)); // releases the lock; the last handle removes the lock file
 }
 
+namespace {
+
+// One argument as the C runtime's command-line parser reads it back whole: quoted when it holds
+// a blank or a quote, a quote escaped, backslashes doubled only before a quote.
+void AppendQuoted(std::wstring& line, const std::wstring& word) {
+    if (!line.empty()) {
+        line += L' ';
+    }
+    if (!word.empty() && word.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
+        line += word;
+        return;
+    }
+    line += L'"';
+    std::size_t backslashes = 0;
+    for (const wchar_t c : word) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        line.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        line += c;
+    }
+    line.append(backslashes * 2, L'\\');
+    line += L'"';
+}
+
+} // namespace
+
+int RunProgram(const std::filesystem::path& program, const std::vector<std::string>& arguments, int& exitCode) {
+    std::wstring line;
+    AppendQuoted(line, program.wstring());
+    for (const std::string& argument : arguments) {
+        AppendQuoted(line, PathFromUtf8(argument).wstring());
+    }
+    STARTUPINFOW startup {};
+    startup.cb = sizeof(startup);
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process)) {
+        return LastErrno();
+    }
+    ::CloseHandle(process.hThread);
+    ::WaitForSingleObject(process.hProcess, INFINITE);
+    DWORD code = 0;
+    const BOOL got = ::GetExitCodeProcess(process.hProcess, &code);
+    ::CloseHandle(process.hProcess);
+    exitCode = got ? static_cast<int>(code) : -1;
+    return 0;
+}
+
 std::int64_t NowSeconds() {
     FILETIME now {};
     ::GetSystemTimeAsFileTime(&now);

@@ -13,6 +13,7 @@
 #include "ui/FormAbout.h"
 #include "ui/FormHandbook.h"
 #include "ui/FormMainCalendar.h"
+#include "ui/FormMainPlay.h"
 #include "ui/FormHelp.h"
 #include "ui/FormCCPitStrategy.h"
 #include "ui/FormCCSetup.h"
@@ -177,6 +178,11 @@ void TFormMain::BuildMenu() {
                         QStringLiteral("The seasons you installed: switch the game to one, or back to the original")),
             &QAction::triggered, this, &TFormMain::Seasons1Click);
     gp2->addSeparator();
+    connect(AddMenuItem(gp2, "StartGame1", QStringLiteral("Start &Game"),
+                        QStringLiteral("Start the game in DOSBox; Circuiteer changes nothing in the game until it has ended"),
+                        QKeySequence(Qt::Key_F5)),
+            &QAction::triggered, this, [this] { StartGame(*this, messages_); });
+    gp2->addSeparator();
     connect(AddMenuItem(gp2, "ExportNames1", QStringLiteral("Export &Data")), &QAction::triggered,
             this, &TFormMain::ExportNames1Click);
     connect(AddMenuItem(gp2, "ImportNames1", QStringLiteral("Import D&ata")), &QAction::triggered,
@@ -305,6 +311,9 @@ void TFormMain::BuildToolBar() {
            QStringLiteral("Seasons: switch the game to an installed season"));
     button("ToolButtonTrackLibrary", style()->standardIcon(QStyle::SP_DirOpenIcon), "TrackLibrary1",
            QStringLiteral("Track Library: the tracks you added from downloads"));
+    bar->addSeparator();
+    button("ToolButtonStartGame", style()->standardIcon(QStyle::SP_MediaPlay), "StartGame1",
+           QStringLiteral("Start the game in DOSBox"));
     auto* gap = new QWidget(bar);
     gap->setObjectName(QStringLiteral("ToolBarGap"));
     gap->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Preferred);
