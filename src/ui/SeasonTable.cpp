@@ -27,6 +27,24 @@ QString HostText(const std::string& text) {
 
 } // namespace
 
+// A cell whose tooltip, but in the file's two columns, is its row's map, asked of the table
+// when the tooltip is wanted.
+class TSeasonTable::Cell : public QTableWidgetItem {
+public:
+    Cell(const TSeasonTable& table, int row, int column) : table_(table), row_(row), column_(column) {}
+    QVariant data(int role) const override {
+        if (role == Qt::ToolTipRole && column_ != ColFile && column_ != ColState) {
+            return table_.MapToolTip(row_);
+        }
+        return QTableWidgetItem::data(role);
+    }
+
+private:
+    const TSeasonTable& table_;
+    int row_;
+    int column_;
+};
+
 TSeasonTable::TSeasonTable(QWidget* parent) : QTableWidget(model::kSlotCount, ColCount, parent) {
     setObjectName(QStringLiteral("SeasonTable"));
     setAccessibleName(QStringLiteral("Season: the sixteen slots"));
@@ -73,7 +91,7 @@ void TSeasonTable::keyPressEvent(QKeyEvent* event) {
 void TSeasonTable::SetCell(int row, int column, const QString& text, bool number) {
     QTableWidgetItem* cell = item(row, column);
     if (cell == nullptr) {
-        cell = new QTableWidgetItem;
+        cell = new Cell(*this, row, column);
         cell->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
         if (number) {
             cell->setTextAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -129,7 +147,7 @@ void TSeasonTable::Show(const app::AppState& state) {
         const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
         if (caption != map.Caption) {
             map.Caption = caption;
-            map.DrawnFrom.reset();
+            map.TipFrom.reset();
         }
         ShowMap(row);
     }
@@ -142,31 +160,32 @@ void TSeasonTable::ShowMap(int row) {
         entry = TrackMapCache::Shared().Lookup(map.File);
     }
     QString text;
-    QString tip;
     QIcon icon;
+    map.Layout.reset();
     switch (entry.Status) {
     case TTrackMapEntry::State::Reading:
-        tip = QStringLiteral("Reading the track's map...");
+        map.Tip = QStringLiteral("Reading the track's map...");
         map.DrawnFrom.reset();
         break;
     case TTrackMapEntry::State::NoMap:
         text = QStringLiteral("no map");
-        tip = entry.Problem;
+        map.Tip = entry.Problem;
         map.DrawnFrom.reset();
         break;
     case TTrackMapEntry::State::Ready:
         // Drawn once per layout: Show runs at every change of the season.
         if (map.DrawnFrom != entry.Layout) {
-            const qreal ratio = devicePixelRatioF();
-            map.Icon = TrackMapIcon(*entry.Layout, iconSize(), ratio, palette());
-            map.ToolTip = TrackMapToolTip(*entry.Layout,
-                                          map.Caption,
-                                          kToolTipMapWidth, ratio);
+            map.Icon = TrackMapIcon(*entry.Layout, iconSize(), devicePixelRatioF(), palette());
             map.DrawnFrom = entry.Layout;
         }
+        map.Layout = entry.Layout;
+        map.Tip.clear();
         icon = map.Icon;
-        tip = map.ToolTip;
         break;
+    }
+    if (!map.Layout) {
+        map.TipFrom.reset();
+        map.ToolTip.clear(); // a large map not shown any more is not kept
     }
     SetCell(row, ColMap, text);
     // Set only when it changes: an icon is never equal to another, so each set is a repaint.
@@ -175,12 +194,19 @@ void TSeasonTable::ShowMap(int row) {
         item(row, ColMap)->setIcon(icon);
         map.OnCell = onCell;
     }
+}
+
+QString TSeasonTable::MapToolTip(int row) const {
     // The row's tooltip is its map; the file's cells keep saying what the file is to the game.
-    for (int column = 0; column < ColCount; ++column) {
-        if (column != ColFile && column != ColState && item(row, column) != nullptr) {
-            item(row, column)->setToolTip(tip);
-        }
+    const MapCell& map = maps_.at(static_cast<std::size_t>(row));
+    if (!map.Layout) {
+        return map.Tip;
     }
+    if (map.TipFrom != map.Layout) {
+        map.ToolTip = TrackMapToolTip(*map.Layout, map.Caption, kToolTipMapWidth, devicePixelRatioF());
+        map.TipFrom = map.Layout;
+    }
+    return map.ToolTip;
 }
 
 } // namespace circuiteer::ui

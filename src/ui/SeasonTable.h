@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "trackfile/Layout.h"
 
 #include <QIcon>
 #include <QTableWidget>
@@ -44,8 +45,12 @@ protected:
     void keyPressEvent(QKeyEvent* event) override;
 
 private:
+    class Cell;
     void SetCell(int row, int column, const QString& text, bool number = false);
     void ShowMap(int row);
+    // What a row's cells (but the file's two) say in their tooltip: the large map is drawn when
+    // a tooltip first asks for it, not for every row at every change of the season.
+    QString MapToolTip(int row) const;
 
     std::string gameDir_;
     bool gameRead_ = false;
@@ -56,10 +61,14 @@ private:
         QString File;
         QString Problem;
         QString Caption; // what the tooltip says above the lap
-        std::shared_ptr<const void> DrawnFrom; // the layout the icon and tooltip were drawn from
+        std::shared_ptr<const void> DrawnFrom; // the layout the icon was drawn from
         std::shared_ptr<const void> OnCell;    // the layout whose icon the cell shows
         QIcon Icon;
-        QString ToolTip;
+        std::shared_ptr<const trackfile::TTrackLayout> Layout; // the map the row shows, when read
+        QString Tip;                                           // the tooltip while there is none
+        // The large map's tooltip, drawn from TipFrom when first asked for.
+        mutable std::shared_ptr<const void> TipFrom;
+        mutable QString ToolTip;
     };
     std::array<MapCell, 16> maps_;
 };

@@ -17,6 +17,8 @@
 #include <QThreadPool>
 #include <QtMath>
 
+#include <algorithm>
+#include <cmath>
 #include <mutex>
 #include <vector>
 
@@ -38,6 +40,30 @@ QPolygonF Polygon(const std::vector<trackfile::TMapPoint>& points) {
     for (const trackfile::TMapPoint& p : points) {
         polygon << QPointF(p.X, p.Y);
     }
+    return polygon;
+}
+
+// The points of a line as a picture `pixels` device pixels to the unit can tell apart: a point
+// less than half a device pixel from the last one kept is left out (the first and the last are
+// always kept). A lap has about a thousand points; in a small picture they lie a tenth of a
+// pixel apart, and the stroker gave each a round join of the line's width: about 10 MB of
+// outline, briefly, for one icon of a few hundred pixels. Where the points are farther apart
+// than that (a slot page's map) every one is kept.
+QPolygonF Polygon(const std::vector<trackfile::TMapPoint>& points, qreal pixels) {
+    if (points.size() < 3 || pixels <= 0) {
+        return Polygon(points);
+    }
+    const qreal least = 0.5 / pixels;
+    QPolygonF polygon;
+    polygon << QPointF(points.front().X, points.front().Y);
+    for (std::size_t i = 1; i + 1 < points.size(); ++i) {
+        const QPointF p(points[i].X, points[i].Y);
+        const QPointF step = p - polygon.constLast();
+        if (step.x() * step.x() + step.y() * step.y() >= least * least) {
+            polygon << p;
+        }
+    }
+    polygon << QPointF(points.back().X, points.back().Y);
     return polygon;
 }
 
@@ -71,6 +97,8 @@ void PaintTrackMap(QPainter& painter, const QRectF& rect, const trackfile::TTrac
     painter.setRenderHint(QPainter::TextAntialiasing, true);
     painter.translate(rect.topLeft());
     painter.setBrush(Qt::NoBrush);
+    // Device pixels per unit of the picture (the screen's scale and the painter's own).
+    const qreal pixels = std::sqrt(std::abs(painter.deviceTransform().determinant()));
 
     const bool dark = IsDark(palette.color(QPalette::Window));
     auto pen = [](const QColor& colour, double width) {
@@ -82,11 +110,11 @@ void PaintTrackMap(QPainter& painter, const QRectF& rect, const trackfile::TTrac
 
     if (!picture.Track.empty()) {
         painter.setPen(pen(MapTrackColour(palette), picture.TrackWidth));
-        painter.drawPolygon(Polygon(picture.Track));
+        painter.drawPolygon(Polygon(picture.Track, pixels));
     }
     if (picture.PitLane.size() > 1) {
         painter.setPen(pen(PictureColour(trackfile::kMapPitColour), picture.PitWidth));
-        painter.drawPolyline(Polygon(picture.PitLane));
+        painter.drawPolyline(Polygon(picture.PitLane, pixels));
     }
     const QColor start = PictureColour(trackfile::kMapStartColour);
     if (picture.StartWidth > 0) {
@@ -260,8 +288,10 @@ struct TrackMapCache::Impl {
         TFileIdentity Identity;
         TTrackMapEntry Entry;
         quint64 Generation = 0;
+        quint64 LastUse = 0;
     };
     QHash<QString, TRecord> records;
+    quint64 uses = 0;
     std::vector<QString> waiting; // the last one goes first
     int running = 0;
     int readsDone = 0;
@@ -296,9 +326,14 @@ TTrackMapEntry TrackMapCache::Lookup(const QString& path) {
     const TFileIdentity identity = IdentityOf(path);
     auto found = impl_->records.find(path);
     if (found != impl_->records.end() && found->Identity == identity) {
+        found->LastUse = ++impl_->uses;
         return found->Entry;
     }
+    if (found == impl_->records.end() && impl_->records.size() >= kFilesKept) {
+        Forget();
+    }
     Impl::TRecord& record = impl_->records[path];
+    record.LastUse = ++impl_->uses;
     record.Identity = identity;
     record.Entry = TTrackMapEntry{};
     ++record.Generation;
@@ -306,6 +341,22 @@ TTrackMapEntry TrackMapCache::Lookup(const QString& path) {
     impl_->waiting.push_back(path);
     StartReads();
     return record.Entry;
+}
+
+void TrackMapCache::Forget() {
+    // The files looked at longest ago go, a quarter of the cache at a time; a file still being
+    // read stays (its answer is on its way). A view keeps the layout it shows.
+    std::vector<std::pair<quint64, QString>> read;
+    for (auto it = impl_->records.cbegin(); it != impl_->records.cend(); ++it) {
+        if (it->Entry.Status != TTrackMapEntry::State::Reading) {
+            read.emplace_back(it->LastUse, it.key());
+        }
+    }
+    const std::size_t forget = std::min(read.size(), static_cast<std::size_t>(kFilesKept / 4));
+    std::partial_sort(read.begin(), read.begin() + static_cast<std::ptrdiff_t>(forget), read.end());
+    for (std::size_t i = 0; i < forget; ++i) {
+        impl_->records.remove(read[i].second);
+    }
 }
 
 void TrackMapCache::StartReads() {

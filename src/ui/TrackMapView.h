@@ -63,8 +63,10 @@ struct TTrackMapEntry {
 // read again and an unchanged one never twice. Lookup never blocks: it says Reading and starts
 // a read once; Read(path) is signalled on the window's thread, with the path exactly as it was
 // given to Lookup, when the answer is there. A few reads run at a time; the rest wait, the one
-// asked for last going first (it is what the player looks at now). One cache for the whole
-// program (TrackMapCache::Shared()), living as long as the application object.
+// asked for last going first (it is what the player looks at now). It keeps the maps of the
+// kFilesKept files looked at last (a folder of thousands of tracks browsed does not stay in
+// memory); a file forgotten is read again when asked for. One cache for the whole program
+// (TrackMapCache::Shared()), living as long as the application object.
 class TrackMapCache : public QObject {
     Q_OBJECT
 public:
@@ -82,6 +84,8 @@ public:
     int ReadsDone() const;
     // The most reads that run at once.
     static constexpr int kReadsAtOnce = 2;
+    // The most files whose maps are kept.
+    static constexpr qsizetype kFilesKept = 256;
 
 signals:
     void Read(const QString& path);
@@ -89,6 +93,8 @@ signals:
 private:
     void StartReads();
     void TakeResults();
+    // Makes room: forgets the files looked at longest ago.
+    void Forget();
 
     struct Impl;
     std::unique_ptr<Impl> impl_;
