@@ -4,6 +4,8 @@
 #include "io/Errors.h"
 #include "io/GameFolder.h"
 #include "model/TrackSet.h"
+#include "io/GamePath.h"
+#include "season/Gp2Lap.h"
 #include "season/Pack.h"
 #include "trackfile/TrackCopy.h"
 #include "ui/Latin1.h"
@@ -124,6 +126,7 @@ void TSeasonTable::Show(const app::AppState& state) {
             }
         }
     }
+    ReadGp2Lap(state);
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const model::TTrackSlot& slot = state.Set.Slot(n);
         const int row = n - 1;
@@ -138,10 +141,22 @@ void TSeasonTable::Show(const app::AppState& state) {
         if (!shown || *shown != file) {
             shown = file;
             const season::TSlotFileState state = season::SlotFileState(gameDir_, n, file, originals_.get());
-            SetCell(row, ColState, HostText(state.State));
-            item(row, ColState)->setToolTip(HostText(state.Why));
-            item(row, ColFile)->setToolTip(HostText(state.Why));
+            states_.at(static_cast<std::size_t>(row)) = {state.State, state.Why};
         }
+        const FileState& fileState = states_.at(static_cast<std::size_t>(row));
+        std::string stateText = fileState.State;
+        std::string why = fileState.Why;
+        if (const std::string& elsewhere = gp2lapElsewhere_.at(static_cast<std::size_t>(row)); !elsewhere.empty()) {
+            stateText += "; GP2Lap loads " + elsewhere;
+            why += std::string(why.empty() ? "" : "\n") + "GP2Lap loads " + elsewhere + " for slot " + std::to_string(n) +
+                   ", not the game's own slot file: a season exported here is not what GP2Lap races (Export All "
+                   "offers to point GP2Lap at it).";
+        } else if (!gp2lapProblem_.empty()) {
+            why += std::string(why.empty() ? "" : "\n") + gp2lapProblem_;
+        }
+        SetCell(row, ColState, HostText(stateText));
+        item(row, ColState)->setToolTip(HostText(why));
+        item(row, ColFile)->setToolTip(HostText(why));
         MapCell& map = maps_.at(static_cast<std::size_t>(row));
         map.File = SlotTrackFile(gameDir_, file, &map.Problem);
         const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
@@ -150,6 +165,41 @@ void TSeasonTable::Show(const app::AppState& state) {
             map.TipFrom.reset();
         }
         ShowMap(row);
+    }
+}
+
+void TSeasonTable::ReadGp2Lap(const app::AppState& state) {
+    // The file's size and time of change stand for its content: read again only when they move.
+    std::string stamp;
+    if (!gameDir_.empty()) {
+        std::error_code ec;
+        const std::filesystem::path cfg = io::ResolveGamePath(gameDir_, season::kGp2LapConfigName);
+        const auto size = std::filesystem::file_size(cfg, ec);
+        if (!ec) {
+            const auto changed = std::filesystem::last_write_time(cfg, ec).time_since_epoch().count();
+            stamp = cfg.string() + "|" + std::to_string(size) + "|" + std::to_string(changed);
+        }
+    }
+    for (const std::string& name : state.Gp2TrackFiles) {
+        stamp += "|" + name; // the game's own slot files decide what counts as elsewhere
+    }
+    if (stamp == gp2lapStamp_) {
+        return;
+    }
+    gp2lapStamp_ = stamp;
+    gp2lapElsewhere_.fill({});
+    gp2lapProblem_.clear();
+    if (gameDir_.empty()) {
+        return;
+    }
+    try {
+        const season::TGp2LapLoads loads = season::Gp2LapLoadsOf(gameDir_, state.Gp2TrackFiles);
+        gp2lapElsewhere_ = loads.Elsewhere;
+        for (const std::string& problem : loads.Problems) {
+            gp2lapProblem_ += (gp2lapProblem_.empty() ? "" : "\n") + problem;
+        }
+    } catch (const io::IoError& e) {
+        gp2lapProblem_ = e.what();
     }
 }
 

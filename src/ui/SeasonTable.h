@@ -19,7 +19,8 @@ namespace circuiteer::ui {
 
 // The season at a glance: the sixteen slots in one table with each slot's circuit, country,
 // laps, length, tyre wear, track file and what that file is to the game (found or missing,
-// whether the game would load it, whether it is one of the game's own tracks) and a small map
+// whether the game would load it, whether it is one of the game's own tracks, whether GP2Lap
+// loads another file for the slot) and a small map
 // of the file, large in the row's tooltip. Names and numbers are shown afresh on every Show; a
 // slot's file is read again only when its name or the game changed; maps come from the
 // program's TrackMapCache as they are read. Double-click or Enter on a row asks for the slot's
@@ -56,6 +57,18 @@ private:
     bool gameRead_ = false;
     std::unique_ptr<season::TGameTracks> originals_;
     std::array<std::optional<std::string>, 16> shownFiles_;
+    // What each row's file is to the game (season::SlotFileState), kept while its name stays.
+    struct FileState {
+        std::string State;
+        std::string Why;
+    };
+    std::array<FileState, 16> states_;
+    // GP2Lap's track list (gp2lap.cfg), read again when the file changes: a slot it loads from
+    // another file than the game's own is marked, since an export there is not what GP2Lap races.
+    void ReadGp2Lap(const app::AppState& state);
+    std::string gp2lapStamp_;
+    std::array<std::string, 16> gp2lapElsewhere_;
+    std::string gp2lapProblem_;
     // Each row's map: the file it is read from ("" when none, with why) and what was drawn.
     struct MapCell {
         QString File;

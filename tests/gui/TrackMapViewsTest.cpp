@@ -258,6 +258,30 @@ private slots:
         QVERIFY2(table->item(4, ui::TSeasonTable::ColMap)->toolTip().contains(QStringLiteral("nothere.dat")),
                  qPrintable(table->item(4, ui::TSeasonTable::ColMap)->toolTip()));
     }
+
+    // A slot GP2Lap loads from another file than the game's own is marked in the season table,
+    // and the mark follows gp2lap.cfg as it changes.
+    void SeasonTableMarksWhatGp2LapLoadsElsewhere() {
+        MainWindowFixture f;
+        auto* table = f.Find<QTableWidget>(QStringLiteral("SeasonTable"));
+        const std::filesystem::path game = f.Game().Path();
+        std::filesystem::create_directories(game / "tracks");
+        std::filesystem::copy_file(game / "circuits" / "f1ct09.dat", game / "tracks" / "phx.dat");
+        fixtures::WriteBytes(game / "gp2lap.cfg",
+                             fixtures::BytesOf("; GP2Lap\r\n[Tracks]\r\nf1ct04 = \"tracks\\phx.dat\"\r\n"));
+        f.Type(QStringLiteral("CircuitEdit1"), QStringLiteral("Interlagos"));
+        const QString state = table->item(3, ui::TSeasonTable::ColState)->text();
+        QVERIFY2(state.endsWith(QStringLiteral("; GP2Lap loads tracks\\phx.dat")), qPrintable(state));
+        QVERIFY2(table->item(3, ui::TSeasonTable::ColState)->toolTip().contains(
+                     QStringLiteral("a season exported here is not what GP2Lap races")),
+                 qPrintable(table->item(3, ui::TSeasonTable::ColState)->toolTip()));
+        QVERIFY(!table->item(2, ui::TSeasonTable::ColState)->text().contains(QStringLiteral("GP2Lap")));
+
+        fixtures::WriteBytes(game / "gp2lap.cfg", fixtures::BytesOf("[Tracks]\r\nf1ct04 = \"circuits\\f1ct04.dat\"\r\n"));
+        f.Type(QStringLiteral("CircuitEdit1"), QStringLiteral("Interlagos"));
+        QVERIFY2(!table->item(3, ui::TSeasonTable::ColState)->text().contains(QStringLiteral("GP2Lap")),
+                 qPrintable(table->item(3, ui::TSeasonTable::ColState)->text()));
+    }
 };
 
 CIRCUITEER_GUI_TEST_MAIN(TrackMapViewsTest)
