@@ -482,6 +482,24 @@ while read -r build; do
   done
 done < <(printf '%s\n' 5707881 5707113 5705385 5707369 5706553 5702937)
 
+# gp2lap.cfg
+# GP2Lap's track list read as GP2Lap reads it, or refused clearly; never written through a link
+# nor when it is no text file. gp2lap_cfg TEXT: the game's gp2lap.cfg holding TEXT (printf %b).
+# Slot 4 of the set is exported, so a key f1ct04 elsewhere asks whether to point GP2Lap there.
+gp2lap_cfg() { printf '%b' "$1" >"$G/gp2lap.cfg"; }
+rows+=$'\n'"$(cat <<'EOF'
+gp2lap-keys-twice    | gp2lap_cfg 'f1ct04 = "tracks\\nothere.dat"\r\nF1CT04="circuits\\f1ct04.dat"\r\n' | 1 | (f1ct04 in gp2lap.cfg): tracks | "$CLI" --game $G check
+gp2lap-unquoted      | gp2lap_cfg 'f1ct04 = tracks\\nothere.dat\r\n' | 0 | Nothing found. | "$CLI" --game $G check
+gp2lap-191-chars     | gp2lap_cfg "f1ct04 = \"$(printf 'x%.0s' $(seq 1 187)).dat\"\r\n" | 3 | f1ct04 is 191 characters long, and GP2Lap takes values of at most 190 | "$CLI" --game $G check
+gp2lap-out-of-game   | gp2lap_cfg 'f1ct04 = "..\\outside\\f1ct04.dat"\r\n' | 3 | which is not a file inside the game folder | "$CLI" --game $G check
+gp2lap-into-circback | gp2lap_cfg 'f1ct04 = "CIRCBACK\\circuits\\f1ct04.dat"\r\n' | 3 | lies in CIRCBACK | "$CLI" --game $G check
+gp2lap-unanswered    | mkdir $G/tracks; cp $G/circuits/f1ct09.dat $G/tracks/phx.dat; gp2lap_cfg 'f1ct04 = "tracks\\phx.dat"\r\n' | 1 | Say whether GP2Lap is to be pointed at the season exported. | "$CLI" --game $G export $IN/s
+gp2lap-link          | ln -s $IN/outside/x.jam $G/gp2lap.cfg | 1 | $G/gp2lap.cfg is a link | "$CLI" --game $G export $IN/s --gp2lap
+gp2lap-binary        | mkdir $G/tracks; cp $G/circuits/f1ct09.dat $G/tracks/phx.dat; gp2lap_cfg 'f1ct04 = "tracks\\phx.dat"\r\n\0\1\2\377 bytes\r\n' | 1 | $G/gp2lap.cfg holds zero bytes | "$CLI" --game $G export $IN/s --gp2lap
+gp2lap-100-mb        | size $G/gp2lap.cfg 100M              | 1 | $G/gp2lap.cfg is 104857600 bytes long | "$CLI" --game $G fingerprint
+EOF
+)"
+
 # fingerprint
 # A line the other player pasted after --compare that cannot be read is refused with exit 1 (it
 # is the player's text, not wrong usage), naming the part. fp_with SED: the game's own full line
