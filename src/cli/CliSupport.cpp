@@ -251,13 +251,10 @@ void RecoverGamesOf(const TCliContext& context, const std::vector<std::filesyste
     }
 }
 
-std::string ConfiguredGameDir(const TCliContext& context) {
-    if (!context.GameOption.empty()) {
-        return context.GameOption;
-    }
+std::optional<app::TConfigValues> ConfiguredValues() {
     const std::filesystem::path config = app::ConfigFilePath(ProgramDir());
     if (!io::FileExists(config)) {
-        return {};
+        return std::nullopt;
     }
     app::TConfigValues values;
     gp2exe::TGp2Offsets kept;
@@ -265,9 +262,17 @@ std::string ConfiguredGameDir(const TCliContext& context) {
     try {
         app::ReadConfig(config, values, kept, quiet);
     } catch (const std::exception&) {
-        return {};
+        return std::nullopt; // a config.ini that does not read is reported by the commands that need it
     }
-    return values.GameDir;
+    return values;
+}
+
+std::string ConfiguredGameDir(const TCliContext& context) {
+    if (!context.GameOption.empty()) {
+        return context.GameOption;
+    }
+    const std::optional<app::TConfigValues> values = ConfiguredValues();
+    return values ? values->GameDir : std::string();
 }
 
 } // namespace circuiteer::cli

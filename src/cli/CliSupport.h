@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/AppState.h"
+#include "app/Config.h"
 #include "app/GameOperations.h"
 #include "model/Messages.h"
 #include "gp2exe/Offsets.h"
@@ -141,6 +142,9 @@ void PrintSettings(std::ostream& out, const model::TGameSettings& settings);
 // The game folder of --game, or the GameDir of config.ini; empty when there is neither (the
 // command then works without a game folder).
 std::string ConfiguredGameDir(const TCliContext& context);
+// What config.ini holds (beside the program or in the configuration folder), or nullopt when
+// there is none or it does not read.
+std::optional<app::TConfigValues> ConfiguredValues();
 
 // What a command does first with each game folder it meets, reading or writing: the one
 // configured (--game or config.ini) and the one each of `paths` lies in. When no other

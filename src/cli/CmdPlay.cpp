@@ -17,19 +17,8 @@ namespace {
 
 // The emulator the player set in config.ini (Emulator=), or empty.
 std::string ConfiguredEmulator() {
-    const std::filesystem::path config = app::ConfigFilePath(ProgramDir());
-    if (!io::FileExists(config)) {
-        return {};
-    }
-    app::TConfigValues values;
-    gp2exe::TGp2Offsets kept;
-    QuietMessages quiet;
-    try {
-        app::ReadConfig(config, values, kept, quiet);
-    } catch (const std::exception&) {
-        return {}; // a config.ini that does not read is reported by the commands that need it
-    }
-    return values.Emulator;
+    const std::optional<app::TConfigValues> values = ConfiguredValues();
+    return values ? values->Emulator : std::string();
 }
 
 nlohmann::ordered_json PlanJson(const app::TPlayPlan& plan) {
