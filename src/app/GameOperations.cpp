@@ -501,7 +501,7 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     const gp2exe::Gp2ExeImage& exe = *season.Exe;
     const std::vector<std::string>& settingsLines = season.SettingsLines;
 
-    const std::string report =
+    std::string report =
         ReportWithSkipped(trackfile::TracksExportedText(plan.Count), plan,
                           model::kLineBreak + kNamesPatched + model::kLineBreak + "0 pictures exported");
     if (write.DryRun()) {
@@ -525,6 +525,13 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
     }
     if (show) {
         show();
+    }
+    // GP2Lap left as it is: the report says what GP2Lap still races instead.
+    if (!gp2lap.Pointed && gp2lap.List && !gp2lap.List->Elsewhere.empty()) {
+        report += std::string(model::kLineBreak) + gp2lap.List->Name + " is left as it is: under GP2Lap the game races";
+        for (const std::string& line : season::Gp2LapElsewhereLines(*gp2lap.List)) {
+            report += std::string(model::kLineBreak) + "  " + line;
+        }
     }
     // One report: the settings', the tracks' and the names' words, then what was written.
     messages.Report(gamestate::kSettingsPatched + model::kLineBreak + report, written);

@@ -309,6 +309,11 @@ TCalendarPage SeasonCalendar(const std::string& gameDir, const gp2exe::Gp2TrackF
 
 std::filesystem::path CalendarFileName(const std::string& given) {
     std::filesystem::path out = io::sys::PathFromUtf8(given);
+    std::error_code ec;
+    if (given.ends_with('/') || std::filesystem::is_directory(out, ec)) {
+        throw io::IoError(given + " is a folder: name the calendar's file (for example " +
+                          (out / "season.html").string() + ")");
+    }
     if (out.extension().empty()) {
         out += ".html";
     }

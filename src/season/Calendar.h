@@ -62,6 +62,7 @@ TCalendarPage SeasonCalendar(const std::string& gameDir, const gp2exe::Gp2TrackF
                              const model::TrackSet& set, const model::TGameSettings& settings, CalendarOf of);
 
 // The page's file name for what the player gave: ".html" added to a name without an extension.
+// Raises io::IoError for a folder (an existing one, or a name ending in "/").
 std::filesystem::path CalendarFileName(const std::string& given);
 
 // Writes the page to a file the player named, atomically, as a season pack is written (into a

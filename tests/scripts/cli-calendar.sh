@@ -102,6 +102,10 @@ check "two SETs: usage error" test $rc -eq 2
 "$CLI" --game "$game" season calendar "$work/missing" --html "$work/x.html" >/dev/null 2>"$work/err"; rc=$?
 check "a TrackSet that is not there: exit 1" test $rc -eq 1
 check "... nothing written" test ! -e "$work/x.html"
+mkdir "$work/pages"
+"$CLI" --game "$game" season calendar --html "$work/pages" >/dev/null 2>"$work/err"; rc=$?
+check "a folder as OUT: exit 1, nothing beside it" test $rc -eq 1 -a ! -e "$work/pages.html"
+check "... saying it is a folder" contains "$(cat "$work/err")" "$work/pages is a folder: name the calendar's file"
 "$CLI" --game "$work/nogame" season calendar --html "$work/x.html" >/dev/null 2>&1; rc=$?
 check "no game: exit 1, nothing written" test $rc -eq 1 -a ! -e "$work/x.html"
 
