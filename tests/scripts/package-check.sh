@@ -95,6 +95,10 @@ depends=$(dpkg-deb -f "$deb" Depends)
 echo "     Depends: $depends"
 check "Depends names libqt6widgets6" contains "$depends" libqt6widgets6
 check "Depends names libc6" contains "$depends" libc6
+# Loaded when first needed (archives, digests, map --png), so dpkg-shlibdeps cannot see them.
+for lib in libarchive13 libssl3 libcairo2; do
+  check "Depends names $lib" contains "$depends" "$lib"
+done
 
 if [[ $fails -eq 0 ]]; then
   echo "package-check: $(basename "$deb") passed"
