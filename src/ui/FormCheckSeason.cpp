@@ -22,6 +22,9 @@
 #include <QSplitter>
 #include <QStringDecoder>
 #include <QStyle>
+#include <QStyledItemDelegate>
+#include <QTextLayout>
+#include <QtMath>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -66,6 +69,45 @@ QString Capitalised(const char* word) {
     return text;
 }
 
+// The list's cells, measured at their column's width: a tree view asks its delegate for a row's
+// height without saying how wide the cell is, so a wrapping column's rows would stay one line.
+class WrappingDelegate : public QStyledItemDelegate {
+public:
+    explicit WrappingDelegate(QTreeWidget* list) : QStyledItemDelegate(list), list_(list) {}
+    QSize sizeHint(const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem sized = option;
+        // The style wraps only in a valid rectangle; its height does not matter here.
+        sized.rect = QRect(0, 0, list_->columnWidth(index.column()), std::max(1, option.rect.height()));
+        QSize hint = QStyledItemDelegate::sizeHint(sized, index);
+        // The style measures at word boundaries but paints breaking a word too long for the
+        // line (a path) where it must: the row is as high as the lines painted.
+        initStyleOption(&sized, index);
+        const int margin = list_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list_) + 1;
+        int width = sized.rect.width() - 2 * margin;
+        if (sized.features & QStyleOptionViewItem::HasDecoration) {
+            width -= sized.decorationSize.width() + 2 * margin;
+        }
+        if (width > 0 && !sized.text.isEmpty()) {
+            QTextLayout layout(sized.text, sized.font);
+            QTextOption wrap;
+            wrap.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+            layout.setTextOption(wrap);
+            qreal height = 0;
+            layout.beginLayout();
+            for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                line.setLineWidth(width);
+                height += line.height();
+            }
+            layout.endLayout();
+            hint.setHeight(std::max(hint.height(), qCeil(height) + 2));
+        }
+        return hint;
+    }
+
+private:
+    QTreeWidget* list_;
+};
+
 // "1 error", "2 warnings".
 QString Counted(qsizetype count, const char* word) {
     return QStringLiteral("%1 %2%3").arg(count).arg(QLatin1String(word)).arg(count == 1 ? "" : "s");
@@ -96,15 +138,26 @@ TFormCheckSeason::TFormCheckSeason(app::AppState& state, model::Messages& messag
     findings_->setHeaderLabels({QStringLiteral("Severity"), QStringLiteral("Slot"), QStringLiteral("File"),
                                 QStringLiteral("What is wrong")});
     findings_->setRootIsDecorated(false);
-    findings_->setUniformRowHeights(true);
+    // "What is wrong" (and a long file name) wraps in the room its column has: a finding reads in
+    // full at any width the window has.
+    findings_->setUniformRowHeights(false);
+    findings_->setWordWrap(true);
+    findings_->setItemDelegate(new WrappingDelegate(findings_));
     findings_->setAlternatingRowColors(true);
     findings_->setSelectionMode(QAbstractItemView::SingleSelection);
     findings_->setSelectionBehavior(QAbstractItemView::SelectRows);
     findings_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     findings_->setSortingEnabled(false); // worst first, as the check orders them
-    findings_->setTextElideMode(Qt::ElideNone); // a long line scrolls, it is never cut
+    findings_->setTextElideMode(Qt::ElideNone); // never cut: what does not fit wraps
     findings_->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     findings_->header()->setStretchLastSection(true);
+    findings_->header()->setMinimumSectionSize(fontMetrics().averageCharWidth() * 12);
+    // The rows' heights follow the wrapped column's width.
+    connect(findings_->header(), &QHeaderView::sectionResized, this, [this](int column) {
+        if (column == kWhatColumn || column == kFileColumn) {
+            QMetaObject::invokeMethod(findings_, [this] { findings_->doItemsLayout(); }, Qt::QueuedConnection);
+        }
+    });
     findings_->setAccessibleName(QStringLiteral("Findings of the season check"));
     findings_->setStatusTip(QStringLiteral("Double-click a slot's finding, or press Enter on it, to show that slot"));
     // A double-click on the row, or Enter (see eventFilter).
@@ -247,6 +300,7 @@ void TFormCheckSeason::RunCheck() {
         summary_->setText(QStringLiteral("The season could not be checked; the message shown said why."));
         summaryIcon_->setPixmap(style()->standardIcon(QStyle::SP_MessageBoxCritical).pixmap(32, 32));
     }
+    emit Checked();
 }
 
 void TFormCheckSeason::ShowFindings() {
@@ -265,14 +319,18 @@ void TFormCheckSeason::ShowFindings() {
         row->setText(kSlotColumn, finding.Slot > 0 ? QStringLiteral("Slot %1").arg(finding.Slot)
                                                    : QStringLiteral("Season"));
         row->setText(kFileColumn, FindingText(finding.File));
+        row->setToolTip(kFileColumn, FindingText(finding.File));
         row->setText(kWhatColumn, FindingText(what));
         row->setToolTip(kWhatColumn, FindingText(finding.Text));
         rows << row;
     }
     findings_->addTopLevelItems(rows);
-    for (int column = 0; column < kColumnCount; ++column) {
+    // A long file name wraps as well, in a column of at most about 30 characters.
+    for (int column = 0; column < kWhatColumn; ++column) {
         findings_->resizeColumnToContents(column);
     }
+    findings_->setColumnWidth(kFileColumn, std::min(findings_->columnWidth(kFileColumn),
+                                                    findings_->fontMetrics().averageCharWidth() * 30));
     // The map beside the list where a finding is about a slot.
     slotPanel_->setVisible(std::any_of(check_.Findings.begin(), check_.Findings.end(),
                                        [](const season::TFinding& f) { return f.Slot >= 1; }));
@@ -300,22 +358,32 @@ void TFormCheckSeason::ShowSlotTrack(const QTreeWidgetItem* item) {
     // Why there is no map, in full beside the map's own short line.
     const TTrackMapEntry entry = track.File.isEmpty() ? TTrackMapEntry{} : TrackMapCache::Shared().Lookup(track.File);
     slotTrack_->setText(entry.Status == TTrackMapEntry::State::NoMap && !entry.Problem.isEmpty()
-                            ? track.Text + QStringLiteral("\nNo map: ") + entry.Problem
+                            ? track.Text + QLatin1Char('\n') + MapProblemBrief(entry.Problem, track.File)
                             : track.Text);
 }
 
 void TFormCheckSeason::FitToContents() {
-    // Wide enough for every finding where the screen allows (and the map beside them); beyond
-    // that the list scrolls.
+    // At its first opening, wide enough for the findings (their text up to a line of about 80
+    // characters; longer ones wrap) and the map beside them, where the screen allows. After that
+    // the window keeps the size it has: Check Again does not move the player's window about.
+    if (fitted_) {
+        return;
+    }
+    fitted_ = true;
     int wanted = findings_->frameWidth() * 2 + findings_->verticalScrollBar()->sizeHint().width();
     if (slotPanel_->isVisibleTo(this)) {
         wanted += slotPanel_->minimumWidth() + split_->handleWidth();
     }
-    for (int column = 0; column < kColumnCount; ++column) {
-        wanted += findings_->header()->sectionSizeHint(column) > findings_->columnWidth(column)
-                      ? findings_->header()->sectionSizeHint(column)
-                      : findings_->columnWidth(column);
+    for (int column = 0; column < kWhatColumn; ++column) {
+        wanted += std::max(findings_->header()->sectionSizeHint(column), findings_->columnWidth(column));
     }
+    const QFontMetrics metrics = findings_->fontMetrics();
+    int what = findings_->header()->sectionSizeHint(kWhatColumn);
+    for (int i = 0; i < findings_->topLevelItemCount(); ++i) {
+        what = std::max(what, metrics.horizontalAdvance(findings_->topLevelItem(i)->text(kWhatColumn)) +
+                                  metrics.averageCharWidth() * 2);
+    }
+    wanted += std::min(what, metrics.averageCharWidth() * 80);
     wanted += layout()->contentsMargins().left() + layout()->contentsMargins().right();
     int width = std::max(this->width(), wanted);
     if (const QScreen* screen = QGuiApplication::primaryScreen()) {

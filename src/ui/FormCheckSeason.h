@@ -39,6 +39,8 @@ public:
 
 signals:
     void SlotChosen(int slot);
+    // A check ran: it read the season's files as they are now.
+    void Checked();
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -70,6 +72,7 @@ private:
     TrackMapView* map_;
     QPushButton* checkAgain_;
     QPushButton* close_;
+    bool fitted_ = false; // sized to the findings once; the player's size is kept after that
 };
 
 } // namespace circuiteer::ui

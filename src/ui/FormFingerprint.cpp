@@ -99,6 +99,14 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
     copy->setToolTip(QStringLiteral("Copies the full line (every slot's and table's code) for the other player"));
     connect(copy, &QPushButton::clicked, this, &TFormFingerprint::ButtonCopyClick);
 
+    // Whether the slots are what GP2Lap makes the game load: shown when gp2lap.cfg was followed.
+    gp2lap_ = new QLabel(this);
+    gp2lap_->setObjectName(QStringLiteral("LabelGp2Lap"));
+    gp2lap_->setTextFormat(Qt::PlainText);
+    gp2lap_->setWordWrap(true);
+    gp2lap_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    gp2lap_->hide();
+
     slots_ = ReadOnlyTable(this, "TableSlots",
                            {QStringLiteral("Slot"), QStringLiteral("Circuit"), QStringLiteral("File"),
                             QStringLiteral("Code")},
@@ -147,6 +155,7 @@ TFormFingerprint::TFormFingerprint(app::AppState& state, model::Messages& messag
     QDialogButtonBox* closing = ButtonBox(this, {{close, QDialogButtonBox::RejectRole}});
     auto* layout = new QVBoxLayout(this);
     layout->addLayout(top);
+    layout->addWidget(gp2lap_);
     layout->addLayout(codes, 1);
     layout->addLayout(comparing);
     layout->addWidget(result_);
@@ -184,11 +193,22 @@ void TFormFingerprint::ShowSeason() {
         const int row = n - 1;
         SetCell(slots_, row, 0, QString::number(n));
         SetCell(slots_, row, 1, ToQ(slot.Circuit()));
+        // The file the game loads, GP2Lap's where its list names another than GP2.EXE's.
+        const QString elsewhere = slot.Gp2LapTrackFile.empty()
+                                      ? QString()
+                                      : QStringLiteral(" (GP2Lap's, not %1)").arg(ToQ(slot.TrackFileName));
         SetCell(slots_, row, 2,
-                ToQ(slot.TrackFileName) + (slot.TrackFound ? QString() : QStringLiteral(" (missing)")));
+                ToQ(slot.LoadedTrackFile()) + elsewhere + (slot.TrackFound ? QString() : QStringLiteral(" (missing)")));
+        QString tip = slot.Gp2LapTrackFile.empty()
+                          ? QString()
+                          : QStringLiteral("GP2Lap's list (gp2lap.cfg) makes the game load %1 for slot %2, not %3.")
+                                .arg(ToQ(slot.Gp2LapTrackFile))
+                                .arg(n)
+                                .arg(ToQ(slot.TrackFileName));
         if (!slot.TrackFound) {
-            slots_->item(row, 2)->setToolTip(QString::fromStdString(slot.TrackProblem));
+            tip += (tip.isEmpty() ? QString() : QStringLiteral("\n")) + QString::fromStdString(slot.TrackProblem);
         }
+        slots_->item(row, 2)->setToolTip(tip);
         SetCell(slots_, row, 3, QString::fromStdString(fingerprint_.SlotCodes.at(static_cast<std::size_t>(row))), true);
     }
     for (std::size_t t = 0; t < kTables.size(); ++t) {
@@ -196,6 +216,16 @@ void TFormFingerprint::ShowSeason() {
         SetCell(tables_, row, 0, QString::fromLatin1(season::TableTitle(kTables[t])));
         SetCell(tables_, row, 1, QString::fromStdString(fingerprint_.TableCodes.at(t)), true);
     }
+    if (season_.Gp2Lap) {
+        QString text = QStringLiteral("Through GP2Lap (gp2lap.cfg): the files its track list makes the game load");
+        text += season_.CatchTrackInfos ? QStringLiteral(", with the track files' info blocks (CatchTrackInfos).")
+                                        : QStringLiteral(".");
+        for (const std::string& problem : season_.Gp2LapProblems) {
+            text += QLatin1Char('\n') + QString::fromStdString(problem);
+        }
+        gp2lap_->setText(text);
+    }
+    gp2lap_->setVisible(season_.Gp2Lap);
     result_->clear();
     // Every column whole; every slot's row in view where the screen allows, beyond that the
     // slots scroll.

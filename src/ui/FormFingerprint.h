@@ -44,6 +44,7 @@ private:
     QTableWidget* tables_;
     QLineEdit* other_;
     QLabel* result_;
+    QLabel* gp2lap_;
     bool placed_ = false; // shown once: where it is now is the player's
 };
 

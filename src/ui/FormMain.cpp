@@ -425,6 +425,11 @@ bool TFormMain::event(QEvent* event) {
         DisplayHint(static_cast<QStatusTipEvent*>(event)->tip());
         return true;
     }
+    if (event->type() == QEvent::WindowActivate) {
+        // Back from another program (a file manager, an editor of tracks) or window: the game
+        // folder may hold other files now.
+        RereadGameFiles();
+    }
     return QMainWindow::event(event);
 }
 
@@ -783,7 +788,7 @@ void TFormMain::TrackLibrary1Click() {
                     }
                 });
         // A track removed: the season table says which slots miss it now.
-        connect(formTrackLibrary_, &TFormTrackLibrary::LibraryChanged, this, [this] { ShowDocumentState(); });
+        connect(formTrackLibrary_, &TFormTrackLibrary::LibraryChanged, this, [this] { RereadGameFiles(); });
         connect(formTrackLibrary_, &TFormTrackLibrary::UndoRequested, this, [this] {
             findChild<QAction*>(QStringLiteral("Undo1"))->trigger();
         });
@@ -825,23 +830,39 @@ std::vector<std::string> TFormMain::AddTracksFrom(const QStringList& given) {
     if (!Guard([&] { result = library::AddTracks(paths, state_.GameDir(), messages_); })) {
         return {};
     }
+    // What the library holds now that it did not: a track the library held already with the
+    // same files, or one the player kept, is neither added nor replaced.
     int added = 0;
+    int replaced = 0;
     std::string first;
     std::vector<std::string> files;
     for (const library::TAddedTrack& t : result.Tracks) {
         if (!t.Declined) {
-            ++added;
+            if (!t.Unchanged) {
+                ++(t.Replaced ? replaced : added);
+            }
             files.push_back(t.File.string());
             if (first.empty()) {
                 first = t.Name;
             }
         }
     }
-    const std::string summary = added == 0 ? std::string("No track was added to the track library.")
-                                : added == 1 ? std::string("1 track was added to the track library.")
-                                             : std::to_string(added) + " tracks were added to the track library.";
+    const auto counted = [](int count, const char* one, const char* many) {
+        return count == 1 ? std::string("1 track ") + one : std::to_string(count) + " tracks " + many;
+    };
+    std::string summary;
+    if (added > 0) {
+        summary = counted(added, "was added to", "were added to") + " the track library.";
+    }
+    if (replaced > 0) {
+        summary += (summary.empty() ? "" : " ") + counted(replaced, "was replaced in", "were replaced in") +
+                   " the track library.";
+    }
+    if (summary.empty()) {
+        summary = "No track was added to the track library."; // the report says why
+    }
     messages_.Information(summary + model::kLineBreak + result.Report);
-    ShowDocumentState(); // a slot may name a track file that is there now
+    RereadGameFiles(); // a slot may name a track file that is there now
     TrackLibrary1Click();
     formTrackLibrary_->Refresh(first);
     return files;
@@ -888,6 +909,8 @@ void TFormMain::CheckSeason1Click() {
     if (formCheckSeason_ == nullptr) {
         formCheckSeason_ = new TFormCheckSeason(state_, messages_, this);
         connect(formCheckSeason_, &TFormCheckSeason::SlotChosen, this, &TFormMain::ShowSlotPage);
+        // The table says what the check found of the files.
+        connect(formCheckSeason_, &TFormCheckSeason::Checked, this, &TFormMain::RereadGameFiles);
     }
     formCheckSeason_->RunCheck();
     formCheckSeason_->show();
@@ -1007,6 +1030,7 @@ void TFormMain::InstallSeasonPack1Click() {
                                   : "The season pack " + *pack + " was not installed: " + what);
         }
     });
+    RereadGameFiles();
     if (formSeasons_ != nullptr && formSeasons_->isVisible()) {
         formSeasons_->Refresh();
     }
@@ -1041,6 +1065,7 @@ void TFormMain::ToolButtonImportClick() {
         return;
     }
     // One step: Undo gives back the season shown before; the game is only read.
+    RereadGameFiles();
     if (Step(QStringLiteral("Import All"), true, [this] {
             app::ImportAll(state_, messages_, [this] { ShowSettingsDialogState(); });
             setFile_.clear();
@@ -1058,6 +1083,7 @@ void TFormMain::ImportNames1Click() {
 void TFormMain::ToolButtonExportClick() {
     app::TExportResult result;
     Guard([&] { result = app::ExportAll(state_, messages_, [this] { ShowSettingsDialogState(); }); });
+    RereadGameFiles(); // whatever was written, even in part
     // A set without a file of its own is the game's season now; a set file keeps its changes
     // until it is saved.
     if (result.Written && result.NamesPatched && setFile_.empty()) {
@@ -1068,10 +1094,12 @@ void TFormMain::ToolButtonExportClick() {
 
 void TFormMain::ExportNames1Click() {
     Guard([this] { app::ExportData(state_, messages_); });
+    RereadGameFiles();
 }
 
 void TFormMain::ExportTracks1Click() {
     Guard([this] { app::ExportTracks(state_, messages_); });
+    RereadGameFiles();
 }
 
 void TFormMain::RestoreOriginal1Click() {
@@ -1080,6 +1108,7 @@ void TFormMain::RestoreOriginal1Click() {
             return;
         }
         if (app::RestoreGameFiles(state_.GameDir(), messages_) > 0) {
+            RereadGameFiles();
             GameRestored();
         }
     });

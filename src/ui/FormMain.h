@@ -188,6 +188,10 @@ private:
     void FieldEdited(const QString& what, int mergeKey, const TWindowSeason& before);
     void SealTyping();
     void ShowDocumentState();
+    // The files in the game folder or the track library may have changed under the window (it
+    // became active again; Circuiteer wrote or checked them): the season table reads each slot's
+    // file state and map again.
+    void RereadGameFiles();
     // The start's Import All: writes nothing, says in the status bar why it failed.
     void ImportAtStart();
     QString GameSource() const;

@@ -422,6 +422,13 @@ void TFormMain::ShowDocumentState() {
     shown_ = Season();
 }
 
+void TFormMain::RereadGameFiles() {
+    if (seasonTable_ != nullptr) {
+        seasonTable_->ForgetFiles();
+        seasonTable_->Show(state_);
+    }
+}
+
 void TFormMain::ImportAtStart() {
     CollectedMessages collected;
     try {

@@ -68,13 +68,14 @@ public:
             messages_.Error(what + " could not be started: " + reason + "; the game was not started.");
         });
         SetStartGameEnabled(false);
-        // In a panel of its own, which no hint of a control the mouse passes over replaces.
+        // In a panel of its own, which no hint of a control the mouse passes over replaces;
+        // said there once, not in the hints as well.
         const QString running = QStringLiteral("The game is running in %1...").arg(ShownPath(run_->Plan.Name));
         panel_ = new QLabel(running, window_.statusBar());
         panel_->setObjectName(QStringLiteral("GameRunningPanel"));
         panel_->setMinimumWidth(panel_->sizeHint().width());
         window_.statusBar()->insertPermanentWidget(1, panel_);
-        window_.DisplayHint(running);
+        window_.DisplayHint(QString());
         process_->start();
     }
 

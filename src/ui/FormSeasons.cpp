@@ -71,7 +71,9 @@ QString TileTip(int round, const QString& circuit, const QString& file) {
     if (entry.Status == TTrackMapEntry::State::Ready) {
         tip += QLatin1Char('\n') + TrackMapSummary(*entry.Layout);
     } else if (entry.Status == TTrackMapEntry::State::NoMap) {
-        tip += QStringLiteral("\nNo map: ") + entry.Problem;
+        // The layout reader's words say "no map" already.
+        tip += (entry.Problem.contains(QStringLiteral(": no map: ")) ? QStringLiteral("\n") : QStringLiteral("\nNo map: ")) +
+               entry.Problem;
     }
     return tip;
 }

@@ -37,6 +37,7 @@
 #include <QStackedWidget>
 #include <QStyle>
 #include <QToolButton>
+#include <QTimer>
 #include <QTreeView>
 #include <QVBoxLayout>
 
@@ -472,12 +473,29 @@ void TFormTrackSelection::BuildControls() {
     }
     const int cellMargins = 2 * (detailsView_->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr,
                                                                       detailsView_) + 1);
-    detailsView_->setColumnWidth(3, std::max(em * 9, dateWidth + cellMargins + em));
+    dateWidth_ = std::max(em * 9, dateWidth + cellMargins + em);
+    detailsView_->setColumnWidth(3, dateWidth_);
     detailsView_->setColumnWidth(TrackFileModel::Circuit, em * 10);
     detailsView_->setColumnWidth(TrackFileModel::Country, em * 7);
     detailsView_->setColumnWidth(TrackFileModel::Author, em * 8);
     detailsView_->setColumnWidth(TrackFileModel::Laps, em * 3);
     detailsView_->setColumnWidth(TrackFileModel::Length, em * 5);
+    // The widths above open the dialog wide enough; once a folder's files and their infos are
+    // read, each column takes what its contents need (no column spreads over the spare room).
+    detailsView_->header()->setStretchLastSection(false);
+    // Measured on the rows in view only: a cell measured is a file's info read, and a folder
+    // may hold thousands.
+    detailsView_->header()->setResizeContentsPrecision(0);
+    fitColumns_ = new QTimer(this);
+    fitColumns_->setSingleShot(true);
+    fitColumns_->setInterval(50);
+    connect(fitColumns_, &QTimer::timeout, this, &TFormTrackSelection::FitDetailsColumns);
+    const auto fitSoon = [this] { fitColumns_->start(); };
+    connect(model_, &QFileSystemModel::directoryLoaded, this, fitSoon);
+    connect(model_, &QAbstractItemModel::dataChanged, this, fitSoon);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, fitSoon);
+    connect(model_, &QAbstractItemModel::layoutChanged, this, fitSoon);
+    connect(detailsView_->verticalScrollBar(), &QScrollBar::valueChanged, this, fitSoon);
 
     views_ = new QStackedWidget(this);
     views_->addWidget(listView_);
@@ -918,9 +936,32 @@ void TFormTrackSelection::BitBtn2Click() {
     }
 }
 
+void TFormTrackSelection::FitDetailsColumns() {
+    // The rows in view decide; a column grows for the rows scrolled to and does not shrink
+    // again while the folder stays (the columns do not jump about as the list scrolls).
+    const QString folder = Directory();
+    const bool sameFolder = folder == fittedFolder_;
+    fittedFolder_ = folder;
+    for (int column = 0; column < TrackFileModel::ColumnCount; ++column) {
+        if (detailsView_->isColumnHidden(column)) {
+            continue;
+        }
+        const int before = detailsView_->columnWidth(column);
+        detailsView_->resizeColumnToContents(column);
+        int least = column == 3 ? dateWidth_ : 0; // the date whole in any format
+        if (sameFolder) {
+            least = std::max(least, before);
+        }
+        if (detailsView_->columnWidth(column) < least) {
+            detailsView_->setColumnWidth(column, least);
+        }
+    }
+}
+
 void TFormTrackSelection::BitBtn3Click() {
     const bool hadFocus = listView_->hasFocus();
     views_->setCurrentWidget(detailsView_);
+    FitDetailsColumns();
     detailsButton_->setChecked(true);
     if (hadFocus) {
         detailsView_->setFocus();

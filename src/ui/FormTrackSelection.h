@@ -27,6 +27,7 @@ class QListView;
 class QListWidget;
 class QStackedWidget;
 class QToolButton;
+class QTimer;
 class QTreeView;
 
 namespace circuiteer::ui {
@@ -140,6 +141,8 @@ private:
     void BitBtn1Click();
     void BitBtn2Click();
     void BitBtn3Click();
+    // Each visible column of the details view as wide as its header and the files shown need.
+    void FitDetailsColumns();
     void EnterFolder(const QModelIndex& index);
     void NameEdited(const QString& text);
     void RefreshDirectoryCombo();
@@ -166,6 +169,9 @@ private:
     QStackedWidget* views_ = nullptr;
     QListView* listView_ = nullptr;
     QTreeView* detailsView_ = nullptr;
+    QTimer* fitColumns_ = nullptr; // fits the columns once a burst of the model's changes ends
+    QString fittedFolder_;         // the folder the columns were last fitted to
+    int dateWidth_ = 0;            // the widest date the details can show
     QLineEdit* nameEdit_ = nullptr;
     QGroupBox* infoBox_ = nullptr;
     QLabel* labelCountry_ = nullptr;

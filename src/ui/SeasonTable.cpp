@@ -12,10 +12,13 @@
 #include "ui/TrackMapView.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
 #include <QKeyEvent>
+#include <QPainter>
+#include <QStyledItemDelegate>
 
 #include <filesystem>
 
@@ -26,6 +29,33 @@ namespace {
 QString HostText(const std::string& text) {
     return QFile::decodeName(QByteArray(text.data(), static_cast<qsizetype>(text.size())));
 }
+
+// The Map column's cells: the map as large as the cell allows, in its middle, or "no map" there.
+class MapDelegate : public QStyledItemDelegate {
+public:
+    MapDelegate(QSize cell, QObject* parent) : QStyledItemDelegate(parent), cell_(cell) {}
+    QSize sizeHint(const QStyleOptionViewItem&, const QModelIndex&) const override { return cell_; }
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        QStyleOptionViewItem opt = option;
+        initStyleOption(&opt, index);
+        const QIcon icon = opt.icon;
+        opt.icon = QIcon();
+        opt.features &= ~QStyleOptionViewItem::HasDecoration;
+        opt.displayAlignment = Qt::AlignCenter;
+        const QWidget* widget = opt.widget;
+        QStyle* style = widget != nullptr ? widget->style() : QApplication::style();
+        style->drawControl(QStyle::CE_ItemViewItem, &opt, painter, widget);
+        if (!icon.isNull()) {
+            const QRect room = opt.rect.adjusted(kMargin, 1, -kMargin, -1);
+            icon.paint(painter, room, Qt::AlignCenter,
+                       (opt.state & QStyle::State_Selected) ? QIcon::Selected : QIcon::Normal);
+        }
+    }
+    static constexpr int kMargin = 4;
+
+private:
+    QSize cell_;
+};
 
 } // namespace
 
@@ -59,18 +89,30 @@ TSeasonTable::TSeasonTable(QWidget* parent) : QTableWidget(model::kSlotCount, Co
     setSelectionMode(QAbstractItemView::SingleSelection);
     setAlternatingRowColors(true);
     setWordWrap(false);
-    horizontalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
-    horizontalHeader()->setStretchLastSection(true);
-    verticalHeader()->setSectionResizeMode(QHeaderView::ResizeToContents);
+    // The track file's path, where a long one does not fit, loses its middle (its tooltip has it
+    // whole): the map and what the file is to the game stay in view.
+    setTextElideMode(Qt::ElideMiddle);
+    // Every row as high as one with a map; the columns are placed by FitColumns.
+    const int rowHeight = fontMetrics().height() * 7 / 4 + MapDelegate::kMargin;
+    verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    verticalHeader()->setMinimumSectionSize(rowHeight);
+    verticalHeader()->setDefaultSectionSize(rowHeight);
+    horizontalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+    horizontalHeader()->setStretchLastSection(false);
     setStatusTip(QStringLiteral("Double-click a slot, or press Enter, to open its page"));
     connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int) { emit SlotChosen(row + 1); });
     for (int row = 0; row < model::kSlotCount; ++row) {
         SetCell(row, ColSlot, QString::number(row + 1), true);
         SetCell(row, ColMap, QString());
     }
-    // Big enough to tell the shapes apart, small enough that sixteen rows still fit the window.
-    const int map = fontMetrics().height() * 3 / 2;
-    setIconSize(QSize(map * 2, map));
+    // Big enough to tell the shapes apart, small enough that sixteen rows still fit the window:
+    // a column of about two and a half rows' height, the map as large as the row allows.
+    const QSize mapCell(std::max(rowHeight * 5 / 2, horizontalHeader()->sectionSizeHint(ColMap)),
+                        rowHeight);
+    setItemDelegateForColumn(ColMap, new MapDelegate(mapCell, this));
+    setIconSize(mapCell - QSize(2 * MapDelegate::kMargin, 2));
+    mapWidth_ = mapCell.width();
+    FitColumns();
     connect(&TrackMapCache::Shared(), &TrackMapCache::Read, this, [this](const QString& path) {
         for (int row = 0; row < model::kSlotCount; ++row) {
             if (maps_.at(static_cast<std::size_t>(row)).File == path) {
@@ -88,6 +130,42 @@ void TSeasonTable::keyPressEvent(QKeyEvent* event) {
         return;
     }
     QTableWidget::keyPressEvent(event);
+}
+
+void TSeasonTable::resizeEvent(QResizeEvent* event) {
+    QTableWidget::resizeEvent(event);
+    FitColumns();
+}
+
+bool TSeasonTable::viewportEvent(QEvent* event) {
+    if (event->type() == QEvent::Resize) {
+        FitColumns(); // a scroll bar came or went
+    }
+    return QTableWidget::viewportEvent(event);
+}
+
+void TSeasonTable::FitColumns() {
+    // Each column as wide as its header and cells need, the map's as wide as its maps; the track
+    // file's takes the room left, and gives up room down to a few words where there is too little.
+    QHeaderView* header = horizontalHeader();
+    std::array<int, ColCount> widths{};
+    int others = 0;
+    for (int column = 0; column < ColCount; ++column) {
+        widths.at(static_cast<std::size_t>(column)) =
+            column == ColMap ? mapWidth_ : std::max(header->sectionSizeHint(column), sizeHintForColumn(column));
+        if (column != ColFile) {
+            others += widths.at(static_cast<std::size_t>(column));
+        }
+    }
+    int& file = widths.at(ColFile);
+    const int room = viewport()->width() - others;
+    const int least = std::min(file, fontMetrics().averageCharWidth() * 26); // a game folder's own name whole
+    file = room >= file ? room : std::max(room, least);
+    for (int column = 0; column < ColCount; ++column) {
+        if (header->sectionSize(column) != widths.at(static_cast<std::size_t>(column))) {
+            header->resizeSection(column, widths.at(static_cast<std::size_t>(column)));
+        }
+    }
 }
 
 void TSeasonTable::SetCell(int row, int column, const QString& text, bool number) {
@@ -156,7 +234,7 @@ void TSeasonTable::Show(const app::AppState& state) {
         }
         SetCell(row, ColState, HostText(stateText));
         item(row, ColState)->setToolTip(HostText(why));
-        item(row, ColFile)->setToolTip(HostText(why));
+        item(row, ColFile)->setToolTip(ToQ(file) + (why.empty() ? QString() : QStringLiteral("\n") + HostText(why)));
         MapCell& map = maps_.at(static_cast<std::size_t>(row));
         map.File = SlotTrackFile(gameDir_, file, &map.Problem);
         const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
@@ -166,6 +244,7 @@ void TSeasonTable::Show(const app::AppState& state) {
         }
         ShowMap(row);
     }
+    FitColumns();
 }
 
 void TSeasonTable::ReadGp2Lap(const app::AppState& state) {

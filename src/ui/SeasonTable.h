@@ -36,7 +36,9 @@ public:
     ~TSeasonTable() override;
 
     void Show(const app::AppState& state);
-    // Reads every slot's file and the game's own tracks again at the next Show.
+    // Reads every slot's file and the game's own tracks again at the next Show (the files in
+    // the game folder may have changed: the window became active again, something was written).
+    // Each map's file is looked at (one stat) at every Show and read again when it changed.
     void ForgetFiles();
 
 signals:
@@ -44,11 +46,16 @@ signals:
 
 protected:
     void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool viewportEvent(QEvent* event) override;
 
 private:
     class Cell;
     void SetCell(int row, int column, const QString& text, bool number = false);
     void ShowMap(int row);
+    // The columns as wide as they need, the map's fixed, the track file's taking the room left.
+    void FitColumns();
+    int mapWidth_ = 0;
     // What a row's cells (but the file's two) say in their tooltip: the large map is drawn when
     // a tooltip first asks for it, not for every row at every change of the season.
     QString MapToolTip(int row) const;

@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QPointer>
+#include <QTextLayout>
 #include <QThreadPool>
 #include <QtMath>
 
@@ -171,7 +172,8 @@ QIcon TrackMapIcon(const trackfile::TTrackLayout& layout, QSize size, qreal devi
 }
 
 QString TrackMapSummary(const trackfile::TTrackLayout& layout) {
-    QString text = QStringLiteral("Lap %1 m").arg(Grouped(qRound64(layout.LengthMeters)));
+    // The map's own measure of the lap, told apart from the length the season's tables give.
+    QString text = QStringLiteral("The map's lap: %1 m").arg(Grouped(qRound64(layout.LengthMeters)));
     if (!layout.PitOutline.empty()) {
         text += QStringLiteral("; pit lane");
     } else if (!layout.PitLaneProblem.empty()) {
@@ -216,6 +218,24 @@ QString SlotTrackFile(const std::string& gameDir, const std::string& trackFile, 
         *problem = why;
     }
     return path;
+}
+
+QString MapProblemBrief(const QString& problem, const QString& file) {
+    static const QString kNoMap = QStringLiteral("No map: ");
+    if (file.isEmpty()) {
+        return problem;
+    }
+    QString why = problem;
+    const QString name = QFileInfo(file).fileName();
+    for (const QString& path : {file, QDir::toNativeSeparators(file)}) {
+        for (const QString& lead : {path + QStringLiteral(": no map: "), path + QStringLiteral(": ")}) {
+            if (why.startsWith(lead)) {
+                return kNoMap + why.mid(lead.size());
+            }
+        }
+        why.replace(path, name);
+    }
+    return why.startsWith(kNoMap, Qt::CaseInsensitive) ? why : kNoMap + why;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -486,13 +506,42 @@ void TrackMapView::paintEvent(QPaintEvent*) {
         PaintTrackMap(painter, inside, *entry_.Layout, palette());
         return;
     }
+    // The view's file is known (its tooltip names it): the text says why, not where.
     const QString text = entry_.Status == TTrackMapEntry::State::Reading ? QStringLiteral("Reading the track's map...")
-                                                                          : entry_.Problem;
+                                                                          : MapProblemBrief(entry_.Problem, file_);
     if (text.isEmpty()) {
         return;
     }
     painter.setPen(palette().color(QPalette::Text));
-    painter.drawText(inside, Qt::AlignCenter, fontMetrics().elidedText(text, Qt::ElideMiddle, inside.width()));
+    // Wrapped over the lines there is room for; only what still does not fit is cut, at the end
+    // of the last line (the whole text is in the tooltip).
+    const QFontMetrics metrics = fontMetrics();
+    const int lines = std::max(1, inside.height() / metrics.lineSpacing());
+    const QRect wrapped = metrics.boundingRect(inside, Qt::AlignCenter | Qt::TextWordWrap, text);
+    if (wrapped.height() <= inside.height() && wrapped.width() <= inside.width()) {
+        painter.drawText(inside, Qt::AlignCenter | Qt::TextWordWrap, text);
+        return;
+    }
+    QTextLayout layout(text, font());
+    QTextOption option(Qt::AlignHCenter);
+    option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+    layout.setTextOption(option);
+    QStringList shown;
+    layout.beginLayout();
+    for (int line = 0; line < lines; ++line) {
+        QTextLine next = layout.createLine();
+        if (!next.isValid()) {
+            break;
+        }
+        next.setLineWidth(inside.width());
+        QString part = text.mid(next.textStart(), next.textLength());
+        if (line == lines - 1) {
+            part = metrics.elidedText(text.mid(next.textStart()).simplified(), Qt::ElideRight, inside.width());
+        }
+        shown << part.trimmed();
+    }
+    layout.endLayout();
+    painter.drawText(inside, Qt::AlignCenter, shown.join(QLatin1Char('\n')));
 }
 
 } // namespace circuiteer::ui

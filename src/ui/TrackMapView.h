@@ -37,14 +37,20 @@ QPixmap TrackMapPixmap(const trackfile::TTrackLayout& layout, QSize size, qreal 
 QIcon TrackMapIcon(const trackfile::TTrackLayout& layout, QSize size, qreal devicePixelRatio,
                    const QPalette& palette = QPalette());
 
-// What a map's tooltip says of the lap: "Lap 4,213 m; pit lane", "Lap 3,010 m; no pit lane",
-// or why the pit lane is not drawn.
+// What a map's tooltip says of the lap, as the map measures it (not the length the season's
+// tables give): "The map's lap: 4,213 m; pit lane", "The map's lap: 3,010 m; no pit lane", or why
+// the pit lane is not drawn.
 QString TrackMapSummary(const trackfile::TTrackLayout& layout);
 
 // The map as rich text for a tooltip: an <img> of the map `width` logical pixels wide (the PNG
 // inline, drawn for `devicePixelRatio`), then `caption` (plain text) and the lap's summary.
 QString TrackMapToolTip(const trackfile::TTrackLayout& layout, const QString& caption, int width,
                         qreal devicePixelRatio);
+
+// Why `file` gives no map, said where the file is named already: "No map: <why>" for the layout
+// reader's "<file>: no map: <why>", the path cut down to the file's name elsewhere. `problem`
+// as it is when `file` is "".
+QString MapProblemBrief(const QString& problem, const QString& file);
 
 // Where a slot's track file is on this host (io::ResolveTrackFilePath), or "" with `problem`
 // saying why there is none (no name, no game folder, a name leading outside the game).
@@ -101,8 +107,8 @@ private:
 };
 
 // A widget showing the map of one track file, with a line of text where there is no map:
-// "Reading the track's map...", or why the file gives none (elided; the full text in its
-// tooltip). Grows with its space, keeps the aspect; its tooltip says the lap's length.
+// "Reading the track's map...", or why the file gives none ("No map: <why>", wrapped over the
+// lines there is room for; the full text, path and all, in its tooltip). Grows with its space, keeps the aspect; its tooltip says the lap's length.
 class TrackMapView : public QWidget {
     Q_OBJECT
 public:

@@ -15,8 +15,10 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
+#include <QStyle>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextLayout>
 #include <QTimer>
 #include <QTreeWidget>
 #include <QWindow>
@@ -204,7 +206,9 @@ private slots:
         QVERIFY(!form.isVisible());
     }
 
-    // Run with QT_SCALE_FACTOR=2 as well: the columns and the window follow the font.
+    // Run with QT_SCALE_FACTOR=2 as well: the columns and the window follow the font. Every
+    // column but "What is wrong" shows its text on one line; that one wraps, its rows as high as
+    // the wrapped text, and Check Again keeps the window's size.
     void everyFindingReadsInFull() {
         MainWindowFixture f;
         ImportAll(f);
@@ -214,20 +218,66 @@ private slots:
         ui::TFormCheckSeason& form = OpenCheck(f);
         QVERIFY(QTest::qWaitForWindowExposed(&form));
         QTreeWidget* list = Findings(form);
-        const QFontMetrics metrics(list->font());
-        for (int i = 0; i < list->topLevelItemCount(); ++i) {
-            const QTreeWidgetItem* item = list->topLevelItem(i);
-            for (int column = 0; column < list->columnCount(); ++column) {
-                const int icon = item->icon(column).isNull() ? 0 : list->iconSize().width();
-                QVERIFY2(list->columnWidth(column) >= metrics.horizontalAdvance(item->text(column)) + icon,
-                         qPrintable(item->text(column)));
-            }
-        }
         const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+        const auto readsInFull = [&](bool inView) {
+            QApplication::processEvents();
+            const QFontMetrics metrics(list->font());
+            const int what = list->columnCount() - 1;
+            constexpr int kFile = 2; // the file's column and "What is wrong" wrap
+            if (inView) {
+                QCOMPARE(list->header()->sectionViewportPosition(what) + list->columnWidth(what),
+                         list->viewport()->width()); // the whole column in view: nothing past the edge
+            }
+            // How high `text` is wrapped as the list wraps it (at words, in a word where it must).
+            const auto wrappedHeight = [&](const QString& text, int width) {
+                QTextLayout layout(text, list->font());
+                QTextOption option;
+                option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+                layout.setTextOption(option);
+                int lines = 0;
+                layout.beginLayout();
+                for (QTextLine line = layout.createLine(); line.isValid(); line = layout.createLine()) {
+                    line.setLineWidth(width);
+                    ++lines;
+                }
+                layout.endLayout();
+                return lines * metrics.height();
+            };
+            // The room a cell's text has, as the style's item views leave it.
+            const int margins = 2 * (list->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, list) + 1);
+            for (int i = 0; i < list->topLevelItemCount(); ++i) {
+                const QTreeWidgetItem* item = list->topLevelItem(i);
+                for (int column = 0; column < kFile; ++column) {
+                    const int icon = item->icon(column).isNull() ? 0 : list->iconSize().width();
+                    QVERIFY2(list->columnWidth(column) >= metrics.horizontalAdvance(item->text(column)) + icon,
+                             qPrintable(item->text(column)));
+                }
+                for (int column = kFile; column <= what; ++column) {
+                    const QRect cell = list->visualRect(list->model()->index(i, column));
+                    const int text = wrappedHeight(item->text(column), cell.width() - margins);
+                    QVERIFY2(cell.height() >= text,
+                             qPrintable(QStringLiteral("%1 < %2: ").arg(cell.height()).arg(text) + item->text(column)));
+                }
+            }
+        };
+        // In view at the size it opens, unless the screen is too small for that (a small screen
+        // at a scale of 2): then the list scrolls.
+        const bool roomy = form.width() < screen.width() * 9 / 10;
+        readsInFull(roomy);
         QVERIFY(form.width() <= screen.width());
         QVERIFY(form.width() >= form.minimumWidth());
         auto* summary = form.findChild<QLabel*>(QStringLiteral("LabelSummary"));
         QVERIFY(summary->height() >= summary->heightForWidth(summary->width()));
+
+        const QSize opened = form.size();
+        f.Find<QLineEdit>(QStringLiteral("FileEdit6"))
+            ->setText(QStringLiteral("circuits\\another folder of a long name\\with a track file of a long name too.dat"));
+        form.findChild<QPushButton*>(QStringLiteral("ButtonCheckAgain"))->click();
+        QCOMPARE(form.size(), opened);
+        readsInFull(roomy);
+        // Narrower by the player: the findings wrap on more lines, still whole.
+        form.resize(opened.width() * 5 / 6, form.height());
+        readsInFull(false);
         form.hide();
     }
 

@@ -100,6 +100,39 @@ private slots:
         form->hide();
     }
 
+    // Under GP2Lap the slot shows the file the game loads, and the window says the list was
+    // followed; without gp2lap.cfg it says nothing of GP2Lap.
+    void aSlotShowsTheFileGp2LapLoads() {
+        MainWindowFixture f;
+        const std::filesystem::path game = f.Game().Path();
+        std::filesystem::create_directories(game / "tracks");
+        std::filesystem::copy_file(game / "circuits" / "f1ct09.dat", game / "tracks" / "phx.dat");
+        fixtures::WriteBytes(game / "gp2lap.cfg",
+                             fixtures::BytesOf("; GP2Lap\r\n[Tracks]\r\nf1ct04 = \"tracks\\phx.dat\"\r\n"));
+        ui::TFormFingerprint* form = Open(f);
+        QVERIFY(form != nullptr && form->isVisible());
+        auto* table = Child<QTableWidget>(form, "TableSlots");
+        const QString slot4 = table->item(3, 2)->text();
+        QVERIFY2(slot4.startsWith(QStringLiteral("tracks\\phx.dat (GP2Lap's, not "), Qt::CaseInsensitive) &&
+                     slot4.contains(QStringLiteral("f1ct04.dat"), Qt::CaseInsensitive),
+                 qPrintable(slot4));
+        QVERIFY2(table->item(3, 2)->toolTip().contains(QStringLiteral("gp2lap.cfg")), qPrintable(table->item(3, 2)->toolTip()));
+        QVERIFY(!table->item(2, 2)->text().contains(QStringLiteral("GP2Lap")));
+        auto* gp2lap = Child<QLabel>(form, "LabelGp2Lap");
+        QVERIFY(gp2lap->isVisible());
+        QVERIFY2(gp2lap->text().startsWith(QStringLiteral("Through GP2Lap (gp2lap.cfg)")), qPrintable(gp2lap->text()));
+        const int needed = std::max(table->horizontalHeader()->sectionSizeHint(2),
+                                    static_cast<const QAbstractItemView*>(table)->sizeHintForColumn(2));
+        QVERIFY(table->columnWidth(2) >= needed); // the longer text whole
+        form->hide();
+
+        std::filesystem::remove(game / "gp2lap.cfg");
+        QCOMPARE(Open(f), form);
+        QVERIFY(!gp2lap->isVisible());
+        QVERIFY2(!table->item(3, 2)->text().contains(QStringLiteral("GP2Lap")), qPrintable(table->item(3, 2)->text()));
+        form->hide();
+    }
+
     void aPastedLineIsComparedAndEachDifferenceNamed_data() {
         QTest::addColumn<QString>("which");
         QTest::addColumn<QString>("says");

@@ -18,6 +18,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
 #include <QListWidget>
 #include <QMimeData>
@@ -290,7 +291,13 @@ private slots:
             QVERIFY2(map->Problem().contains(it->second.why), qPrintable(where + QStringLiteral(" / ") + map->Problem()));
             const QString line = form->findChild<QLabel*>(QStringLiteral("LabelSlotTrack"))->text();
             QVERIFY2(line.startsWith(QStringLiteral("Slot %1").arg(slot)), qPrintable(line));
-            QCOMPARE(line.contains(QStringLiteral("No map: ") + map->Problem()), it->second.status == State::NoMap);
+            // Why there is no map, said once and without the path the line's file stands for.
+            const bool noMap = it->second.status == State::NoMap;
+            QCOMPARE(line.contains(QStringLiteral("No map: ")), noMap);
+            QVERIFY2(!line.contains(QStringLiteral(": no map: "), Qt::CaseInsensitive), qPrintable(line));
+            QVERIFY2(!noMap || line.contains(ui::MapProblemBrief(map->Problem(), map->File())), qPrintable(line));
+            QVERIFY2(!noMap || !line.section(QLatin1Char('\n'), 1).contains(QDir::toNativeSeparators(map->File())),
+                     qPrintable(line));
         }
         QCOMPARE(seen.size(), expected.size());
         form->hide();

@@ -95,6 +95,14 @@ private slots:
         QVERIFY2(texts[0].find("1 of 1 JAMs are in neither the archive nor the game: gamejams\\lbjams\\wall.jam") !=
                      std::string::npos,
                  texts[0].c_str());
+        // The same downloads again: nothing is added, and the count says so.
+        f.Messages().log.clear();
+        Drop(&f.Window(), {QString::fromStdString(zip.string()), QString::fromStdString(other.string())});
+        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Texts().back().starts_with("No track was added to the track library."),
+                 Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Texts().back().find("the same files; nothing to do") != std::string::npos,
+                 Log(f.Messages()).c_str());
 
         ui::TFormTrackLibrary& form = Library(f);
         QVERIFY(form.isVisible());

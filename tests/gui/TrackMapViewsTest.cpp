@@ -15,6 +15,7 @@
 #include <QHeaderView>
 #include <QListView>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QRegularExpression>
 #include <QSignalSpy>
 #include <QTableWidget>
@@ -201,7 +202,7 @@ private slots:
         QVERIFY(preview != nullptr);
         QCOMPARE(Canonical(preview->File()), chosen);
         QTRY_COMPARE_WITH_TIMEOUT(preview->Status(), State::Ready, 5000);
-        QVERIFY2(preview->toolTip().contains(QStringLiteral("Lap ")), qPrintable(preview->toolTip()));
+        QVERIFY2(preview->toolTip().contains(QStringLiteral("The map's lap: ")), qPrintable(preview->toolTip()));
         dialog.hide();
     }
 
@@ -245,7 +246,7 @@ private slots:
             QVERIFY2(!table->item(row, ui::TSeasonTable::ColMap)->icon().isNull(), qPrintable(QString::number(row + 1)));
         }
         const QString tip = table->item(1, ui::TSeasonTable::ColCircuit)->toolTip();
-        QVERIFY2(tip.contains(QStringLiteral("Slot 2: ")) && tip.contains(QStringLiteral("Lap ")), qPrintable(tip.right(200)));
+        QVERIFY2(tip.contains(QStringLiteral("Slot 2: ")) && tip.contains(QStringLiteral("The map's lap: ")), qPrintable(tip.right(200)));
         QCOMPARE(table->item(1, ui::TSeasonTable::ColMap)->toolTip(), tip);
         const QImage large = ToolTipImage(tip);
         QCOMPARE(large.width(), ui::TSeasonTable::kToolTipMapWidth);
@@ -257,6 +258,107 @@ private slots:
         QVERIFY(table->item(4, ui::TSeasonTable::ColMap)->icon().isNull());
         QVERIFY2(table->item(4, ui::TSeasonTable::ColMap)->toolTip().contains(QStringLiteral("nothere.dat")),
                  qPrintable(table->item(4, ui::TSeasonTable::ColMap)->toolTip()));
+    }
+
+    // The Map column: a fixed width of two to three rows' height, its maps in the middle of the
+    // cell; every row as high as the others, with or without a map; a long track file takes
+    // its room from the file's column, and the map stays in view.
+    void SeasonTableMapColumnKeepsItsPlace() {
+        MainWindowFixture f;
+        f.Window().show();
+        QVERIFY(QTest::qWaitForWindowExposed(&f.Window()));
+        auto* table = f.Find<QTableWidget>(QStringLiteral("SeasonTable"));
+        f.Type(QStringLiteral("FileEdit5"), QStringLiteral("circuits\\nothere.dat"));
+        TrackMapCache::Shared().WaitForReads();
+        QApplication::processEvents();
+        const int row = table->rowHeight(0);
+        for (int r = 0; r < 16; ++r) {
+            QCOMPARE(table->rowHeight(r), row);
+        }
+        QCOMPARE(table->item(4, ui::TSeasonTable::ColMap)->text(), QStringLiteral("no map"));
+        const int map = table->columnWidth(ui::TSeasonTable::ColMap);
+        QVERIFY2(map >= 2 * row && map <= 3 * row, qPrintable(QStringLiteral("%1 for rows of %2").arg(map).arg(row)));
+        QVERIFY2(table->iconSize().height() >= row * 3 / 4, qPrintable(QString::number(table->iconSize().height())));
+        // The map drawn in the middle of its cell: as much room left of it as right of it.
+        table->scrollTo(table->model()->index(0, ui::TSeasonTable::ColMap));
+        const QRect cell = table->visualRect(table->model()->index(0, ui::TSeasonTable::ColMap));
+        const QImage shot = table->viewport()->grab(cell).toImage();
+        int left = shot.width();
+        int right = -1;
+        const QColor base = shot.pixelColor(1, shot.height() / 2);
+        for (int y = 0; y < shot.height(); ++y) {
+            for (int x = 0; x < shot.width(); ++x) {
+                if (shot.pixelColor(x, y) != base) {
+                    left = std::min(left, x);
+                    right = std::max(right, x);
+                }
+            }
+        }
+        QVERIFY2(right > left && std::abs(left - (shot.width() - 1 - right)) <= shot.width() / 6,
+                 qPrintable(QStringLiteral("drawn from %1 to %2 of %3").arg(left).arg(right).arg(shot.width())));
+        // The spare width goes to the track file's column, not the map's.
+        f.Window().resize(f.Window().width() + 200, f.Window().height());
+        QApplication::processEvents();
+        QCOMPARE(table->columnWidth(ui::TSeasonTable::ColMap), map);
+        const int lastRight = table->columnViewportPosition(ui::TSeasonTable::ColMap) + map;
+        QVERIFY2(std::abs(lastRight - table->viewport()->width()) <= 1,
+                 qPrintable(QStringLiteral("%1 of %2").arg(lastRight).arg(table->viewport()->width())));
+
+        // A long path: the map and the file's state stay in view, no row is hidden by a scroll bar
+        // (where the window has room for the table with a short path: not a small screen at a
+        // scale of 2).
+        const int scrolls = table->horizontalScrollBar()->maximum();
+        f.Type(QStringLiteral("FileEdit5"),
+               QStringLiteral("circuits\\") + QStringLiteral("a very long folder name\\").repeated(8) + QStringLiteral("t.dat"));
+        QApplication::processEvents();
+        QCOMPARE(table->columnWidth(ui::TSeasonTable::ColMap), map);
+        QVERIFY(table->horizontalScrollBar()->maximum() <= scrolls);
+        if (scrolls == 0) {
+            QVERIFY(table->columnViewportPosition(ui::TSeasonTable::ColMap) + map <= table->viewport()->width());
+            QVERIFY(!table->horizontalScrollBar()->isVisible());
+        }
+        QVERIFY(table->item(4, ui::TSeasonTable::ColFile)->toolTip().startsWith(table->item(4, ui::TSeasonTable::ColFile)->text()));
+    }
+
+    // Files changed in the game folder while the window is open: the table tells the truth once
+    // the window is active again (a file deleted, put back; a gp2lap.cfg added).
+    void SeasonTableReadsTheGameAgainWhenTheWindowIsActiveAgain() {
+        MainWindowFixture f;
+        auto* table = f.Find<QTableWidget>(QStringLiteral("SeasonTable"));
+        TrackMapCache::Shared().WaitForReads();
+        const auto activate = [&f] {
+            QEvent active(QEvent::WindowActivate);
+            QApplication::sendEvent(&f.Window(), &active);
+            TrackMapCache::Shared().WaitForReads();
+        };
+        const QString found = table->item(2, ui::TSeasonTable::ColState)->text();
+        QVERIFY2(found.startsWith(QStringLiteral("found")), qPrintable(found));
+        QVERIFY(!table->item(2, ui::TSeasonTable::ColMap)->icon().isNull());
+
+        const std::filesystem::path file = f.Game() / "circuits" / "f1ct03.dat";
+        const std::filesystem::path aside = f.Scratch() / "f1ct03.dat";
+        std::filesystem::copy_file(file, aside);
+        std::filesystem::remove(file);
+        activate();
+        QVERIFY2(!table->item(2, ui::TSeasonTable::ColState)->text().startsWith(QStringLiteral("found")),
+                 qPrintable(table->item(2, ui::TSeasonTable::ColState)->text()));
+        QCOMPARE(table->item(2, ui::TSeasonTable::ColMap)->text(), QStringLiteral("no map"));
+        QVERIFY(table->item(2, ui::TSeasonTable::ColMap)->icon().isNull());
+
+        std::filesystem::copy_file(aside, file);
+        activate();
+        QCOMPARE(table->item(2, ui::TSeasonTable::ColState)->text(), found);
+        QVERIFY(!table->item(2, ui::TSeasonTable::ColMap)->icon().isNull());
+        QVERIFY(table->item(2, ui::TSeasonTable::ColMap)->text().isEmpty());
+
+        const std::filesystem::path game = f.Game().Path();
+        std::filesystem::create_directories(game / "tracks");
+        std::filesystem::copy_file(game / "circuits" / "f1ct09.dat", game / "tracks" / "phx.dat");
+        fixtures::WriteBytes(game / "gp2lap.cfg",
+                             fixtures::BytesOf("; GP2Lap\r\n[Tracks]\r\nf1ct04 = \"tracks\\phx.dat\"\r\n"));
+        activate();
+        QVERIFY2(table->item(3, ui::TSeasonTable::ColState)->text().contains(QStringLiteral("GP2Lap loads")),
+                 qPrintable(table->item(3, ui::TSeasonTable::ColState)->text()));
     }
 
     // A slot GP2Lap loads from another file than the game's own is marked in the season table,
