@@ -87,6 +87,13 @@ io::TArchiveRules DownloadRules() {
                                                                                       "track archive may hold");
     };
     rules.Skip = [](const std::string& name) { return LeftOutKind(name).has_value(); };
+    // A file named "." (or "./", "a/./"): nothing is left of it once "." and empty parts go.
+    rules.NameProblem = [](const std::string& name, bool folder) -> std::optional<std::string> {
+        if (!folder && Slashed(name).empty()) {
+            return std::string("a name that names no file");
+        }
+        return std::nullopt;
+    };
     return rules;
 }
 

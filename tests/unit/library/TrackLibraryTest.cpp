@@ -218,6 +218,7 @@ TEST(TrackDownload, BadDownloadsAreRefusedNamingArchiveAndEntryAndNothingIsWritt
         {"no track file", Zip({TZipEntry::File("readme.txt", BytesOf("hello"))}), "holds no track file"},
         {"a name that climbs out", with({TZipEntry::File("../x.jam", BytesOf("x"))}), "'../x.jam' is a name that climbs out"},
         {"an absolute name", with({TZipEntry::File("/x.jam", BytesOf("x"))}), "'/x.jam' is an absolute name"},
+        {"a file named \".\"", with({TZipEntry::File("./.", BytesOf("x"))}), "'./.' is a name that names no file"},
         {"a drive letter", with({TZipEntry::File("C:\\x.jam", BytesOf("x"))}), "drive letter"},
         {"a link", with({TZipEntry::Link("phxtrk2.jam", "/etc/passwd")}), "'phxtrk2.jam' is a link"},
         {"case twins", with({TZipEntry::File("A.JAM", BytesOf("x")), TZipEntry::File("a.jam", BytesOf("y"))}),
