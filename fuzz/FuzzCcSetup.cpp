@@ -1,17 +1,17 @@
 // Any track file: the computer cars' setup region is found inside the file, after the offsets
 // table and before the check bytes, or refused with a reason; a patch of a region found writes
 // the setup so that it reads back, keeps the length, the region's other bytes and everything
-// after the info block outside the region, and leaves valid check words; the file reader
-// agrees with the reading in memory.
+// after the info block outside the region, and leaves valid check words. All in memory.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include "app/CcSetupOperations.h"
 #include "io/CheckWords.h"
 #include "trackfile/CcSetup.h"
 
 #include <cstdint>
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace circuiteer::fuzz {
 
@@ -28,18 +28,6 @@ int FuzzCcSetup(const std::uint8_t* data, std::size_t size) {
     std::string readProblem;
     const std::optional<trackfile::TCcSetup> setup = trackfile::ReadCcSetupContent(content, readProblem);
     FUZZ_CHECK(setup.has_value() == region.has_value(), kTarget, "reading and locating disagree");
-
-    static const std::filesystem::path file = ScratchDir() / "F1CT03.DAT";
-    WriteScratchFile(file, content);
-    KeptMessages messages;
-    const std::optional<app::TCcSetupEntry> entry = app::ReadCcSetupFile(file, messages);
-    if (length >= 5 && length <= trackfile::kMaxPatchedTrackFileSize) {
-        FUZZ_CHECK(entry.has_value() == setup.has_value(), kTarget, "the file reader and the reading disagree");
-        FUZZ_CHECK(!entry || (entry->Setup == *setup && entry->Size == length), kTarget,
-                   "the file reader read another setup");
-    } else {
-        FUZZ_CHECK(!entry, kTarget, "the file reader took a file of a size no track file has");
-    }
 
     const std::vector<std::string> shape = trackfile::TrackFileShapeProblems(content);
     if (!region) {

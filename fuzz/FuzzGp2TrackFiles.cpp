@@ -1,6 +1,7 @@
-// Any bytes at the track file name list of GP2.EXE (a sparse file of a known build, zeros
-// elsewhere): the list is empty, or sixteen names of at most twenty characters without zero
-// bytes, read in step; the names region import at the same bytes reads without fault.
+// Any bytes at the track file name list of GP2.EXE, held in memory with the zeros a known
+// build's file has after them: the list is empty, or sixteen names of at most twenty
+// characters without zero bytes, read in step; the import of the names region at the same
+// bytes (the tables beside it zero) reads without fault.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -9,6 +10,7 @@
 #include "io/Errors.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -18,20 +20,33 @@ namespace circuiteer::fuzz {
 namespace {
 
 constexpr const char* kTarget = "FuzzGp2TrackFiles";
-// The longest input put into the file; the rest of the file stays zero.
+// The longest input taken; the rest of the region stays zero, as in the file.
 constexpr std::size_t kWindow = 16384;
 
 const gp2exe::TGp2Build& Build() { return gp2exe::KnownBuilds[0]; }
 
-const std::string& GameDir() {
-    static const std::string dir = [] {
-        const std::filesystem::path game = ScratchDir() / "gp2";
-        std::filesystem::create_directories(game);
-        WriteScratchFile(game / "GP2.EXE", {});
-        std::filesystem::resize_file(game / "GP2.EXE", static_cast<std::uintmax_t>(Build().Size));
-        return game.string() + "/";
-    }();
-    return dir;
+// The bytes of a known build's GP2.EXE from an offset to its end, zero but for the input put
+// at their start (and zeroed again when done).
+class Region {
+public:
+    Region(std::vector<std::uint8_t>& zeros, std::span<const std::uint8_t> in)
+        : bytes_(zeros), count_(std::min(in.size(), zeros.size())) {
+        std::copy_n(in.begin(), count_, bytes_.begin());
+    }
+    ~Region() { std::fill_n(bytes_.begin(), count_, std::uint8_t{0}); }
+    Region(const Region&) = delete;
+    Region& operator=(const Region&) = delete;
+    std::span<const std::uint8_t> Bytes() const { return bytes_; }
+
+private:
+    std::vector<std::uint8_t>& bytes_;
+    std::size_t count_;
+};
+
+std::vector<std::uint8_t>& ZerosFrom(std::int64_t offset) {
+    static std::vector<std::uint8_t> list(static_cast<std::size_t>(Build().Size - Build().Offsets.TrackFilesOffset));
+    static std::vector<std::uint8_t> names(static_cast<std::size_t>(Build().Size - Build().Offsets.NamesOffset));
+    return offset == Build().Offsets.TrackFilesOffset ? list : names;
 }
 
 // The list as the reader takes it, from the bytes after the guard.
@@ -54,41 +69,48 @@ gp2exe::Gp2TrackFileList Expected(std::span<const std::uint8_t> list) {
 
 int FuzzGp2TrackFiles(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> in(data, std::min(size, kWindow));
-    const std::filesystem::path exe = std::filesystem::path(GameDir()) / "GP2.EXE";
     const gp2exe::TGp2Offsets& offsets = Build().Offsets;
-    PatchScratchFile(exe, offsets.TrackFilesOffset, in);
 
     gp2exe::Gp2TrackFileList list;
-    list[3] = "stale";
-    gp2exe::ReadGp2TrackFiles(GameDir(), offsets, list);
+    try {
+        const Region region(ZerosFrom(offsets.TrackFilesOffset), in);
+        list = gp2exe::DecodeGp2TrackFiles(region.Bytes());
+    } catch (const io::IoError&) {
+        Fail(kTarget, "the list ran off a region that ends in zeros");
+    }
     const bool guardClear = std::all_of(in.begin(), in.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(5, in.size())),
                                         [](std::uint8_t b) { return b == 0; });
     if (!guardClear) {
         FUZZ_CHECK(std::all_of(list.begin(), list.end(), [](const std::string& s) { return s.empty(); }), kTarget,
                    "a list was read behind a guard byte that is not zero");
     } else {
-        const gp2exe::Gp2TrackFileList expected = Expected(in);
-        FUZZ_CHECK(list == expected, kTarget, "the names differ from the list in the file");
+        FUZZ_CHECK(list == Expected(in), kTarget, "the names differ from the list in the file");
     }
     for (const std::string& name : list) {
         FUZZ_CHECK(name.size() <= gp2exe::kTrackFileNameMax && name.find('\0') == std::string::npos, kTarget,
                    "a name too long or holding a zero byte");
     }
+    // Cut where the input ends, the list either reads the same or runs off the bytes.
+    try {
+        FUZZ_CHECK(gp2exe::DecodeGp2TrackFiles(in) == list, kTarget, "the list read from fewer bytes differs");
+    } catch (const io::IoError&) {
+    }
 
     // The same bytes as the names region.
-    PatchScratchFile(exe, offsets.NamesOffset, in);
+    const Region names(ZerosFrom(offsets.NamesOffset), in);
+    const std::array<std::uint8_t, 16> laps{};
+    const std::array<std::uint8_t, 16 * gp2exe::kLengthRecordSize> records{};
+    const std::array<std::uint8_t, 32> tyres{};
     model::TrackSet set;
-    KeptMessages messages;
     try {
-        FUZZ_CHECK(gp2exe::ImportGp2Data(GameDir(), set, messages), kTarget, "a known build was not imported");
+        gp2exe::DecodeGp2Data({names.Bytes(), laps, records, tyres}, set);
+        for (const model::TTrackSlot& slot : set.Slots) {
+            FUZZ_CHECK(slot.Laps == 0 && slot.Length == 0 && slot.TyreWear == 0, kTarget,
+                       "a table of zeros read as something else");
+        }
     } catch (const io::IoError&) {
         // The walk ran off the file's end.
     }
-    FUZZ_CHECK(messages.errors.empty(), kTarget, "the import of a known build reported an error");
-
-    const std::vector<std::uint8_t> zeros(in.size(), 0);
-    PatchScratchFile(exe, offsets.TrackFilesOffset, zeros);
-    PatchScratchFile(exe, offsets.NamesOffset, zeros);
     return 0;
 }
 

@@ -1,6 +1,7 @@
-// Any track file: both info block readers read it without fault, raising at most the errors
-// they name; the block written back from what was read reads back the same, and planning it
-// changes no byte after the block and never the file's length.
+// Any track file, held in memory: both info block readers read its head and last four bytes
+// without fault, raising at most the errors they name; the block written back from what was
+// read reads back the same, and planning it changes no byte after the block and never the
+// file's length.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -19,22 +20,21 @@ constexpr const char* kTarget = "FuzzInfoBlock";
 }
 
 int FuzzInfoBlock(const std::uint8_t* data, std::size_t size) {
-    static const std::filesystem::path file = ScratchDir() / "F1CT01.DAT";
     const io::Bytes content(data, data + size);
-    WriteScratchFile(file, content);
+    // The two regions the readers of a path read: the head and the last four bytes.
+    const trackfile::TTrackFileEnds ends = trackfile::TrackFileEndsOf(content);
+    FUZZ_CHECK(ends.Head.size() == std::min(size, trackfile::kInfoReadLimit) &&
+                   ends.Last4.size() == (size >= 4 ? 4u : 0u),
+               kTarget, "the regions of the file");
 
-    KeptMessages messages;
-    trackfile::TGp2Info preview;
-    preview.Created = "kept";
-    trackfile::ReadPreviewInfo(file, preview, messages);
-    FUZZ_CHECK(messages.errors.empty(), kTarget, "the preview of a readable file reported an error");
-    FUZZ_CHECK(preview.Created == "kept", kTarget, "the preview changed Created");
+    const trackfile::TGp2Info preview = trackfile::PreviewInfoOfBytes(ends);
+    FUZZ_CHECK(preview.Created.empty(), kTarget, "the preview set Created");
 
     trackfile::TGp2Info info;
     model::TTrackSlot slot;
     bool found = false;
     try {
-        found = trackfile::ReadTrackInfo(file, info, slot);
+        found = trackfile::ReadTrackInfoOfBytes(ends, info, slot);
     } catch (const io::ConversionError&) {
         return 0; // a number field that is no integer; the fields before it are kept
     }
@@ -66,11 +66,11 @@ int FuzzInfoBlock(const std::uint8_t* data, std::size_t size) {
                    "planning changed bytes after offset 512");
     }
 
-    WriteScratchFile(file, planned);
     trackfile::TGp2Info again;
     model::TTrackSlot againSlot;
     try {
-        FUZZ_CHECK(trackfile::ReadTrackInfo(file, again, againSlot), kTarget, "the planned block is not found");
+        FUZZ_CHECK(trackfile::ReadTrackInfoOfBytes(trackfile::TrackFileEndsOf(planned), again, againSlot), kTarget,
+                   "the planned block is not found");
     } catch (const io::ConversionError&) {
         Fail(kTarget, "a number read cleanly before does not read after planning");
     }

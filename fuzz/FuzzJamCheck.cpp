@@ -1,7 +1,7 @@
-// Any track file: the JAM list walk stays inside the tail, yields names without zero bytes
-// that together with their ends fit in it, and the whole check against a small game folder
-// (names in mixed case, a link that leads out of it) reports one line per name, finds only
-// files inside the folder, and raises nothing but the errors it names.
+// Any track file's tail, held in memory: the JAM list walk stays inside it, yields names
+// without zero bytes that together with their ends fit in it, and the check against a small
+// game folder (names in mixed case, a link that leads out of it) reports one line per name,
+// finds only files inside the folder, and raises nothing but the errors it names.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -11,7 +11,6 @@
 
 #include <algorithm>
 #include <cstdint>
-#include <fstream>
 #include <string>
 
 namespace circuiteer::fuzz {
@@ -60,11 +59,9 @@ int FuzzJamCheck(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(taken + 4 + 4 <= size + 1, kTarget, "the names take more than the tail holds");
     }
 
-    static const std::filesystem::path track = ScratchDir() / "F1CT04.DAT";
-    WriteScratchFile(track, tail);
     trackfile::TJamCheckResult result;
     try {
-        result = trackfile::RunJamCheck(GameDir(), track);
+        result = trackfile::RunJamCheckOfTail(GameDir(), tail, "F1CT04.DAT");
     } catch (const io::IoError&) {
         FUZZ_CHECK(!names, kTarget, "the check refused a file with a list");
         return 0;

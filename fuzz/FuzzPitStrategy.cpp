@@ -1,13 +1,14 @@
-// Any track file: the pit strategy scan stays inside the file and before its check bytes; a
-// block it finds passes the write checks, takes a plan written into it back unchanged with no
-// other byte touched, and is found again in the same place; the file reader agrees.
+// Any track file, held in memory: the pit strategy scan stays inside the file and before its
+// check bytes; a block it finds passes the write checks, takes a plan written into it back
+// unchanged with no other byte touched, and is found again in the same place.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include "app/PitStrategyOperations.h"
 #include "trackfile/PitStrategy.h"
 
+#include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace circuiteer::fuzz {
@@ -21,15 +22,6 @@ int FuzzPitStrategy(const std::uint8_t* data, std::size_t size) {
     const auto length = static_cast<std::int64_t>(size);
     const std::optional<trackfile::TPitLocation> found = trackfile::FindPitBlock(content);
 
-    static const std::filesystem::path file = ScratchDir() / "F1CT02.DAT";
-    WriteScratchFile(file, content);
-    KeptMessages messages;
-    trackfile::TPitStrategy fromFile;
-    std::int64_t fromFileBlock = -1;
-    const bool read = app::ReadPitStrategyFile(file, fromFile, fromFileBlock, messages);
-    FUZZ_CHECK(read == found.has_value(), kTarget, "the file reader and the scan disagree");
-    FUZZ_CHECK(read || fromFile.NotFound == trackfile::kPitNotFound, kTarget, "not found but NotFound clear");
-
     if (!found) {
         return 0;
     }
@@ -39,7 +31,6 @@ int FuzzPitStrategy(const std::uint8_t* data, std::size_t size) {
                "the block reaches the check bytes");
     const trackfile::TPitStrategy plan = trackfile::DecodePitStrategy(content, at.Block);
     FUZZ_CHECK(plan.NotFound == 0, kTarget, "a found block is NotFound");
-    FUZZ_CHECK(fromFileBlock == at.Block && fromFile == plan, kTarget, "the file reader read another block");
 
     if (length >= trackfile::kMinTrackFileSize && length <= trackfile::kMaxPatchedTrackFileSize) {
         FUZZ_CHECK(trackfile::PitBlockProblems(content, at.Block).empty(), kTarget,

@@ -1,23 +1,21 @@
-// Any records file (*.REC) and any f1gstate.sav: loading takes the records or refuses the file
-// with a message and no change; what was taken stores back unchanged (times and dates byte for
-// byte, names up to their trailing spaces); the check words read in blocks equal those
-// computed in memory.
+// Any records file (*.REC) and any f1gstate.sav, held in memory: a records file is refused for
+// its size or header alone; the records block taken stores back unchanged (times and dates
+// byte for byte, names up to their trailing spaces); the check words computed in pieces, as
+// a file read in blocks gives them, equal those of the whole.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
-#include "app/AppState.h"
-#include "app/RecordsOperations.h"
-#include "io/CheckWords.h"
 #include "gamestate/Records.h"
 #include "gamestate/StateFile.h"
-#include "io/ByteFile.h"
+#include "io/CheckWords.h"
 #include "io/Errors.h"
 
 #include <algorithm>
 #include <cstdint>
-#include <string>
-
 #include <memory>
+#include <optional>
+#include <span>
+#include <string>
 
 namespace circuiteer::fuzz {
 
@@ -72,78 +70,62 @@ void CheckStoresBack(const gamestate::TRecordsTable& table, std::span<const std:
     FUZZ_CHECK(lines.size() <= 2 * gamestate::kRecordSlots * 4, kTarget, "too many change lines");
 }
 
-void CheckWordsOf(const std::filesystem::path& file, std::span<const std::uint8_t> content) {
-    try {
-        const io::TFileCheckWords words = io::ReadFileCheckWords(file);
-        FUZZ_CHECK(content.size() >= io::kMinimumCheckedSize, kTarget, "words of a file too short to hold them");
-        FUZZ_CHECK(words.Size == static_cast<std::int64_t>(content.size()), kTarget, "the size read");
-        FUZZ_CHECK(words.Stored == io::StoredCheckWords(content) &&
-                       words.Computed == io::ComputedCheckWords(content),
-                   kTarget, "the words read in blocks differ from those in memory");
-    } catch (const io::IoError&) {
-        FUZZ_CHECK(content.size() < io::kMinimumCheckedSize, kTarget, "the words of a whole file refused");
+// The check words computed in pieces (as a file is read in blocks) equal those of the whole.
+void CheckWordsOf(std::span<const std::uint8_t> content) {
+    if (content.size() < io::kMinimumCheckedSize) {
+        try {
+            (void)io::ComputedCheckWords(content);
+            Fail(kTarget, "words of a file too short to hold them");
+        } catch (const io::IoError&) {
+        }
+        return;
     }
+    const std::span<const std::uint8_t> covered = content.first(content.size() - 4);
+    io::CheckWordsSum pieces;
+    // Pieces whose lengths the content itself gives, so every split gets tried.
+    for (std::size_t at = 0, step = 1; at < covered.size(); at += step) {
+        step = 1 + covered[at] % 61;
+        pieces.Add(covered.subspan(at, std::min(step, covered.size() - at)));
+    }
+    const io::TCheckWords whole = io::ComputedCheckWords(content);
+    FUZZ_CHECK(pieces.Words() == whole, kTarget, "the words computed in pieces differ from those of the whole");
+    io::Bytes fresh(content.begin(), content.end());
+    io::SetCheckWords(fresh);
+    FUZZ_CHECK(io::StoredCheckWords(fresh) == whole &&
+                   std::equal(fresh.begin(), fresh.end() - 4, content.begin()),
+               kTarget, "fresh check words are not the words computed, or changed a covered byte");
+}
+
+// The block at `offset` of `content` taken as a load takes it, then stored back.
+void TakeBlock(std::span<const std::uint8_t> content, std::size_t offset, bool nulAsSpace) {
+    const auto block = content.subspan(offset, gamestate::kRecordsBlockSize);
+    const std::span<const std::uint8_t, gamestate::kRecordsBlockSize> fixed(block.data(), block.size());
+    gamestate::TRecordsTable table = Marked();
+    gamestate::DecodeRecordsBlock(table, fixed, nulAsSpace);
+    FUZZ_CHECK(gamestate::DescribeRecordsChanges(fixed, fixed).empty(), kTarget, "a block differs from itself");
+    CheckStoresBack(table, block);
 }
 
 } // namespace
 
 int FuzzRecords(const std::uint8_t* data, std::size_t size) {
-    const io::Bytes content(data, data + size);
+    const std::span<const std::uint8_t> content(data, size);
 
-    // As a records file.
-    static const std::filesystem::path recFile = ScratchDir() / "LEAGUE.REC";
-    WriteScratchFile(recFile, content);
-    {
-        app::AppState state;
-        state.Records = Marked();
-        KeptMessages messages;
-        FixedChooser chooser(recFile.string());
-        const bool loaded = app::LoadRecordsFile(state, messages, chooser);
-        const bool valid = !gamestate::RecordsFileProblem(content).has_value();
-        FUZZ_CHECK(loaded == valid, kTarget, "a records file loaded against its check");
-        FUZZ_CHECK(loaded == messages.errors.empty(), kTarget, "a load's message disagrees with its result");
-        if (loaded) {
-            const auto block = std::span(content).subspan(gamestate::RecordsFile::RecordsOffset,
-                                                         gamestate::kRecordsBlockSize);
-            gamestate::TRecordsTable direct = Marked();
-            gamestate::DecodeRecordsBlock(
-                direct, std::span<const std::uint8_t, gamestate::kRecordsBlockSize>(block.data(), block.size()), true);
-            FUZZ_CHECK(state.Records == direct, kTarget, "the load took other records than the block holds");
-            CheckStoresBack(state.Records, block);
-        } else {
-            FUZZ_CHECK(state.Records == Marked(), kTarget, "a refused load changed the table");
-        }
+    // As a records file: refused for its size or header, or its block taken.
+    const std::optional<std::string> problem = gamestate::RecordsFileProblem(content);
+    const auto& signature = gamestate::RecordsFile::Signature;
+    const bool shaped =
+        size >= gamestate::RecordsFile::MinimumSize && std::equal(signature.begin(), signature.end(), data);
+    FUZZ_CHECK(problem.has_value() != shaped, kTarget, "a records file refused against its size and header");
+    if (!problem) {
+        TakeBlock(content, gamestate::RecordsFile::RecordsOffset, true);
     }
-    CheckWordsOf(recFile, content);
+    CheckWordsOf(content);
 
-    // As the game's state file.
-    static const std::filesystem::path game = [] {
-        const std::filesystem::path dir = ScratchDir() / "game";
-        std::filesystem::create_directories(dir);
-        return dir;
-    }();
-    const std::filesystem::path sav = game / gamestate::StateFile::kName;
-    WriteScratchFile(sav, content);
-    {
-        app::AppState state;
-        state.Config.GameDir = game.string() + "/";
-        state.Records = Marked();
-        KeptMessages messages;
-        const bool read = app::ReadGameRecords(state, messages);
-        const std::size_t minimum = gamestate::StateFile::RecordsOffset + gamestate::StateFile::RecordsSize + 4;
-        FUZZ_CHECK(read == (size >= minimum), kTarget, "the state file's records read against its size");
-        FUZZ_CHECK(read == messages.errors.empty(), kTarget, "a read's message disagrees with its result");
-        if (read) {
-            const auto block = std::span(content).subspan(gamestate::StateFile::RecordsOffset,
-                                                         gamestate::kRecordsBlockSize);
-            gamestate::TRecordsTable direct = Marked();
-            gamestate::DecodeRecordsBlock(
-                direct, std::span<const std::uint8_t, gamestate::kRecordsBlockSize>(block.data(), block.size()), false);
-            FUZZ_CHECK(state.Records == direct, kTarget, "the read took other records than the block holds");
-            CheckStoresBack(state.Records, block);
-        } else {
-            FUZZ_CHECK(state.Records == Marked(), kTarget, "a refused read changed the table");
-        }
+    // As the game's state file: the records block before its check words.
+    const std::size_t minimum = gamestate::StateFile::RecordsOffset + gamestate::StateFile::RecordsSize + 4;
+    if (size >= minimum) {
+        TakeBlock(content, gamestate::StateFile::RecordsOffset, false);
     }
     return 0;
 }

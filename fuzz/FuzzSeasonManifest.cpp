@@ -7,6 +7,7 @@
 #include "io/Errors.h"
 #include "season/Manifest.h"
 
+#include <span>
 #include <string>
 #include <vector>
 
@@ -19,7 +20,7 @@ constexpr const char* kTarget = "FuzzSeasonManifest";
 int FuzzSeasonManifest(const std::uint8_t* data, std::size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
     try {
-        const season::TManifest manifest = season::ParseManifest(text, "fuzz");
+        const season::TManifest manifest = season::ParseManifest(std::span<const std::uint8_t>(data, size), "fuzz");
         const std::string written = season::ManifestJson(manifest);
         FUZZ_CHECK(season::ParseManifest(written, "written") == manifest, kTarget, "a manifest read, written and read again");
         for (const season::TManifestFile& file : manifest.Files) {

@@ -14,7 +14,7 @@ namespace {
 class Scratch {
 public:
     Scratch() {
-        // In memory where the system has it: the targets write a file per input.
+        // In memory where the system has it.
         char shm[] = "/dev/shm/circuiteer-fuzz-XXXXXX";
         char tmp[] = "/tmp/circuiteer-fuzz-XXXXXX";
         const char* name = ::mkdtemp(shm);
@@ -64,17 +64,6 @@ void WriteScratchFile(const std::filesystem::path& file, std::span<const std::ui
         std::abort();
     }
     WriteAll(fd, bytes, 0, file);
-    ::close(fd);
-}
-
-void PatchScratchFile(const std::filesystem::path& file, std::int64_t offset,
-                      std::span<const std::uint8_t> bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CLOEXEC);
-    if (fd < 0) {
-        std::fprintf(stderr, "fuzz: cannot open %s: %s\n", file.c_str(), std::strerror(errno));
-        std::abort();
-    }
-    WriteAll(fd, bytes, offset, file);
     ::close(fd);
 }
 

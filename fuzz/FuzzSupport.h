@@ -1,8 +1,9 @@
 #pragma once
 
-// What the fuzz targets share: a scratch folder made once per process, writing an input into
-// a file there, message and file-chooser ports that only keep what they are told, and the
-// check that stops on a broken promise.
+// What the fuzz targets share: a scratch folder made once per process for the small game
+// folders of the targets that look files up (the readers themselves take the input from
+// memory), message and file-chooser ports that only keep what they are told, and the check
+// that stops on a broken promise.
 #include "model/FileChooser.h"
 #include "model/Messages.h"
 
@@ -22,9 +23,6 @@ const std::filesystem::path& ScratchDir();
 
 // Replaces `file` with exactly `bytes` (the file is scratch, not a game file).
 void WriteScratchFile(const std::filesystem::path& file, std::span<const std::uint8_t> bytes);
-// Writes `bytes` at `offset` of an existing scratch file without changing its size.
-void PatchScratchFile(const std::filesystem::path& file, std::int64_t offset,
-                      std::span<const std::uint8_t> bytes);
 
 // Stops the process with the broken promise's text; libFuzzer saves the input.
 [[noreturn]] void Fail(const char* target, const std::string& what);

@@ -1,6 +1,6 @@
 // Any slot or header file: what is read writes back byte for byte (padding and string
-// leftovers included), a short file is refused, not over-read, and loading the two files from
-// disk takes exactly what the decoders take, or nothing.
+// leftovers included), a short file is refused, not over-read, and the load of the two files'
+// contents takes exactly what the decoders take, or nothing.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 namespace circuiteer::fuzz {
@@ -50,22 +51,19 @@ int FuzzTrackSetFiles(const std::uint8_t* data, std::size_t size) {
         FUZZ_CHECK(size < model::kHeaderFileSize, kTarget, "a whole header file refused");
     }
 
-    // The same bytes as both files of a TrackSet on disk.
-    static const std::filesystem::path slotFile = ScratchDir() / "FUZZ.set";
-    static const std::filesystem::path headerFile = ScratchDir() / "FUZZ.snf";
-    WriteScratchFile(slotFile, in);
-    WriteScratchFile(headerFile, in);
+    // The same bytes as both files of a TrackSet, as a load takes them.
     model::TrackSet set;
     model::TGameSettings settings;
     std::uint8_t reserved = 0;
     try {
-        model::LoadTrackSetFiles(slotFile, set, settings, reserved);
+        model::LoadTrackSetContents(in, "FUZZ.set", in, "FUZZ.snf", set, settings, reserved);
         FUZZ_CHECK(slotsRead, kTarget, "a load took a file the decoder refuses");
         FUZZ_CHECK(set == memorySet && settings == memorySettings && reserved == memoryReserved, kTarget,
                    "the load took other values than the decoders");
-    } catch (const io::IoError&) {
-        // A TrackSet file over 1 MB is refused as none of ours.
-        FUZZ_CHECK(!slotsRead || size > (std::size_t{1} << 20), kTarget, "a load refused a whole TrackSet");
+    } catch (const io::IoError& e) {
+        FUZZ_CHECK(!slotsRead, kTarget, "a load refused a whole TrackSet");
+        FUZZ_CHECK(std::string_view(e.what()).starts_with("FUZZ.set is "), kTarget,
+                   "a refusal that does not name the file");
         FUZZ_CHECK(set == model::TrackSet{} && settings == model::TGameSettings{} && reserved == 0, kTarget,
                    "a failed load changed the set");
     }

@@ -2,14 +2,15 @@
 # Builds the libFuzzer targets (clang with the address and undefined-behaviour sanitizers, as
 # the "fuzz" preset) and runs them one after the other, each from a copy of its seeds:
 #
-#   scripts/fuzz.sh [--seconds N] [--runs N] [--smoke | --long] [TARGET...]
+#   scripts/fuzz.sh [--seconds N] [--runs N] [--smoke | --long] [--jobs N] [TARGET...]
 #
 # --seconds N  fuzz each target for N seconds (default 60)
 # --runs N     fuzz each target for N inputs (with --seconds too: whichever comes first)
 # --smoke      a few seconds per target, for CI
-# --long       the long form: 290 seconds or 10 million inputs per target, whichever comes
-#              first, and a target with a floor of runs (min_runs below) goes on past the time
-#              until it has them
+# --long       the long form: 10 million inputs per target (--runs N another count), with no
+#              time limit unless --seconds is given too; a target with a floor of runs
+#              (min_runs below) goes on past such a time until it has them
+# --jobs N     run N targets at once (default 1: one after the other); each is one process
 # TARGET       FuzzInfoBlock, FuzzRecords, ... (default: every target in fuzz/)
 #
 # $FUZZ_ARGS adds libFuzzer options to every run (e.g. FUZZ_ARGS=-only_ascii=1).
@@ -17,7 +18,8 @@
 # logs stay there too. Prints one line per target, "fuzz TARGET: RUNS runs, N findings". An
 # input that crashes, leaks, hangs or runs out of memory is saved in fuzz/regressions/TARGET/
 # (where the ordinary test build replays it) and the script exits non-zero. After a finding
-# the target goes on with what is left of its time or runs, up to five findings.
+# the target goes on with what is left of its time or runs, up to five findings. The summary,
+# with each target's seconds and runs a second, goes to last-summary.txt in the build folder.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 repo=$(pwd)
@@ -26,6 +28,7 @@ seconds=60
 seconds_given=0
 runs=""
 long=0
+jobs=1
 
 targets=()
 while [[ $# -gt 0 ]]; do
@@ -33,12 +36,17 @@ while [[ $# -gt 0 ]]; do
     --seconds) seconds="$2"; seconds_given=1; shift 2 ;;
     --runs) runs="$2"; shift 2 ;;
     --smoke) seconds=5; seconds_given=0; runs=""; long=0; shift ;;
-    --long) seconds=290; seconds_given=1; runs=10000000; long=1; shift ;;
-    -h|--help) sed -n '2,20p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    --long) long=1; shift ;;
+    --jobs) jobs="$2"; shift 2 ;;
+    -h|--help) sed -n '2,24p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
     -*) echo "fuzz.sh: unknown option $1" >&2; exit 2 ;;
     *) targets+=("$1"); shift ;;
   esac
 done
+if [[ $long -eq 1 && -z "$runs" ]]; then
+  runs=10000000
+fi
+[[ "$jobs" =~ ^[1-9][0-9]*$ ]] || { echo "fuzz.sh: --jobs takes a number of targets, not $jobs" >&2; exit 2; }
 if [[ ${#targets[@]} -eq 0 ]]; then
   for f in fuzz/Fuzz*.cpp; do
     name=$(basename "$f" .cpp)
@@ -65,8 +73,7 @@ max_len() {
   esac
 }
 
-# The fewest inputs the long form gives a target, past its time if need be: the fast readers
-# from memory, which a few minutes would leave short of a million.
+# The fewest inputs the long form gives a target, past a time given with --seconds if need be.
 min_runs() {
   if [[ $long -eq 0 ]]; then echo 0; return; fi
   case "$1" in
@@ -96,9 +103,13 @@ runs_in_log() {
   echo "${n:-0}"
 }
 
-failed=0
-summary=()
-for t in "${targets[@]}"; do
+summaries="$build/summaries"
+rm -rf "$summaries"
+mkdir -p "$summaries"
+
+# Fuzzes one target; its summary line goes to $summaries/TARGET.
+fuzz_target() {
+  local t=$1
   corpus="$build/corpus/$t"
   artifacts="$build/artifacts/$t"
   logs="$build/logs/$t"
@@ -161,8 +172,32 @@ for t in "${targets[@]}"; do
   elapsed=$(($(date +%s) - start))
   line="fuzz $t: $total_runs runs, $findings findings"
   echo "$line"
-  summary+=("$line ($elapsed s)")
-  [[ $findings -eq 0 ]] || failed=1
+  echo "$line ($elapsed s, $((total_runs / (elapsed > 0 ? elapsed : 1))) runs/s)" >"$summaries/$t"
+}
+
+if [[ $jobs -eq 1 ]]; then
+  for t in "${targets[@]}"; do
+    fuzz_target "$t"
+  done
+else
+  for t in "${targets[@]}"; do
+    while [[ $(jobs -rp | wc -l) -ge $jobs ]]; do
+      wait -n || true
+    done
+    fuzz_target "$t" &
+  done
+  wait
+fi
+
+failed=0
+: >"$build/last-summary.txt"
+for t in "${targets[@]}"; do
+  if [[ -f "$summaries/$t" ]]; then
+    cat "$summaries/$t" >>"$build/last-summary.txt"
+    grep -q ', 0 findings' "$summaries/$t" || failed=1
+  else
+    echo "fuzz $t: no summary (the run stopped early)" >>"$build/last-summary.txt"
+    failed=1
+  fi
 done
-printf '%s\n' "${summary[@]}" >"$build/last-summary.txt"
 exit $failed

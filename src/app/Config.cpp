@@ -19,7 +19,7 @@ constexpr const char* kCommentLine = "// Don't change this file !!";
 constexpr std::string_view kEmulatorKey = "Emulator=";
 
 // Lines end at CR, at LF or at CR LF, as a text file reader takes them.
-std::vector<std::string> SplitLines(const io::Bytes& bytes) {
+std::vector<std::string> SplitLines(std::span<const std::uint8_t> bytes) {
     std::vector<std::string> lines;
     std::string current;
     for (std::size_t i = 0; i < bytes.size(); ++i) {
@@ -78,6 +78,16 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
 
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
                  const gp2exe::TGp2Offsets& offsets) {
+    const std::string text = ConfigText(values, offsets);
+    if (file.has_parent_path()) {
+        std::error_code ec;
+        std::filesystem::create_directories(file.parent_path(), ec);
+    }
+    io::ReplaceFileContent(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
+                                           text.size()));
+}
+
+std::string ConfigText(const TConfigValues& values, const gp2exe::TGp2Offsets& offsets) {
     std::string text;
     const auto line = [&text](const std::string& s) { text += s + "\r\n"; };
     line(kCommentLine);
@@ -93,13 +103,7 @@ void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
     if (!values.Emulator.empty()) {
         line(std::string(kEmulatorKey) + values.Emulator);
     }
-
-    if (file.has_parent_path()) {
-        std::error_code ec;
-        std::filesystem::create_directories(file.parent_path(), ec);
-    }
-    io::ReplaceFileContent(file, std::span(reinterpret_cast<const std::uint8_t*>(text.data()),
-                                           text.size()));
+    return text;
 }
 
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
@@ -111,6 +115,11 @@ void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
         WriteConfig(file, values, offsets);
     }
     bytes = io::ReadBoundedFile(file, kConfigMaxSize, file.string());
+    ParseConfig(bytes, values, offsets, messages);
+}
+
+void ParseConfig(std::span<const std::uint8_t> bytes, TConfigValues& values, gp2exe::TGp2Offsets& offsets,
+                 model::Messages& messages) {
     std::vector<std::string> lines = SplitLines(bytes);
     const std::string emulatorLine = lines.size() > 9 ? lines[9] : std::string();
     lines.resize(9); // missing lines read as empty texts

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 
 namespace circuiteer::app {
@@ -37,6 +38,8 @@ std::filesystem::path ConfigFilePath(const std::filesystem::path& programDir,
 // "Emulator=PATH", only when an emulator is set. Replaces the file.
 void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
                  const gp2exe::TGp2Offsets& offsets);
+// The text WriteConfig writes.
+std::string ConfigText(const TConfigValues& values, const gp2exe::TGp2Offsets& offsets);
 
 // Reads config.ini, writing it first from the current values when it cannot be opened. Lines
 // 3 to 9 go through the standard integer conversion (ConversionError on a bad or missing
@@ -45,6 +48,9 @@ void WriteConfig(const std::filesystem::path& file, const TConfigValues& values,
 // An empty GameDir is reported as an information message.
 void ReadConfig(const std::filesystem::path& file, TConfigValues& values,
                 gp2exe::TGp2Offsets& offsets, model::Messages& messages);
+// ReadConfig's reading of the file's bytes: the same values, errors and message.
+void ParseConfig(std::span<const std::uint8_t> bytes, TConfigValues& values, gp2exe::TGp2Offsets& offsets,
+                 model::Messages& messages);
 
 inline const std::string kNoGameDirMessage =
     std::string("GP2.EXE not found!") + model::kLineBreak +

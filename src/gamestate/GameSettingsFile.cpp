@@ -65,7 +65,7 @@ void PutSettingsIntoStateFile(io::Bytes& sav, const model::TGameSettings& settin
     io::SetCheckWords(sav);
 }
 
-model::TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav) {
+model::TGameSettings SettingsFromFiles(std::span<const std::uint8_t> exe, std::span<const std::uint8_t> sav) {
     model::TGameSettings s;
     std::copy_n(exe.begin() + SettingsOffset::AidMasks, model::kAidLevels, s.AidMasks.begin());
     s.FuelLoadPatch = exe[SettingsOffset::FuelLoadPatch];

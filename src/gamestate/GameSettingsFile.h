@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -37,7 +38,7 @@ void PutSettingsIntoExe(io::Bytes& exe, const model::TGameSettings& settings);
 // The two f1gstate.sav bytes, then fresh check words. `sav` holds at least 6469 bytes.
 void PutSettingsIntoStateFile(io::Bytes& sav, const model::TGameSettings& settings);
 // The settings that the two files' contents hold.
-model::TGameSettings SettingsFromFiles(const io::Bytes& exe, const io::Bytes& sav);
+model::TGameSettings SettingsFromFiles(std::span<const std::uint8_t> exe, std::span<const std::uint8_t> sav);
 // One line per setting that differs ("QuickRaceLength: 30 -> 50"), for a dry run.
 std::vector<std::string> DescribeSettingsChanges(const model::TGameSettings& before, const model::TGameSettings& after);
 

@@ -87,6 +87,23 @@ void ReadTables(std::span<const std::uint8_t> laps, std::span<const std::uint8_t
     }
 }
 
+// A table region of at least `size` bytes, or the error a read past the file's end raises.
+void RequireTable(std::span<const std::uint8_t> table, std::size_t size) {
+    if (table.size() < size) {
+        throw io::IoError::ReadBeyondEnd();
+    }
+}
+
+void DecodeTables(const TGp2DataRegions& regions, model::TrackSet& set) {
+    RequireTable(regions.Laps, 16);
+    RequireTable(regions.LengthRecords, 16 * kLengthRecordSize);
+    RequireTable(regions.TyreWear, 32);
+    ReadTables(regions.Laps, regions.LengthRecords, regions.TyreWear, set);
+}
+
+// The import's block: what a block reader of the names region takes from the file at a time.
+constexpr std::size_t kImportBlock = 4096;
+
 bool Inside(const io::Bytes& file, std::int64_t at, std::size_t size) {
     return at >= 0 && static_cast<std::uint64_t>(at) + size <= file.size();
 }
@@ -176,14 +193,43 @@ bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Mess
         messages.Error(kUnknownBuildMessage);
         return false;
     }
-    io::BlockReader names(*exe, offsets->NamesOffset);
-    ReadNames(names, set);
+    // The names region a block at a time, until the walk ends inside the blocks read; a walk
+    // that runs off the file's end raises its error.
+    io::Bytes names;
+    for (std::int64_t at = offsets->NamesOffset;;) {
+        const std::int64_t left = exe->Size() - at;
+        if (left <= 0) {
+            throw io::IoError::ReadBeyondEnd();
+        }
+        const io::Bytes block =
+            exe->Read(at, static_cast<std::size_t>(std::min<std::int64_t>(left, kImportBlock)));
+        names.insert(names.end(), block.begin(), block.end());
+        at += static_cast<std::int64_t>(block.size());
+        try {
+            DecodeGp2Names(names, set);
+            break;
+        } catch (const io::IoError&) {
+            if (at >= exe->Size()) {
+                throw;
+            }
+        }
+    }
     const io::Bytes laps = exe->Read(offsets->LapsOffset, 16);
     const io::Bytes records = exe->Read(LengthRecordOffset(*offsets, 1), 16 * kLengthRecordSize);
     const io::Bytes tyres = exe->Read(kTyreWearOffset, 32);
-    ReadTables(laps, records, tyres, set);
     exe->Close();
+    DecodeTables({names, laps, records, tyres}, set);
     return true;
+}
+
+void DecodeGp2Names(std::span<const std::uint8_t> names, model::TrackSet& set) {
+    io::MemoryReader reader(names, 0);
+    ReadNames(reader, set);
+}
+
+void DecodeGp2Data(const TGp2DataRegions& regions, model::TrackSet& set) {
+    DecodeGp2Names(regions.Names, set);
+    DecodeTables(regions, set);
 }
 
 std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::vector<std::string>& problems) {

@@ -27,6 +27,24 @@ std::uint8_t FoldDosLetter(std::uint8_t b);
 // file, its read-only state included.
 bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Messages& messages);
 
+// What the import reads of GP2.EXE, each region from its offset in the build: the names region
+// (the bytes from the names offset on, as far as the walk needs them), the laps table (16
+// bytes), the length records (16 of kLengthRecordSize) and the tyre wear table (32 bytes).
+struct TGp2DataRegions {
+    std::span<const std::uint8_t> Names;
+    std::span<const std::uint8_t> Laps;
+    std::span<const std::uint8_t> LengthRecords;
+    std::span<const std::uint8_t> TyreWear;
+};
+// ImportGp2Data's reading of the regions into the slots: circuits, countries and adjectives
+// from the names region, then laps, lengths and tyre wear. Raises IoError("Read beyond end of
+// file") when the names run off their region (the names read before it kept) or a table is
+// short (the names all read).
+void DecodeGp2Data(const TGp2DataRegions& regions, model::TrackSet& set);
+// The names region's part of it alone. ImportGp2Data reads the region a block at a time and
+// asks this again after each block until the walk ends inside what was read.
+void DecodeGp2Names(std::span<const std::uint8_t> names, model::TrackSet& set);
+
 // GP2.EXE of a recognised build, whole in memory, for an operation that changes it. Only a
 // file whose size is a known build can become one, so nothing can write into an executable
 // whose layout we do not know.

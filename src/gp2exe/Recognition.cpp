@@ -60,6 +60,14 @@ TDetectResult DetectGp2Version(const std::string& gameDir, gp2exe::TGp2Offsets& 
     return result;
 }
 
+namespace {
+
+// The zero bytes before the track file name list, and the blocks its names are read in.
+constexpr std::size_t kTrackFileGuard = 5;
+constexpr std::int64_t kTrackFileBlock = 1024;
+
+} // namespace
+
 void ReadGp2TrackFiles(const std::string& gameDir, const gp2exe::TGp2Offsets& offsets,
                        Gp2TrackFileList& list) {
     list.fill(std::string());
@@ -77,22 +85,41 @@ void ReadGp2TrackFiles(const std::string& gameDir, const gp2exe::TGp2Offsets& of
     if (!now) {
         return; // changed into something we do not know since it was recognised
     }
-    const io::Bytes guard = file->Read(now->TrackFilesOffset, 5);
-    if (std::any_of(guard.begin(), guard.end(), [](std::uint8_t b) { return b != 0; })) {
+    io::Bytes bytes = file->Read(now->TrackFilesOffset, kTrackFileGuard);
+    if (std::any_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b != 0; })) {
         return;
     }
     // A name may be longer than what we keep; reading on to its zero byte keeps the entries
-    // in step.
-    Gp2TrackFileList names;
-    try {
-        io::BlockReader reader(*file, now->TrackFilesOffset + 5, 1024);
-        for (std::string& name : names) {
-            name = io::ReadEntry(reader, kTrackFileNameMax);
+    // in step. The names come a block at a time until the list ends inside what was read.
+    for (std::int64_t at = now->TrackFilesOffset + static_cast<std::int64_t>(kTrackFileGuard);;) {
+        const std::int64_t left = file->Size() - at;
+        if (left <= 0) {
+            return; // the list runs off the end of the file: no list we can use
         }
-    } catch (const io::IoError&) {
-        return; // the list runs off the end of the file: no list we can use
+        const io::Bytes block = file->Read(at, static_cast<std::size_t>(std::min<std::int64_t>(left, kTrackFileBlock)));
+        bytes.insert(bytes.end(), block.begin(), block.end());
+        at += static_cast<std::int64_t>(block.size());
+        try {
+            list = DecodeGp2TrackFiles(bytes);
+            return;
+        } catch (const io::IoError&) {
+        }
     }
-    list = names;
+}
+
+Gp2TrackFileList DecodeGp2TrackFiles(std::span<const std::uint8_t> bytes) {
+    if (bytes.size() < kTrackFileGuard) {
+        throw io::IoError::ReadBeyondEnd();
+    }
+    Gp2TrackFileList names;
+    if (std::any_of(bytes.begin(), bytes.begin() + kTrackFileGuard, [](std::uint8_t b) { return b != 0; })) {
+        return names;
+    }
+    io::MemoryReader reader(bytes, kTrackFileGuard);
+    for (std::string& name : names) {
+        name = io::ReadEntry(reader, kTrackFileNameMax);
+    }
+    return names;
 }
 
 } // namespace circuiteer::gp2exe

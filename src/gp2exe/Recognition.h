@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 
 namespace circuiteer::gp2exe {
@@ -56,5 +57,11 @@ TDetectResult DetectGp2Version(const std::string& gameDir, gp2exe::TGp2Offsets& 
 // at the offset of the build the file is now.
 void ReadGp2TrackFiles(const std::string& gameDir, const gp2exe::TGp2Offsets& offsets,
                        Gp2TrackFileList& list);
+
+// The list's reading from the bytes at its offset: the five guard bytes, then the sixteen
+// names, each cut to its first 20 characters; every name empty when a guard byte is not zero.
+// Raises IoError("Read beyond end of file") when the list runs off `bytes`. ReadGp2TrackFiles
+// reads the guard, then the names a block at a time until the list ends inside them.
+Gp2TrackFileList DecodeGp2TrackFiles(std::span<const std::uint8_t> bytes);
 
 } // namespace circuiteer::gp2exe

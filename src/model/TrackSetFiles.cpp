@@ -135,12 +135,21 @@ void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
     const std::filesystem::path companion = CompanionName(slotFile);
     io::RecoverFilesTogether({slotFile, companion});
     const io::Bytes slots = io::ReadBoundedFile(slotFile, kSetFileMaxSize, slotFile.string());
+    // A slot file too short is refused before its companion is looked at.
+    const io::Bytes header = slots.size() < kSlotFileSize
+                                 ? io::Bytes()
+                                 : io::ReadBoundedFile(companion, kSetFileMaxSize, companion.string());
+    LoadTrackSetContents(slots, slotFile, header, companion, set, settings, headerReserved);
+}
+
+void LoadTrackSetContents(std::span<const std::uint8_t> slots, const std::filesystem::path& slotFile,
+                          std::span<const std::uint8_t> header, const std::filesystem::path& companion,
+                          TrackSet& set, model::TGameSettings& settings, std::uint8_t& headerReserved) {
     if (slots.size() < kSlotFileSize) {
         throw io::IoError(slotFile.string() + " is " + std::to_string(slots.size()) +
                           " bytes long; a TrackSet file holds " + std::to_string(kSlotFileSize) +
                           ". Nothing was loaded.");
     }
-    const io::Bytes header = io::ReadBoundedFile(companion, kSetFileMaxSize, companion.string());
     if (header.size() < kHeaderFileSize) {
         throw io::IoError(companion.string() + " is " + std::to_string(header.size()) +
                           " bytes long; a TrackSet's companion file holds " +

@@ -47,5 +47,12 @@ void SaveTrackSetFiles(const std::filesystem::path& slotFile, const TrackSet& se
 // no write permission.
 void LoadTrackSetFiles(const std::filesystem::path& slotFile, TrackSet& set,
                        model::TGameSettings& settings, std::uint8_t& headerReserved);
+// The load's checks and decoding over the two files' contents (`slotFile` and `companion`
+// name them in the errors): the same errors in the same order, the slot file's size first, and
+// nothing changed by a load that fails. LoadTrackSetFiles reads the companion only for a slot
+// file long enough, handing over no header bytes otherwise.
+void LoadTrackSetContents(std::span<const std::uint8_t> slots, const std::filesystem::path& slotFile,
+                          std::span<const std::uint8_t> header, const std::filesystem::path& companion,
+                          TrackSet& set, model::TGameSettings& settings, std::uint8_t& headerReserved);
 
 } // namespace circuiteer::model

@@ -242,6 +242,10 @@ std::string ManifestJson(const TManifest& manifest) {
     return doc.dump(2) + "\n";
 }
 
+TManifest ParseManifest(std::span<const std::uint8_t> bytes, const std::string& where) {
+    return ParseManifest(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), where);
+}
+
 TManifest ParseManifest(std::string_view text, const std::string& where) {
     if (text.size() > kMaxManifestSize) {
         Refuse(where, "the manifest is larger than " + std::to_string(kMaxManifestSize) + " bytes");

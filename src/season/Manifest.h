@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,8 @@ std::string ManifestJson(const TManifest& manifest);
 // equal regardless of case, sizes and SHA-256 texts well formed. Anything else raises
 // io::IoError: "<where>: <what is wrong>", naming the field or slot.
 TManifest ParseManifest(std::string_view text, const std::string& where);
+// The same over the bytes of a season.json as read.
+TManifest ParseManifest(std::span<const std::uint8_t> bytes, const std::string& where);
 
 // Single-byte game text as UTF-8 (byte n becomes U+00nn), and back: nullopt for text that is
 // not UTF-8 or holds a character above U+00FF.

@@ -149,43 +149,62 @@ std::string Cooked(Field field, const std::string& raw) {
     return field == Author ? raw : WithoutControls(raw);
 }
 
-struct THead {
-    io::Bytes Bytes;          // the first 4096 bytes at most
-    std::uint16_t Sum = 0;    // the last four bytes
-    std::uint16_t Rotating = 0;
+// A track file's two regions as read from its path (see TTrackFileEnds): the head and, when
+// the head does not reach the file's end, the last four bytes read on their own.
+struct TReadEnds {
+    io::Bytes Head;
+    io::Bytes Last4;
     std::int64_t Size = 0;
+
+    TTrackFileEnds Ends() const {
+        TTrackFileEnds ends{Head, Last4, Size};
+        if (Last4.empty() && Head.size() >= 4) {
+            ends.Last4 = std::span<const std::uint8_t>(Head).last(4);
+        }
+        return ends;
+    }
 };
 
-THead ReadHead(const std::filesystem::path& path, io::OpenMode mode) {
-    io::ByteFile file = io::ByteFile::Open(path, mode);
+TReadEnds ReadEnds(const std::filesystem::path& path) {
+    io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
     if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
         throw io::IoError(*tooLarge);
     }
-    THead head;
-    head.Size = file.Size();
-    head.Bytes = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(head.Size, kInfoReadLimit)));
-    if (head.Size >= 4) {
-        const io::Bytes words = head.Size <= 4096 ? io::Bytes(head.Bytes.end() - 4, head.Bytes.end())
-                                                  : file.Read(head.Size - 4, 4);
-        head.Sum = static_cast<std::uint16_t>(words[0] | words[1] << 8);
-        head.Rotating = static_cast<std::uint16_t>(words[2] | words[3] << 8);
+    TReadEnds read;
+    read.Size = file.Size();
+    read.Head = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(read.Size, kInfoReadLimit)));
+    if (read.Size > static_cast<std::int64_t>(kInfoReadLimit)) {
+        read.Last4 = file.Read(read.Size - 4, 4);
     }
     file.Close();
-    return head;
+    return read;
 }
 
-bool HasBlock(const io::Bytes& head) { return StartsWith(head, 0, kMagic); }
+// The check words stored in the last four bytes; zero without them.
+struct TStoredWords {
+    std::uint16_t Sum = 0;
+    std::uint16_t Rotating = 0;
+};
+TStoredWords StoredWords(const TTrackFileEnds& file) {
+    if (file.Size < 4 || file.Last4.size() != 4) {
+        return {};
+    }
+    return {static_cast<std::uint16_t>(file.Last4[0] | file.Last4[1] << 8),
+            static_cast<std::uint16_t>(file.Last4[2] | file.Last4[3] << 8)};
+}
+
+bool HasBlock(std::span<const std::uint8_t> head) { return StartsWith(head, 0, kMagic); }
 
 // Files shorter than this have neither a block nor check words worth comparing.
 constexpr std::int64_t kShortestTrackFile = 8;
 
 // The preview fields of a file from its head and last four bytes (see ReadPreviewInfo).
-void PreviewFromHead(const THead& head, TGp2Info& preview) {
-    if (head.Size < kShortestTrackFile) {
+void PreviewFromHead(const TTrackFileEnds& file, TGp2Info& preview) {
+    if (file.Size < kShortestTrackFile) {
         return;
     }
-    if (HasBlock(head.Bytes)) {
-        const TRawBlock block = ParseBlock(head.Bytes);
+    if (HasBlock(file.Head)) {
+        const TRawBlock block = ParseBlock(file.Head);
         if (block.Name) {
             preview.Name = WithoutControls(*block.Name);
         }
@@ -196,9 +215,10 @@ void PreviewFromHead(const THead& head, TGp2Info& preview) {
         }
         return;
     }
+    const TStoredWords words = StoredWords(file);
     for (int row = 1; row <= model::kKnownTrackCount; ++row) {
         const model::TKnownTrack& known = model::KnownTrackRow(row);
-        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
+        if (known.SumWord != words.Sum || known.RotatingWord != words.Rotating) {
             continue;
         }
         preview.Name = std::string(known.Circuit);
@@ -220,13 +240,27 @@ void PreviewFromHead(const THead& head, TGp2Info& preview) {
 
 } // namespace
 
+TTrackFileEnds TrackFileEndsOf(std::span<const std::uint8_t> content) {
+    TTrackFileEnds ends;
+    ends.Size = static_cast<std::int64_t>(content.size());
+    ends.Head = content.first(std::min(content.size(), kInfoReadLimit));
+    if (content.size() >= 4) {
+        ends.Last4 = content.last(4);
+    }
+    return ends;
+}
+
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
-    const THead head = ReadHead(path, io::OpenMode::Read);
-    if (head.Size < kShortestTrackFile) {
+    const TReadEnds read = ReadEnds(path);
+    return ReadTrackInfoOfBytes(read.Ends(), info, infoSlot);
+}
+
+bool ReadTrackInfoOfBytes(const TTrackFileEnds& file, TGp2Info& info, model::TTrackSlot& infoSlot) {
+    if (file.Size < kShortestTrackFile) {
         return false;
     }
-    if (HasBlock(head.Bytes)) {
-        const TRawBlock block = ParseBlock(head.Bytes);
+    if (HasBlock(file.Head)) {
+        const TRawBlock block = ParseBlock(file.Head);
         if (!block.Name) {
             return true;
         }
@@ -268,10 +302,11 @@ bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTr
         }
         return true;
     }
+    const TStoredWords words = StoredWords(file);
     bool found = false;
     for (int row = 1; row <= model::kKnownTrackCount; ++row) {
         const model::TKnownTrack& known = model::KnownTrackRow(row);
-        if (known.SumWord != head.Sum || known.RotatingWord != head.Rotating) {
+        if (known.SumWord != words.Sum || known.RotatingWord != words.Rotating) {
             continue;
         }
         infoSlot.SetCircuit(known.Circuit);
@@ -322,27 +357,23 @@ void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model
         messages.Error("File is read-only");
         return;
     }
-    THead head;
+    TReadEnds read;
     try {
-        head = ReadHead(path, io::OpenMode::Read);
+        read = ReadEnds(path);
     } catch (const io::IoError& e) {
         messages.Error(e.what());
         return;
     }
-    PreviewFromHead(head, preview);
+    PreviewFromHead(read.Ends(), preview);
 }
 
 TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content) {
-    THead head;
-    head.Size = static_cast<std::int64_t>(content.size());
-    head.Bytes.assign(content.begin(), content.begin() + static_cast<std::ptrdiff_t>(std::min<std::size_t>(content.size(), kInfoReadLimit)));
-    if (content.size() >= 4) {
-        const auto words = content.last(4);
-        head.Sum = static_cast<std::uint16_t>(words[0] | words[1] << 8);
-        head.Rotating = static_cast<std::uint16_t>(words[2] | words[3] << 8);
-    }
+    return PreviewInfoOfBytes(TrackFileEndsOf(content));
+}
+
+TGp2Info PreviewInfoOfBytes(const TTrackFileEnds& file) {
     TGp2Info preview;
-    PreviewFromHead(head, preview);
+    PreviewFromHead(file, preview);
     return preview;
 }
 

@@ -5,6 +5,7 @@
 #include "model/TrackSet.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <span>
@@ -70,6 +71,21 @@ constexpr std::size_t kInfoBlockLimit = 512;
 // changed.
 bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTrackSlot& infoSlot);
 
+// What the info block readers take of a track file: its first bytes (kInfoReadLimit at most,
+// all of a shorter file), its last four bytes (the check words; empty for a file of under four
+// bytes) and its size. The readers of a path read just these two regions.
+struct TTrackFileEnds {
+    std::span<const std::uint8_t> Head;
+    std::span<const std::uint8_t> Last4;
+    std::int64_t Size = 0;
+};
+// The two regions of a track file's whole content held in memory.
+TTrackFileEnds TrackFileEndsOf(std::span<const std::uint8_t> content);
+
+// ReadTrackInfo over the bytes: all of its reading, without the file (no size limit, no I/O
+// error); the same results and the same ConversionError.
+bool ReadTrackInfoOfBytes(const TTrackFileEnds& file, TGp2Info& info, model::TTrackSlot& infoSlot);
+
 // The info block a patch writes back: ReadTrackInfo's, or nullopt when a number field holds
 // no number (the block does not read cleanly and is left as it is). IoError as ReadTrackInfo.
 std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file);
@@ -82,6 +98,8 @@ std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file);
 void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model::Messages& messages);
 // The same fields read from a track file's content held in memory (a track inside a download).
 TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content);
+// The same from the two regions ReadPreviewInfo reads of a file.
+TGp2Info PreviewInfoOfBytes(const TTrackFileEnds& file);
 
 // Writes the info block for `info` over the first bytes of a track file's `content` held in
 // memory; the length of the content never changes and no byte after the block changes. The

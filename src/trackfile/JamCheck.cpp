@@ -94,6 +94,11 @@ TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::pat
         const std::int64_t length = std::min(size, kJamTailWindow);
         tail = file.Read(size - length, static_cast<std::size_t>(length));
     }
+    return RunJamCheckOfTail(gameDir, tail, trackFile);
+}
+
+TJamCheckResult RunJamCheckOfTail(std::string_view gameDir, std::span<const std::uint8_t> tail,
+                                  const std::filesystem::path& trackFile) {
     const std::optional<std::vector<std::string>> names = FindJamNames(tail);
     if (!names) {
         throw io::IoError(trackFile.string() +

@@ -58,4 +58,11 @@ struct TJamCheckResult {
 // game loads (refused before any of it is read, see TrackFileTooLarge), a file with no list.
 TJamCheckResult RunJamCheck(std::string_view gameDir, const std::filesystem::path& trackFile);
 
+// The check's reading of a track file's tail held in memory (its last kJamTailWindow bytes at
+// most, up to its end) and the lookups of the names it holds; `trackFile` only names the file
+// in the error. RunJamCheck reads the tail and hands it over after its own checks of the game
+// folder and the file, which this does not repeat. Raises io::IoError for a tail without a list.
+TJamCheckResult RunJamCheckOfTail(std::string_view gameDir, std::span<const std::uint8_t> tail,
+                                  const std::filesystem::path& trackFile);
+
 } // namespace circuiteer::trackfile
