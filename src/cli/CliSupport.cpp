@@ -9,6 +9,7 @@
 #include "io/GamePath.h"
 #include "io/GameFolder.h"
 #include "io/System.h"
+#include "season/Manifest.h"
 
 #include <array>
 #include <iostream>
@@ -42,41 +43,6 @@ std::string ShownLines(const std::string& text) {
     }
     return out + ShownMessage(line);
 }
-
-namespace {
-
-// The length of the well-formed UTF-8 sequence of two or more bytes at text[at], or 0.
-std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
-    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
-    const unsigned char lead = byte(at);
-    std::size_t length = 0;
-    unsigned char low = 0x80;
-    unsigned char high = 0xBF;
-    if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3;
-        low = lead == 0xE0 ? 0xA0 : 0x80;
-        high = lead == 0xED ? 0x9F : 0xBF;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4;
-        low = lead == 0xF0 ? 0x90 : 0x80;
-        high = lead == 0xF4 ? 0x8F : 0xBF;
-    } else {
-        return 0;
-    }
-    if (at + length > text.size() || byte(at + 1) < low || byte(at + 1) > high) {
-        return 0;
-    }
-    for (std::size_t i = 2; i < length; ++i) {
-        if (byte(at + i) < 0x80 || byte(at + i) > 0xBF) {
-            return 0;
-        }
-    }
-    return length;
-}
-
-} // namespace
 
 void PrintMessages::Error(const std::string& text) {
     ++errors_;
@@ -197,20 +163,7 @@ std::string ForCommandLine(std::string text) {
     return text;
 }
 
-std::string ShownMessage(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size();) {
-        if (const std::size_t length = Utf8SequenceAt(text, i); length != 0) {
-            out.append(text.substr(i, length));
-            i += length;
-        } else {
-            out += Latin1ToUtf8(text.substr(i, 1));
-            ++i;
-        }
-    }
-    return out;
-}
+std::string ShownMessage(std::string_view text) { return season::MessageToUtf8(text); }
 
 CLI::Validator NonEmpty(const std::string& what) {
     return CLI::Validator(

@@ -5,6 +5,7 @@
 #include "io/System.h"
 #include "model/Messages.h"
 #include "season/Fingerprint.h"
+#include "season/Manifest.h"
 #include "season/Pack.h"
 #include "trackfile/InfoBlock.h"
 #include "trackfile/Layout.h"
@@ -24,26 +25,8 @@ constexpr double kMapHeight = 150;
 // Game text (one byte per character) for the page.
 std::string Game(const std::string& text) { return trackfile::XmlEscape(text, true); }
 
-bool IsUtf8(const std::string& text) {
-    for (std::size_t i = 0; i < text.size();) {
-        const auto b = static_cast<unsigned char>(text[i]);
-        const std::size_t n = b < 0x80 ? 1 : (b & 0xE0) == 0xC0 ? 2 : (b & 0xF0) == 0xE0 ? 3 : (b & 0xF8) == 0xF0 ? 4 : 0;
-        if (n == 0 || i + n > text.size()) {
-            return false;
-        }
-        for (std::size_t k = 1; k < n; ++k) {
-            if ((static_cast<unsigned char>(text[i + k]) & 0xC0) != 0x80) {
-                return false;
-            }
-        }
-        i += n;
-    }
-    return true;
-}
-
-// A message for the page: messages mix host paths (UTF-8) with game text, so text that is no
-// UTF-8 is taken as game text.
-std::string Message(const std::string& text) { return trackfile::XmlEscape(text, !IsUtf8(text)); }
+// A message for the page: host paths (UTF-8) and game text mixed.
+std::string Message(const std::string& text) { return trackfile::XmlEscape(MessageToUtf8(text), false); }
 
 // Blanks, tabs and line breaks (an author on two lines) as one blank, none at the ends.
 std::string OneLine(const std::string& text) {

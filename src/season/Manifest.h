@@ -83,6 +83,9 @@ TManifest ParseManifest(std::span<const std::uint8_t> bytes, const std::string& 
 // not UTF-8 or holds a character above U+00FF.
 std::string Latin1ToUtf8(std::string_view text);
 std::optional<std::string> Utf8ToLatin1(std::string_view text);
+// A message as UTF-8: messages mix host paths (UTF-8) with game text (one byte a character),
+// so each well-formed UTF-8 sequence is kept and every other byte is taken as Latin-1.
+std::string MessageToUtf8(std::string_view text);
 
 // What an entry of a pack may be called: season.json, season.set, season.snf, a track file
 // directly in tracks/ ending in ".dat", or a JAM file (a name ending in ".jam" outside
