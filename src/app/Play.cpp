@@ -1,5 +1,7 @@
 #include "app/Play.h"
 
+#include "io/GamePath.h"
+
 #include "io/AtomicFile.h"
 #include "io/Errors.h"
 
@@ -20,13 +22,6 @@ constexpr const char* kProgramSuffix = ".exe";
 constexpr char kPathListSeparator = ':';
 constexpr const char* kProgramSuffix = "";
 #endif
-
-std::string UpperCase(std::string text) {
-    for (char& c : text) {
-        c = (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c;
-    }
-    return text;
-}
 
 bool IsProgramFile(const fs::path& file) {
     std::error_code ec;
@@ -114,11 +109,12 @@ std::string GameProgramOf(const fs::path& gameRoot) {
         if (!it->is_regular_file(typeEc)) {
             continue;
         }
-        const std::string name = UpperCase(it->path().filename().string());
-        if (name == "GP2LAP.EXE") {
-            return name;
+        // DOS names in any case; the configuration starts the program by its upper-case name.
+        const std::string name = io::AsciiLower(it->path().filename().string());
+        if (name == "gp2lap.exe") {
+            return "GP2LAP.EXE";
         }
-        hasGp2 = hasGp2 || name == "GP2.EXE";
+        hasGp2 = hasGp2 || name == "gp2.exe";
     }
     if (!hasGp2) {
         throw io::IoError("GP2.EXE not found in " + gameRoot.string() + "; the game was not started.");
@@ -140,11 +136,7 @@ std::string DosBoxConfiguration(const std::string& gameRoot, const std::string& 
 }
 
 std::string EmulatorName(const fs::path& emulator) {
-    std::string stem = emulator.stem().string();
-    for (char& c : stem) {
-        c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-    }
-    return stem == "dosbox" ? "DOSBox" : emulator.filename().string();
+    return io::AsciiLower(emulator.stem().string()) == "dosbox" ? "DOSBox" : emulator.filename().string();
 }
 
 std::string GameRunningText(const std::string& emulatorName, const std::string& gameDir, std::time_t started) {

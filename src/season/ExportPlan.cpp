@@ -56,24 +56,6 @@ TSeasonExportPlan PlanSeasonExport(const io::GameFolder& game, const gp2exe::Gp2
     return plan;
 }
 
-namespace {
-
-// Whether a slot's track file and the file GP2Lap loads for it are one file: then GP2Lap races
-// what the slot names although it loads it from elsewhere.
-bool SameTrackFile(const std::string& gameDir, const std::string& trackFile, const std::string& loads) {
-    try {
-        std::error_code one;
-        std::error_code two;
-        const std::filesystem::path a = io::RealPath(io::ResolveTrackFilePath(gameDir, trackFile), one);
-        const std::filesystem::path b = io::RealPath(io::ResolveTrackFilePath(gameDir, loads), two);
-        return !one && !two && a == b;
-    } catch (const io::IoError&) {
-        return false;
-    }
-}
-
-} // namespace
-
 std::optional<TGp2LapList> ReadGp2LapList(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
                                           const model::TrackSet& set) {
     // GP2Lap's own reader says what no gp2lap.cfg may be (a link, no regular file, too large)

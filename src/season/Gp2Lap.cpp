@@ -394,4 +394,16 @@ std::optional<TCaughtTrackInfo> CatchTrackInfo(std::span<const std::uint8_t> hea
     return caught;
 }
 
+bool SameTrackFile(const std::string& gameDir, const std::string& a, const std::string& b) {
+    try {
+        std::error_code one;
+        std::error_code two;
+        const std::filesystem::path first = io::RealPath(io::ResolveTrackFilePath(gameDir, a), one);
+        const std::filesystem::path second = io::RealPath(io::ResolveTrackFilePath(gameDir, b), two);
+        return !one && !two && first == second;
+    } catch (const io::IoError&) {
+        return false;
+    }
+}
+
 } // namespace circuiteer::season

@@ -112,6 +112,10 @@ struct TGp2LapLoads {
 };
 TGp2LapLoads Gp2LapLoadsOf(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles);
 
+// Whether two track file names of a slot (a slot's own and the one GP2Lap loads) lead to the
+// same file of the game folder, links followed; false when either leads nowhere.
+bool SameTrackFile(const std::string& gameDir, const std::string& a, const std::string& b);
+
 // The file's bytes with the keys of `slots` set to `names` (game-relative DOS names): each
 // key's value replaced between its quotes; a key whose first line gives no quoted value gets
 // one on that line, in place of what follows its '='; a missing key added at the end on a line

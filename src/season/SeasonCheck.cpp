@@ -125,18 +125,6 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     }
 }
 
-// Whether two track file names of a slot lead to the same file.
-bool SameFile(const std::string& gameDir, const std::string& a, const std::string& b) {
-    try {
-        std::error_code ec, ec2;
-        const std::filesystem::path one = io::RealPath(io::ResolveTrackFilePath(gameDir, a), ec);
-        const std::filesystem::path two = io::RealPath(io::ResolveTrackFilePath(gameDir, b), ec2);
-        return !ec && !ec2 && one == two;
-    } catch (const io::IoError&) {
-        return false;
-    }
-}
-
 // What GP2Lap makes of slot `n`: the file it loads in place of the game's own `gameName`.
 void CheckGp2LapSlot(const std::string& gameDir, int n, const TGp2LapConfig& gp2lap, const std::string& gameName,
                      const std::string& trackFile, const TCheckOptions& options, Collector& found) {
@@ -146,7 +134,7 @@ void CheckGp2LapSlot(const std::string& gameDir, int n, const TGp2LapConfig& gp2
         return;
     }
     const std::string loads = gp2lap.TrackFileOf(n);
-    if (!trackFile.empty() && SameFile(gameDir, trackFile, loads)) {
+    if (!trackFile.empty() && SameTrackFile(gameDir, trackFile, loads)) {
         found.Add(Severity::Note, n, loads,
                   slot + "GP2Lap loads " + loads + ", the slot's own track file, in place of " + own + ".");
         return;
