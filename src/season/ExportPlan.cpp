@@ -60,29 +60,23 @@ std::optional<TGp2LapList> ReadGp2LapList(const io::GameFolder& game, const gp2e
                                           const model::TrackSet& set) {
     // GP2Lap's own reader says what no gp2lap.cfg may be (a link, no regular file, too large)
     // and which values lead where Circuiteer does not take them.
-    const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(game.Dir());
+    TGp2LapList list;
+    const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(game.Dir(), &list.Content);
     if (!config) {
         return std::nullopt;
     }
-    TGp2LapList list;
     const std::filesystem::path named = game.Resolve(kGp2LapConfigName);
     list.Name = named.filename().string();
-    // Read again for the write, which needs its bytes: a link there is never followed, inside
-    // the game or not.
-    std::error_code ec;
-    const std::filesystem::file_status status = std::filesystem::symlink_status(named, ec);
-    if (std::filesystem::is_symlink(status) || !std::filesystem::is_regular_file(status)) {
-        throw io::IoError(named.string() + " is no regular file of the game folder; Circuiteer writes GP2Lap's "
-                                           "track list only as one, never through a link.");
-    }
+    // The reader refused a link and anything but a regular file; the write goes to the file's
+    // real path, which a name present in two cases does not give.
     try {
         list.Path = game.ResolveForWrite(kGp2LapConfigName);
-        list.Content = io::ReadBoundedFile(list.Path, kGp2LapMaxConfigSize, named.string());
     } catch (const io::IoError& e) {
         list.Unwritable = e.what(); // present in two cases: which one GP2Lap opens is not known
     }
     // A zero byte is in no text file GP2Lap reads; what else such a file holds is unknown.
-    if (std::find(list.Content.begin(), list.Content.end(), std::uint8_t{0}) != list.Content.end()) {
+    if (list.Unwritable.empty() &&
+        std::find(list.Content.begin(), list.Content.end(), std::uint8_t{0}) != list.Content.end()) {
         list.Unwritable = named.string() + " holds zero bytes: it is no text file, so Circuiteer does not change it.";
     }
     for (int n = 1; n <= model::kSlotCount; ++n) {

@@ -226,7 +226,7 @@ TGp2LapConfig ParseGp2LapConfig(std::span<const std::uint8_t> bytes) {
     return config;
 }
 
-std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir) {
+std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir, io::Bytes* bytes) {
     const io::GameFolder game(gameDir);
     const std::filesystem::path path = game.Resolve(kGp2LapConfigName);
     io::sys::TFileStatus named;
@@ -253,10 +253,13 @@ std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir) {
         opened.Identity.Inode != named.Identity.Inode || file.Size() > kGp2LapMaxConfigSize) {
         throw io::IoError(path.string() + " was replaced while Circuiteer read it; try again.");
     }
-    const io::Bytes content = file.ReadAll();
+    io::Bytes content = file.ReadAll();
     file.Close();
 
     TGp2LapConfig config = ParseGp2LapConfig(content);
+    if (bytes != nullptr) {
+        *bytes = std::move(content);
+    }
     // Where each name leads once links are followed: never outside the game, nor into the
     // backup folder by way of a link.
     for (int slot = 1; slot <= model::kSlotCount; ++slot) {

@@ -98,7 +98,8 @@ TGp2LapConfig ParseGp2LapConfig(std::span<const std::uint8_t> bytes);
 // through, wherever it leads), not a regular file, larger than kGp2LapMaxConfigSize (refused
 // before reading), replaced while it was read, or unreadable. A key whose name leads outside
 // the game folder through a link, or into the backup folder, gets a Problem.
-std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir);
+// With `bytes`, the file's content as read is kept there (for a change that rewrites it).
+std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir, io::Bytes* bytes = nullptr);
 
 // What GP2Lap makes the game in `gameDir` load, slot by slot, against the game's own slot
 // files `gameFiles` (GP2.EXE's track file list; an empty entry counts as the default): for the
