@@ -82,7 +82,7 @@ std::string OneLine(const std::string& text) {
 void AddLayoutLength(nlohmann::ordered_json& entry, const std::filesystem::path& file) {
     try {
         const double metres = trackfile::ReadTrackLayoutFile(file, trackfile::LayoutDetail::Measure).LengthMeters;
-        entry["LayoutLengthMeters"] = std::round(metres * 10) / 10;
+        entry["LayoutLengthMeters"] = trackfile::ShownLengthMeters(metres);
     } catch (const io::IoError& e) {
         entry["LayoutLengthMeters"] = nullptr;
         entry["LayoutProblem"] = ShownMessage(e.what());

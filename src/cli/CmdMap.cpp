@@ -62,8 +62,7 @@ double HeadingDegrees(const trackfile::TTrackLayout& layout) { return layout.Sta
 nlohmann::ordered_json LayoutJson(const trackfile::TTrackLayout& layout, const std::string& shownPath) {
     nlohmann::ordered_json doc;
     doc["file"] = shownPath;
-    // Rounded as info --json's LayoutLengthMeters, so the two doors give the same number.
-    doc["lengthMeters"] = Rounded(layout.LengthMeters, 1);
+    doc["lengthMeters"] = trackfile::ShownLengthMeters(layout.LengthMeters);
     doc["sections"] = layout.Sections.size();
     doc["closureMeters"] = Rounded(layout.ClosureMeters, 2);
     doc["turns"] = Rounded(layout.NetTurns, 3);

@@ -190,7 +190,7 @@ TrackMapSummary MapOf(const std::filesystem::path& file) {
     TrackMapSummary summary;
     try {
         const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(file);
-        summary.LengthMeters = std::round(layout.LengthMeters * 10) / 10;
+        summary.LengthMeters = trackfile::ShownLengthMeters(layout.LengthMeters);
         summary.PitLane = !layout.PitOutline.empty();
     } catch (const io::IoError& e) {
         summary.Problem = e.what();

@@ -182,6 +182,8 @@ void PutWord(std::vector<std::uint8_t>& out, std::uint16_t v) {
 
 } // namespace
 
+double ShownLengthMeters(double metres) { return std::round(metres * 10) / 10; }
+
 std::optional<int> CommandArgumentCount(std::uint8_t code, std::uint16_t pitsWord) {
     if (!IsKnownCommand(code)) {
         return std::nullopt;

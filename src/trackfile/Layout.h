@@ -98,6 +98,9 @@ struct TLayoutHeader {
     std::size_t Size() const { return kLayoutHeaderFixedSize + 2 * KerbWords.size(); }
 };
 
+// A lap's length as the doors give it: to a tenth of a metre (map --json, info --json, track show).
+double ShownLengthMeters(double metres);
+
 // A point of a map, in metres: x to the east, y to the north.
 struct TMapPoint {
     double X = 0;
