@@ -351,17 +351,19 @@ TTrackLayout ReadLayout(const TLayoutRegions& r, std::span<const std::uint8_t> t
     return layout;
 }
 
+// The bytes of [from, to) that the file has (none past its end).
 std::span<const std::uint8_t> Region(std::span<const std::uint8_t> file, std::int64_t from, std::int64_t to) {
-    return file.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(std::max<std::int64_t>(to - from, 0)));
+    const auto size = static_cast<std::int64_t>(file.size());
+    from = std::clamp<std::int64_t>(from, 0, size);
+    to = std::clamp<std::int64_t>(to, from, size);
+    return file.subspan(static_cast<std::size_t>(from), static_cast<std::size_t>(to - from));
 }
 
 } // namespace
 
 TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail detail) {
     const auto size = static_cast<std::int64_t>(file.size());
-    if (size <= kMaxPatchedTrackFileSize && size < kLayoutPointerBase + kCheckBytes) {
-        FindRegions({}, size); // says the file is too short
-    }
+    // FindRegions refuses a file too short for its table before it reads the table.
     const TLayoutRegions r = FindRegions(Region(file, kLayoutTableAt, kLayoutPointerBase), size);
     return ReadLayout(r, Region(file, r.Track, r.TrackEnd), Region(file, r.Pit, r.PitEnd), detail);
 }
