@@ -41,7 +41,7 @@ std::optional<io::TCheckWords> IntactWords(std::span<const std::uint8_t> content
 }
 
 // A candidate for an original: a regular file that reads as a track file with intact words.
-std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
+std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path, TrackBytes bytes) {
     std::error_code ec;
     const auto status = std::filesystem::symlink_status(path, ec);
     if (ec || !std::filesystem::is_regular_file(status)) {
@@ -55,6 +55,9 @@ std::optional<TOriginalTrack> ReadCandidate(const std::filesystem::path& path) {
         const auto words = IntactWords(content);
         if (!words) {
             return std::nullopt;
+        }
+        if (bytes == TrackBytes::WordsOnly) {
+            content = io::Bytes();
         }
         return TOriginalTrack{path, std::move(content), *words};
     } catch (const io::IoError&) {
@@ -131,7 +134,7 @@ std::optional<int> TGameTracks::OwnTrackSlot(std::span<const std::uint8_t> conte
     return std::nullopt;
 }
 
-TGameTracks ReadGameTracks(const io::GameFolder& game) {
+TGameTracks ReadGameTracks(const io::GameFolder& game, TrackBytes bytes) {
     struct Quiet : model::Messages {
         std::string last;
         void Error(const std::string& text) override { last = text; }
@@ -152,7 +155,7 @@ TGameTracks ReadGameTracks(const io::GameFolder& game) {
     if (std::all_of(names.begin(), names.end(), [](const std::string& n) { return n.empty(); })) {
         throw io::IoError("The track file list of GP2.EXE in " + game.Dir() + " could not be read");
     }
-    return ReadGameTracks(game, names);
+    return ReadGameTracks(game, names, bytes);
 }
 
 TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::string& trackFile,
@@ -180,7 +183,7 @@ TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::strin
     return state;
 }
 
-TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names) {
+TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names, TrackBytes bytes) {
     TGameTracks tracks;
     tracks.GameDir = game.Dir();
     tracks.Names = names;
@@ -197,11 +200,11 @@ TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFil
         std::error_code ec;
         const std::filesystem::path real = io::RealPath(file, ec);
         if (!ec && !io::RelativeInside(real, game.Root()).empty()) {
-            if (auto backup = ReadCandidate(game.BackupPathOf(real))) {
+            if (auto backup = ReadCandidate(game.BackupPathOf(real), bytes)) {
                 tracks.Candidates[i].push_back(std::move(*backup));
             }
         }
-        if (auto present = ReadCandidate(file)) {
+        if (auto present = ReadCandidate(file, bytes)) {
             tracks.Candidates[i].push_back(std::move(*present));
         }
     }

@@ -73,9 +73,13 @@ TSlotFileState SlotFileState(const std::string& gameDir, int n, const std::strin
                              const TGameTracks* originals);
 
 // Reads the game's track file list from its GP2.EXE (refusing an executable of no known build
-// or without a list) and the candidates of each slot.
-TGameTracks ReadGameTracks(const io::GameFolder& game);
-TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names);
+// or without a list) and the candidates of each slot. With `WordsOnly` the candidates keep
+// their check words and not their bytes: enough to tell the game's own tracks (OwnTrackSlot),
+// not to pack them, for a reader that holds them long (the window's season table).
+enum class TrackBytes { Kept, WordsOnly };
+TGameTracks ReadGameTracks(const io::GameFolder& game, TrackBytes bytes = TrackBytes::Kept);
+TGameTracks ReadGameTracks(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& names,
+                           TrackBytes bytes = TrackBytes::Kept);
 
 // Builds the pack of the TrackSet `slotFile` (+ its *.snf) against the game: a slot whose track
 // file has the check words of a game original k is recorded as "original": k and not packed; an

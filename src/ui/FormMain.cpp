@@ -119,8 +119,12 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
 
     pages_ = new QTabWidget;
     pages_->setObjectName(QStringLiteral("PageControl1"));
+    // A slot page's controls are built when the page is first shown (see SlotPage); the first
+    // is built now, for the room the pages want.
     for (int n = 1; n <= model::kSlotCount; ++n) {
-        pages_->addTab(BuildSlotTab(n), QString::number(n));
+        auto* page = new QWidget;
+        page->setObjectName(Name("TabSheet", n));
+        pages_->addTab(page, QString::number(n));
     }
     pages_->insertTab(0, BuildGeneralTab(), QStringLiteral("General Settings"));
     // Every caption visible at once: the tabs wrap into rows above the pages, as the game's
@@ -143,6 +147,7 @@ TFormMain::TFormMain(app::AppState& state, model::Messages& messages, model::Fil
     setCentralWidget(scroll);
     BuildSeasonTable(pages_->widget(0));
     MarkDocumentFields();
+    SlotPage(1);
 
     auto* bar = new QStatusBar(this);
     bar->setObjectName(QStringLiteral("StatusBar1"));
@@ -203,7 +208,7 @@ void TFormMain::BuildPageKeys() {
     const auto step = [this](int by) {
         const int count = pages_->count();
         const int index = (pages_->currentIndex() + by + count) % count;
-        pages_->setCurrentIndex(index);
+        ShowPage(index);
         if (auto* tab = findChild<QToolButton*>(pages_->widget(index)->objectName() + QStringLiteral("Tab"))) {
             tab->setFocus(Qt::TabFocusReason);
         }
@@ -355,7 +360,10 @@ void TFormMain::FitToSeasonTable(const QRect& available) {
 // ---- window-wide routines --------------------------------------------------------------------
 
 QLineEdit* TFormMain::SlotEdit(const char* prefix, int n) const {
-    return findChild<QLineEdit*>(Name(prefix, n));
+    if (n < 1 || n > model::kSlotCount || !slotShown_.at(static_cast<std::size_t>(n - 1)).Built) {
+        return nullptr;
+    }
+    return pages_->widget(n)->findChild<QLineEdit*>(Name(prefix, n));
 }
 
 void TFormMain::RefreshControls() {
@@ -369,17 +377,18 @@ void TFormMain::RefreshControls() {
     for (int n = 1; n <= model::kSlotCount; ++n) {
         // Each setText may run a handler that stores into the slot, so read it afresh.
         const auto slot = [this, n]() -> const model::TTrackSlot& { return state_.Set.Slot(n); };
-        SlotEdit("CountryEdit", n)->setText(ToQ(slot().Country.Str()));
-        SlotEdit("AdjEdit", n)->setText(ToQ(slot().Adjective.Str()));
-        SlotEdit("CircuitEdit", n)->setText(ToQ(slot().Circuit.Str()));
-        SlotEdit("LapsEdit", n)->setText(QString::number(slot().Laps));
-        SlotEdit("FileEdit", n)->setText(ToQ(slot().TrackFile.Str()));
-        SlotEdit("LengthEdit", n)->setText(QString::number(model::LengthToMeters(slot().Length)));
-        SlotEdit("TyreEdit", n)->setText(QString::number(slot().TyreWear));
-        SlotEdit("BigImage", n)->setText(ToQ(slot().BigImage.Str()));
-        SlotEdit("FramedImage", n)->setText(ToQ(slot().FramedImage.Str()));
-        findChild<QCheckBox*>(Name("BigCheckBox", n))->setChecked(slot().BigImageChecked != 0);
-        findChild<QCheckBox*>(Name("FramedCheckBox", n))->setChecked(slot().FramedImageChecked != 0);
+        // In kSlotEdits' order.
+        ShowSlotText(0, n, ToQ(slot().Country.Str()));
+        ShowSlotText(1, n, ToQ(slot().Adjective.Str()));
+        ShowSlotText(2, n, ToQ(slot().Circuit.Str()));
+        ShowSlotText(3, n, QString::number(slot().Laps));
+        ShowSlotText(4, n, ToQ(slot().TrackFile.Str()));
+        ShowSlotText(5, n, QString::number(model::LengthToMeters(slot().Length)));
+        ShowSlotText(6, n, QString::number(slot().TyreWear));
+        ShowSlotText(7, n, ToQ(slot().BigImage.Str()));
+        ShowSlotText(8, n, ToQ(slot().FramedImage.Str()));
+        ShowSlotBox(n, false, slot().BigImageChecked != 0);
+        ShowSlotBox(n, true, slot().FramedImageChecked != 0);
     }
     findChild<QLineEdit*>(QStringLiteral("EditName"))->setText(ToQ(state_.Set.Name.Str()));
     findChild<QLineEdit*>(QStringLiteral("EditCreator"))->setText(ToQ(state_.Set.Creator.Str()));
@@ -601,8 +610,8 @@ bool TFormMain::SaveTrackSetFile(const std::string& path) {
         model::TrackSet set = state_.Set;
         for (int n = 1; n <= model::kSlotCount; ++n) {
             model::TTrackSlot& slot = set.Slot(n);
-            slot.BigImageChecked = findChild<QCheckBox*>(Name("BigCheckBox", n))->isChecked() ? 1 : 0;
-            slot.FramedImageChecked = findChild<QCheckBox*>(Name("FramedCheckBox", n))->isChecked() ? 1 : 0;
+            slot.BigImageChecked = SlotBoxChecked(n, false) ? 1 : 0;
+            slot.FramedImageChecked = SlotBoxChecked(n, true) ? 1 : 0;
         }
         model::PrepareSlotsForSave(set);
         model::SaveTrackSetFiles(path, set, state_.GameSettings, state_.HeaderReserved);
@@ -1040,7 +1049,7 @@ void TFormMain::ShowSlotPage(int n) {
     if (n < 1 || n > model::kSlotCount) {
         return;
     }
-    pages_->setCurrentIndex(n); // page 0 is "General Settings"
+    ShowPage(n); // page 0 is "General Settings"
     if (isMinimized()) {
         showNormal();
     }

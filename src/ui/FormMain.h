@@ -8,6 +8,7 @@
 #include <QSize>
 #include <QString>
 
+#include <array>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -71,6 +72,12 @@ public:
     void RefreshControls();
     // Enables or disables the seven TrackSet actions together.
     void SetTrackSetActions(bool enabled);
+    // Slot n's page (1-16). Its controls are built the first time it is shown or asked for here;
+    // until then the window keeps what they would show and stores into the slot what their
+    // change handlers would, so the season is the same whether a page was built or not.
+    QWidget* SlotPage(int n);
+    // Builds every slot page not built yet.
+    void BuildSlotPages();
     // The slot 1-16 whose control named prefix + n is `sender`, or 0.
     int SlotOfSender(const QObject* sender, const QString& prefix) const;
     // Puts the long part of a hint (after "|", when it has one) into the first status panel.
@@ -227,7 +234,27 @@ private:
     void BuildToolBar();
     QWidget* BuildTabRows();
     QWidget* BuildGeneralTab();
-    QWidget* BuildSlotTab(int n);
+    // Builds slot n's controls into its page, with the texts they would have been given.
+    void BuildSlotTab(QWidget* page, int n);
+    void MarkSlotFields(int n);
+    // Shows page `index` of the page control (0: "General Settings"), its controls built first.
+    void ShowPage(int index);
+    // What a slot page shows, whether built or not (see SlotPage).
+    void ShowSlotText(std::size_t kind, int n, const QString& text);
+    void ShowSlotBox(int n, bool framed, bool checked);
+    bool SlotBoxChecked(int n, bool framed) const;
+    // What slot n's edit of `kind` stores when its text becomes `text`, and the check box's
+    // when it is ticked or cleared.
+    void StoreSlotEdit(std::size_t kind, int n, const QString& text, bool acceptable);
+    void StoreSlotBox(int n, bool framed, bool checked);
+    // The change handler of a slot edit: its slot comes from the sender's name.
+    void SlotEditChanged(const char* prefix);
+    struct TSlotShown {
+        bool Built = false;
+        std::array<QString, 9> Texts;     // the edits' texts, in kSlotEdits' order
+        std::array<bool, 2> Boxes{};      // the big and the framed image's check boxes
+    };
+    std::array<TSlotShown, 16> slotShown_;
     void ShowSettingsDialogState();
     // The dialogs, each built on its first use.
     TFormHelp& GameSettingsDialog();
@@ -239,9 +266,8 @@ private:
     TFormCCPitStrategy& CCPitStrategyDialog();
     QAction* AddMenuItem(QMenu* menu, const char* name, const QString& caption,
                          const QString& hint = QString(), const QKeySequence& shortcut = {});
+    // Slot n's edit named by `prefix`; null while its page is not built.
     QLineEdit* SlotEdit(const char* prefix, int n) const;
-    template <typename Store> void StoreSlotText(const char* prefix, Store store);
-    template <typename Store> void StoreSlotNumber(const char* prefix, Store store);
     void NumberEditLeft(QLineEdit* edit);
     // Takes a picked or typed GP2.EXE (or its folder) as the game, or refuses it.
     void UseGameChoice(const std::string& path);

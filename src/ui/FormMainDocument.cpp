@@ -202,41 +202,34 @@ void TFormMain::MarkDocumentFields() {
         edit->setMaximumWidth(
             edit->fontMetrics().horizontalAdvance(QString(std::min(edit->maxLength(), 40) + 1, QLatin1Char('N'))) + 12);
     }
-    for (int n = 1; n <= model::kSlotCount; ++n) {
-        for (const auto& [prefix, what] : kSlotFields) {
-            if (auto* edit = SlotEdit(prefix, n)) {
-                edit->setProperty(kDocumentField, true);
-            }
+}
+
+void TFormMain::MarkSlotFields(int n) {
+    for (const auto& [prefix, what] : kSlotFields) {
+        if (auto* edit = SlotEdit(prefix, n)) {
+            edit->setProperty(kDocumentField, true);
         }
-        for (const char* prefix : {"CircuitEdit", "CountryEdit", "AdjEdit"}) {
-            QLineEdit* edit = SlotEdit(prefix, n);
-            edit->setMaximumWidth(
-                edit->fontMetrics().horizontalAdvance(QString(edit->maxLength() + 1, QLatin1Char('N'))) + 12);
+    }
+    for (const char* prefix : {"CircuitEdit", "CountryEdit", "AdjEdit"}) {
+        QLineEdit* edit = SlotEdit(prefix, n);
+        edit->setMaximumWidth(
+            edit->fontMetrics().horizontalAdvance(QString(edit->maxLength() + 1, QLatin1Char('N'))) + 12);
+    }
+    // The check boxes go with the season as the fields do.
+    for (const bool framed : {false, true}) {
+        auto* box = findChild<QCheckBox*>(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
+        connect(box, &QCheckBox::toggled, this, [this, n, framed](bool checked) { StoreSlotBox(n, framed, checked); });
+        // A small preview beside the picture's name.
+        auto* preview = new QLabel;
+        preview->setObjectName(Name(framed ? "FramedPreview" : "BigPreview", n));
+        preview->setFixedSize(40, 28);
+        preview->setAlignment(Qt::AlignCenter);
+        auto* group = findChild<QGroupBox*>(Name("GroupBoxImages", n));
+        if (auto* grid = qobject_cast<QGridLayout*>(group->layout())) {
+            grid->addWidget(preview, framed ? 1 : 0, 4);
         }
-        // The check boxes go with the season as the fields do.
-        for (const bool framed : {false, true}) {
-            auto* box = findChild<QCheckBox*>(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
-            connect(box, &QCheckBox::toggled, this, [this, n, framed](bool checked) {
-                const TWindowSeason before = Season();
-                model::TTrackSlot& slot = state_.Set.Slot(n);
-                (framed ? slot.FramedImageChecked : slot.BigImageChecked) = checked ? 1 : 0;
-                FieldEdited(QStringLiteral("%1 image of slot %2").arg(framed ? QStringLiteral("Framed")
-                                                                             : QStringLiteral("Big"))
-                                .arg(n),
-                            0, before);
-            });
-            // A small preview beside the picture's name.
-            auto* preview = new QLabel;
-            preview->setObjectName(Name(framed ? "FramedPreview" : "BigPreview", n));
-            preview->setFixedSize(40, 28);
-            preview->setAlignment(Qt::AlignCenter);
-            auto* group = findChild<QGroupBox*>(Name("GroupBoxImages", n));
-            if (auto* grid = qobject_cast<QGridLayout*>(group->layout())) {
-                grid->addWidget(preview, framed ? 1 : 0, 4);
-            }
-            connect(SlotEdit(framed ? "FramedImage" : "BigImage", n), &QLineEdit::textChanged, this,
-                    [this, n, framed] { ShowPicturePreview(n, framed); });
-        }
+        connect(SlotEdit(framed ? "FramedImage" : "BigImage", n), &QLineEdit::textChanged, this,
+                [this, n, framed] { ShowPicturePreview(n, framed); });
     }
 }
 

@@ -3,6 +3,7 @@
 // What the rooms of the main window (FormMain*.cpp) share: object names, host paths and the
 // small widgets every tab is built from.
 
+#include "app/SlotEdits.h"
 #include "ui/FormMain.h"
 #include "ui/Guard.h"
 #include "ui/QtPorts.h"
@@ -14,6 +15,7 @@
 #include <QPushButton>
 #include <QString>
 
+#include <iterator>
 #include <string>
 
 namespace circuiteer::ui::mainwindow {
@@ -40,6 +42,29 @@ inline QLabel* MakeLabel(const QString& text, QWidget* buddy) {
     label->setMinimumWidth(label->fontMetrics().horizontalAdvance(QString(text).remove(QLatin1Char('&'))) + 2);
     return label;
 }
+
+// The nine edits of a slot page, in the order the window gives them their texts: the field each
+// stores into, whether it takes a number, and the most characters it holds (a text given to it
+// is cut there, as QLineEdit cuts it).
+struct TSlotEditKind {
+    const char* Prefix;
+    app::SlotField Field;
+    bool Number;
+    int MaxLength;
+};
+inline constexpr int kNumberEditLength = 32767; // QLineEdit's own
+inline constexpr TSlotEditKind kSlotEdits[] = {
+    {"CountryEdit", app::SlotField::Country, false, static_cast<int>(app::kSlotNameChars)},
+    {"AdjEdit", app::SlotField::Adjective, false, static_cast<int>(app::kSlotNameChars)},
+    {"CircuitEdit", app::SlotField::Circuit, false, static_cast<int>(app::kSlotNameChars)},
+    {"LapsEdit", app::SlotField::Laps, true, kNumberEditLength},
+    {"FileEdit", app::SlotField::TrackFile, false, static_cast<int>(app::kSlotPathChars)},
+    {"LengthEdit", app::SlotField::LengthMeters, true, kNumberEditLength},
+    {"TyreEdit", app::SlotField::TyreWear, true, kNumberEditLength},
+    {"BigImage", app::SlotField::BigImage, false, static_cast<int>(app::kSlotPathChars)},
+    {"FramedImage", app::SlotField::FramedImage, false, static_cast<int>(app::kSlotPathChars)},
+};
+inline constexpr std::size_t kSlotEditCount = std::size(kSlotEdits);
 
 // A small "..." button beside an edit, named for screen readers by what it chooses.
 inline QPushButton* MakeDotsButton(const QString& name, const QString& chooses) {

@@ -55,6 +55,7 @@
 #include <QTabWidget>
 #include <QToolBar>
 #include <QToolButton>
+#include <QSignalBlocker>
 #include <QVBoxLayout>
 
 #include <tuple>
@@ -96,7 +97,7 @@ QWidget* TFormMain::BuildTabRows() {
     for (QHBoxLayout* r : rows->findChildren<QHBoxLayout*>()) {
         r->addStretch(1);
     }
-    connect(group, &QButtonGroup::idClicked, pages_, &QTabWidget::setCurrentIndex);
+    connect(group, &QButtonGroup::idClicked, this, &TFormMain::ShowPage);
     connect(pages_, &QTabWidget::currentChanged, group, [group](int index) {
         if (QAbstractButton* tab = group->button(index)) {
             tab->setChecked(true);
@@ -188,10 +189,7 @@ QWidget* TFormMain::BuildGeneralTab() {
     return page;
 }
 
-QWidget* TFormMain::BuildSlotTab(int n) {
-    auto* page = new QWidget;
-    page->setObjectName(Name("TabSheet", n));
-
+void TFormMain::BuildSlotTab(QWidget* page, int n) {
     auto* trackGroup = new QGroupBox(QStringLiteral(" Track ") + QString::number(n) + QLatin1Char(' '), page);
     trackGroup->setObjectName(Name("GroupBoxTrack", n));
     auto* grid = new QGridLayout(trackGroup);
@@ -318,7 +316,69 @@ QWidget* TFormMain::BuildSlotTab(int n) {
     layout->addWidget(trackGroup);
     layout->addWidget(imageGroup);
     layout->addWidget(mapGroup, 1);
+
+    // The texts the page would have been given had it been built at the start; the slot holds
+    // already what their change handlers store.
+    TSlotShown& shown = slotShown_.at(static_cast<std::size_t>(n - 1));
+    shown.Built = true;
+    for (std::size_t kind = 0; kind < kSlotEditCount; ++kind) {
+        QLineEdit* e = SlotEdit(kSlotEdits[kind].Prefix, n);
+        const QSignalBlocker quiet(e);
+        e->setText(shown.Texts.at(kind));
+    }
+    MarkSlotFields(n);
+    for (const bool framed : {false, true}) {
+        auto* box = findChild<QCheckBox*>(Name(framed ? "FramedCheckBox" : "BigCheckBox", n));
+        const QSignalBlocker quiet(box);
+        box->setChecked(shown.Boxes.at(framed ? 1 : 0));
+        ShowPicturePreview(n, framed);
+    }
+    ShowSlotMap(*map, state_, n);
+
+    // Made after the window, the controls stand at the end of its keyboard order: they go
+    // after their page's place, so Tab goes through the pages as they are numbered.
+    const Qt::FocusPolicy policy = page->focusPolicy();
+    page->setFocusPolicy(Qt::TabFocus); // for setTabOrder, which passes over what takes no focus
+    QWidget* before = page;
+    QList<QWidget*> own;
+    for (QWidget* w = page->nextInFocusChain(); w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && w->focusPolicy() != Qt::NoFocus) {
+            own << w;
+        }
+    }
+    for (QWidget* w : own) {
+        setTabOrder(before, w);
+        before = w;
+    }
+    page->setFocusPolicy(policy);
+    // Built while shown (a page made current by a route that did not ask first): the layout
+    // would show them only after the next turn of the event loop.
+    if (page->isVisible()) {
+        for (QWidget* child : page->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+            child->show();
+        }
+    }
+}
+
+QWidget* TFormMain::SlotPage(int n) {
+    QWidget* page = pages_->widget(n); // page 0 is "General Settings"
+    if (n >= 1 && n <= model::kSlotCount && !slotShown_.at(static_cast<std::size_t>(n - 1)).Built) {
+        BuildSlotTab(page, n);
+    }
     return page;
+}
+
+void TFormMain::BuildSlotPages() {
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        SlotPage(n);
+    }
+}
+
+void TFormMain::ShowPage(int index) {
+    if (index >= 1) {
+        SlotPage(index);
+    }
+    pages_->setCurrentIndex(index);
 }
 
 namespace {
@@ -337,33 +397,99 @@ QString FieldCaption(const char* prefix) {
 }
 } // namespace
 
-template <typename Store> void TFormMain::StoreSlotText(const char* prefix, Store store) {
+void TFormMain::StoreSlotEdit(std::size_t kind, int n, const QString& typed, bool acceptable) {
+    const TSlotEditKind& edit = kSlotEdits[kind];
+    const QString what = QStringLiteral("%1 of slot %2").arg(FieldCaption(edit.Prefix)).arg(n);
+    if (edit.Number) {
+        // Deleting the digits to type new ones stores nothing; nor does a text set by a program
+        // that the edit would not take from the keyboard.
+        if (!acceptable) {
+            return;
+        }
+        const qint64 value = typed.toLongLong();
+        const TWindowSeason before = Season();
+        Guard([&] { app::StoreSlotNumber(state_.Set.Slot(n), edit.Field, value); });
+        FieldEdited(what, FieldKey(Name(edit.Prefix, n)), before);
+        return;
+    }
+    const std::string text = FromQ(typed);
+    const TWindowSeason before = Season();
+    const std::size_t neededBefore = gp2exe::NamesNeeded(state_.Set);
+    Guard([&] { app::StoreSlotText(state_.Set.Slot(n), edit.Field, text); });
+    FieldEdited(what, FieldKey(Name(edit.Prefix, n)), before);
+    const std::string_view field(edit.Prefix);
+    if (quiet_ == 0 && (field == "CircuitEdit" || field == "CountryEdit" || field == "AdjEdit")) {
+        TellNamesOverflow(n, edit.Prefix, neededBefore);
+    }
+}
+
+void TFormMain::SlotEditChanged(const char* prefix) {
     const int n = SlotOfSender(sender(), QLatin1String(prefix));
     if (n == 0) {
         return;
     }
-    const std::string text = FromQ(SlotEdit(prefix, n)->text());
-    const TWindowSeason before = Season();
-    const std::size_t neededBefore = gp2exe::NamesNeeded(state_.Set);
-    Guard([&] { store(state_.Set.Slot(n), text); });
-    FieldEdited(QStringLiteral("%1 of slot %2").arg(FieldCaption(prefix)).arg(n), FieldKey(Name(prefix, n)), before);
-    const std::string_view field(prefix);
-    if (quiet_ == 0 && (field == "CircuitEdit" || field == "CountryEdit" || field == "AdjEdit")) {
-        TellNamesOverflow(n, prefix, neededBefore);
+    for (std::size_t kind = 0; kind < kSlotEditCount; ++kind) {
+        if (qstrcmp(kSlotEdits[kind].Prefix, prefix) == 0) {
+            QLineEdit* edit = SlotEdit(prefix, n);
+            StoreSlotEdit(kind, n, edit->text(), edit->hasAcceptableInput());
+            return;
+        }
     }
 }
 
-template <typename Store> void TFormMain::StoreSlotNumber(const char* prefix, Store store) {
-    const int n = SlotOfSender(sender(), QLatin1String(prefix));
-    // Deleting the digits to type new ones stores nothing; nor does a text set by a program
-    // that the edit would not take from the keyboard.
-    if (n == 0 || !SlotEdit(prefix, n)->hasAcceptableInput()) {
+void TFormMain::ShowSlotText(std::size_t kind, int n, const QString& text) {
+    static_assert(kSlotEditCount == std::tuple_size_v<decltype(TSlotShown::Texts)>);
+    TSlotShown& shown = slotShown_.at(static_cast<std::size_t>(n - 1));
+    const TSlotEditKind& edit = kSlotEdits[kind];
+    if (shown.Built) {
+        SlotEdit(edit.Prefix, n)->setText(text);
         return;
     }
-    const qint64 value = SlotEdit(prefix, n)->text().toLongLong();
+    // What the edit would do: hold the text cut to its length and, when that differs from what
+    // it held, store it into the slot.
+    const QString held = text.left(edit.MaxLength);
+    QString& before = shown.Texts.at(kind);
+    if (held == before) {
+        return;
+    }
+    before = held;
+    bool acceptable = true;
+    if (edit.Number) {
+        const NumberValidator numbers(0, app::SlotNumberMaximum(edit.Field), nullptr);
+        QString input = held;
+        int pos = static_cast<int>(input.size());
+        acceptable = numbers.validate(input, pos) == QValidator::Acceptable;
+    }
+    StoreSlotEdit(kind, n, held, acceptable);
+}
+
+void TFormMain::StoreSlotBox(int n, bool framed, bool checked) {
     const TWindowSeason before = Season();
-    Guard([&] { store(state_.Set.Slot(n), value); });
-    FieldEdited(QStringLiteral("%1 of slot %2").arg(FieldCaption(prefix)).arg(n), FieldKey(Name(prefix, n)), before);
+    model::TTrackSlot& slot = state_.Set.Slot(n);
+    (framed ? slot.FramedImageChecked : slot.BigImageChecked) = checked ? 1 : 0;
+    FieldEdited(QStringLiteral("%1 image of slot %2").arg(framed ? QStringLiteral("Framed") : QStringLiteral("Big")).arg(n),
+                0, before);
+}
+
+void TFormMain::ShowSlotBox(int n, bool framed, bool checked) {
+    TSlotShown& shown = slotShown_.at(static_cast<std::size_t>(n - 1));
+    if (shown.Built) {
+        findChild<QCheckBox*>(Name(framed ? "FramedCheckBox" : "BigCheckBox", n))->setChecked(checked);
+        return;
+    }
+    bool& before = shown.Boxes.at(framed ? 1 : 0);
+    if (before != checked) {
+        before = checked;
+        StoreSlotBox(n, framed, checked);
+    }
+}
+
+bool TFormMain::SlotBoxChecked(int n, bool framed) const {
+    const TSlotShown& shown = slotShown_.at(static_cast<std::size_t>(n - 1));
+    if (shown.Built) {
+        return findChild<QCheckBox*>(Name(framed ? "FramedCheckBox" : "BigCheckBox", n))->isChecked();
+    }
+    return shown.Boxes.at(framed ? 1 : 0);
 }
 
 void TFormMain::NumberEditLeft(QLineEdit* edit) {
@@ -384,26 +510,17 @@ void TFormMain::NumberEditLeft(QLineEdit* edit) {
 
 // What each edit stores is app::StoreSlotText / StoreSlotNumber; the edits take only what
 // their rules allow, so the numbers never wrap.
-namespace {
-template <app::SlotField Field> void StoreText(model::TTrackSlot& slot, const std::string& text) {
-    app::StoreSlotText(slot, Field, text);
-}
-template <app::SlotField Field> void StoreNumber(model::TTrackSlot& slot, qint64 value) {
-    app::StoreSlotNumber(slot, Field, value);
-}
-} // namespace
+void TFormMain::CircuitEditExit() { SlotEditChanged("CircuitEdit"); }
 
-void TFormMain::CircuitEditExit() { StoreSlotText("CircuitEdit", StoreText<app::SlotField::Circuit>); }
+void TFormMain::CountryEditExit() { SlotEditChanged("CountryEdit"); }
 
-void TFormMain::CountryEditExit() { StoreSlotText("CountryEdit", StoreText<app::SlotField::Country>); }
+void TFormMain::AdjExitClick() { SlotEditChanged("AdjEdit"); }
 
-void TFormMain::AdjExitClick() { StoreSlotText("AdjEdit", StoreText<app::SlotField::Adjective>); }
+void TFormMain::LapsEditExit() { SlotEditChanged("LapsEdit"); }
 
-void TFormMain::LapsEditExit() { StoreSlotNumber("LapsEdit", StoreNumber<app::SlotField::Laps>); }
+void TFormMain::LengthExitClick() { SlotEditChanged("LengthEdit"); }
 
-void TFormMain::LengthExitClick() { StoreSlotNumber("LengthEdit", StoreNumber<app::SlotField::LengthMeters>); }
-
-void TFormMain::TyreEdit1Change() { StoreSlotNumber("TyreEdit", StoreNumber<app::SlotField::TyreWear>); }
+void TFormMain::TyreEdit1Change() { SlotEditChanged("TyreEdit"); }
 
 void TFormMain::TellTrackFileProblem(int n) {
     const std::string trackFile = state_.Set.Slot(n).TrackFile.Str();
@@ -417,10 +534,10 @@ void TFormMain::TellTrackFileProblem(int n) {
     }
 }
 
-void TFormMain::FileEditExit() { StoreSlotText("FileEdit", StoreText<app::SlotField::TrackFile>); }
+void TFormMain::FileEditExit() { SlotEditChanged("FileEdit"); }
 
-void TFormMain::BigImageChange() { StoreSlotText("BigImage", StoreText<app::SlotField::BigImage>); }
+void TFormMain::BigImageChange() { SlotEditChanged("BigImage"); }
 
-void TFormMain::FramedImageChange() { StoreSlotText("FramedImage", StoreText<app::SlotField::FramedImage>); }
+void TFormMain::FramedImageChange() { SlotEditChanged("FramedImage"); }
 
 } // namespace circuiteer::ui

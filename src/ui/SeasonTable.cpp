@@ -198,7 +198,7 @@ void TSeasonTable::Show(const app::AppState& state) {
         originals_.reset();
         if (!gameDir_.empty()) {
             try {
-                originals_ = std::make_unique<season::TGameTracks>(season::ReadGameTracks(io::GameFolder(gameDir_)));
+                originals_ = std::make_unique<season::TGameTracks>(season::ReadGameTracks(io::GameFolder(gameDir_), season::TrackBytes::WordsOnly));
             } catch (const io::IoError&) {
                 originals_.reset(); // no game to compare with: no file is called an original
             }

@@ -51,9 +51,14 @@ public:
     std::filesystem::path ConfigFile() const { return configDir_ / "config.ini"; }
     const fixtures::TempDir& Scratch() const { return scratch_; }
 
-    // A control by object name; fails the test when there is none.
+    // A control by object name; fails the test when there is none. A slot page's control is
+    // found whether or not the page has been shown yet: the pages not built are built first.
     template <typename T> T* Find(const QString& name) {
         T* found = window_->findChild<T*>(name);
+        if (found == nullptr) {
+            window_->BuildSlotPages();
+            found = window_->findChild<T*>(name);
+        }
         if (found == nullptr) {
             throw std::runtime_error("no control named " + name.toStdString());
         }

@@ -462,6 +462,46 @@ private slots:
     }
 
     // The window comes up with none of its dialogs; opening one builds that one alone.
+    // A slot page's controls are built when it is first shown. Until then the window stores
+    // into the slot what the page's edits would have, so the season is the same either way: a
+    // length in feet that the metres shown give back otherwise, the same feet given again
+    // (the metres shown do not change, so nothing is stored), feet beyond what the edit takes,
+    // a box stored as 2. Shown at last, the page holds what the built one does.
+    void aSlotPageIsBuiltWhenFirstShownAndTheSeasonIsTheSameAsWithItBuilt() {
+        MainWindowFixture built;
+        built.Window().BuildSlotPages();
+        MainWindowFixture lazy;
+        QVERIFY(lazy.Window().findChild<QLineEdit*>("CircuitEdit1") != nullptr);
+        QVERIFY(lazy.Window().findChild<QLineEdit*>("LapsEdit5") == nullptr);
+        QVERIFY(lazy.Window().Season().Set == built.Window().Season().Set);
+        for (const std::uint16_t feet : {2, 2, 65535, 1000}) {
+            for (MainWindowFixture* f : {&built, &lazy}) {
+                model::TTrackSlot& slot = f->State().Set.Slot(5);
+                slot.Length = feet;
+                slot.BigImageChecked = 2;
+                slot.Circuit.Assign("Circuit de Monaco");
+                f->Window().RefreshControls();
+            }
+            QVERIFY2(lazy.Window().Season().Set == built.Window().Season().Set, qPrintable(QString::number(feet)));
+        }
+        QCOMPARE(lazy.State().Set.Slot(5).Length, std::uint16_t{1001});
+        QVERIFY(lazy.Window().findChild<QLineEdit*>("LapsEdit5") == nullptr);
+
+        lazy.Window().show();
+        QTest::mouseClick(lazy.Find<QToolButton>("TabSheet5Tab"), Qt::LeftButton);
+        for (const char* prefix : {"CircuitEdit", "CountryEdit", "AdjEdit", "LapsEdit", "LengthEdit", "TyreEdit",
+                                   "FileEdit", "BigImage", "FramedImage"}) {
+            const QString name = QString("%1%2").arg(prefix).arg(5);
+            auto* edit = lazy.Window().findChild<QLineEdit*>(name);
+            QVERIFY2(edit != nullptr && edit->isVisible(), qPrintable(name));
+            QCOMPARE(edit->text(), built.Find<QLineEdit>(name)->text());
+        }
+        QCOMPARE(lazy.Find<QCheckBox>("BigCheckBox5")->isChecked(), true);
+        QVERIFY(lazy.Window().Season().Set == built.Window().Season().Set);
+        QVERIFY(lazy.Window().findChild<QLineEdit*>("LapsEdit6") == nullptr);
+        QVERIFY(lazy.Messages().log.empty());
+    }
+
     void aDialogIsBuiltWhenFirstOpened_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("dialog");
