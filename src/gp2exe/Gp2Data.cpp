@@ -104,19 +104,20 @@ void DecodeTables(const TGp2DataRegions& regions, model::TrackSet& set) {
 // The import's block: what a block reader of the names region takes from the file at a time.
 constexpr std::size_t kImportBlock = 4096;
 
-bool Inside(const io::Bytes& file, std::int64_t at, std::size_t size) {
-    return at >= 0 && static_cast<std::uint64_t>(at) + size <= file.size();
+bool Inside(std::uint64_t fileSize, std::int64_t at, std::size_t size) {
+    return at >= 0 && static_cast<std::uint64_t>(at) + size <= fileSize;
 }
 
-bool TablesInside(const io::Bytes& file, const gp2exe::TGp2Offsets& offsets) {
-    return Inside(file, offsets.LapsOffset, 16) &&
-           Inside(file, LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) &&
-           Inside(file, kTyreWearOffset, 32);
+// Whether the three tables of the build lie inside a GP2.EXE of `fileSize` bytes.
+bool TablesInside(std::uint64_t fileSize, const gp2exe::TGp2Offsets& offsets) {
+    return Inside(fileSize, offsets.LapsOffset, 16) &&
+           Inside(fileSize, LengthRecordOffset(offsets, 1), 16 * kLengthRecordSize) &&
+           Inside(fileSize, kTyreWearOffset, 32);
 }
 
 // The slots as GP2.EXE content holds them (for describing a change).
 std::optional<model::TrackSet> DecodeContent(const gp2exe::TGp2Offsets& offsets, const io::Bytes& exe) {
-    if (!TablesInside(exe, offsets)) {
+    if (!TablesInside(exe.size(), offsets)) {
         return std::nullopt;
     }
     model::TrackSet set;
@@ -154,6 +155,103 @@ io::Bytes ReadNamesBlock(const std::filesystem::path& path, const gp2exe::TGp2Of
     }
     return file.Read(offsets.NamesOffset,
                      static_cast<std::size_t>(std::min<std::int64_t>(kNamesBlock, size - offsets.NamesOffset)));
+}
+
+// What MeasureOrZero gives on the whole of `file`, from the blocks read from `namesOffset` on
+// until the walk ends inside them (the names region takes about 1.2 KB, one block). Raises
+// IoError when a block cannot be read.
+std::size_t MeasureNamesOfFile(const io::ByteFile& file, std::int64_t namesOffset) {
+    io::Bytes names;
+    for (std::int64_t at = namesOffset; at >= 0 && at < file.Size();) {
+        const io::Bytes block =
+            file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(file.Size() - at, kImportBlock)));
+        names.insert(names.end(), block.begin(), block.end());
+        at += static_cast<std::int64_t>(block.size());
+        try {
+            return MeasureNamesRegion(names, 0);
+        } catch (const io::IoError&) {
+            // the walk goes on past these blocks
+        }
+    }
+    return 0; // the walk runs off the file's end: no room we can trust
+}
+
+// The untouched GP2.EXE's region, measured as NamesRoom measures it: only a backup of the same
+// size (`size`) counts, and one that cannot be read counts as none (0).
+std::size_t MeasureNamesOfBackup(const io::GameFolder& game, const std::filesystem::path& exePath,
+                                 const gp2exe::TGp2Offsets& offsets, std::int64_t size) {
+    try {
+        const io::ByteFile backup = io::ByteFile::Open(game.BackupPathOf(exePath), io::OpenMode::Read);
+        return backup.Size() == size ? MeasureNamesOfFile(backup, offsets.NamesOffset) : 0;
+    } catch (const io::IoError&) {
+        return 0; // no backup, or none to read
+    }
+}
+
+// GP2.EXE of a game opened for reading, with the offsets of its build and its real path.
+struct TKnownExe {
+    std::filesystem::path Path;
+    gp2exe::TGp2Offsets Offsets;
+    io::ByteFile File;
+};
+
+// GP2.EXE of `game`, when it is a recognised build; nullopt after adding the reasons to
+// `problems` (see Gp2ExeImage::Load).
+std::optional<TKnownExe> OpenKnownExe(const io::GameFolder& game, std::vector<std::string>& problems) {
+    try {
+        const std::filesystem::path resolved = game.Resolve(kGp2ExeName);
+        if (!io::FileExists(resolved)) {
+            problems.push_back(kGp2NotFound);
+            return std::nullopt;
+        }
+        std::filesystem::path path = game.ResolveForWrite(kGp2ExeName);
+        io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
+        const std::optional<gp2exe::TGp2Offsets> offsets = RecogniseGp2Exe(file);
+        if (!offsets) {
+            problems.push_back("GP2.EXE (" + std::to_string(file.Size()) +
+                               " bytes) is not a version Circuiteer knows: its size matches no "
+                               "known build, so the places of its tables are unknown.");
+            return std::nullopt;
+        }
+        return TKnownExe{std::move(path), *offsets, std::move(file)};
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
+        return std::nullopt;
+    }
+}
+
+// CheckGp2Data's findings for `set`, in a GP2.EXE of `fileSize` bytes whose names have `room`.
+std::vector<std::string> DataProblems(const model::TrackSet& set, std::size_t room, std::uint64_t fileSize,
+                                      const gp2exe::TGp2Offsets& offsets) {
+    std::vector<std::string> problems;
+    for (int n = 1; n <= model::kSlotCount; ++n) {
+        const model::TTrackSlot& slot = set.Slot(n);
+        const std::pair<const char*, std::string> names[] = {
+            {"circuit", slot.Circuit.Str()},
+            {"country", slot.Country.Str()},
+            {"country copy", slot.CountryCopy.Str()},
+            {"adjective", slot.Adjective.Str()}};
+        for (const auto& [what, name] : names) {
+            if (name.find('\0') != std::string::npos) {
+                problems.push_back("Slot " + std::to_string(n) + ": the " + what + " name holds a "
+                                   "zero byte, which would end it early in GP2.EXE and shift "
+                                   "every name after it.");
+            }
+        }
+    }
+
+    const std::size_t needed = NamesNeeded(set);
+    if (needed > room) {
+        problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(needed) +
+                           " bytes, " + std::to_string(needed - room) +
+                           " more than the game's names region holds (" + std::to_string(room) +
+                           " bytes)." + model::kLineBreak + "Shorten some circuit, country or "
+                           "adjective names.");
+    }
+    if (!TablesInside(fileSize, offsets)) {
+        problems.push_back("GP2.EXE is too short for the tables of its build.");
+    }
+    return problems;
 }
 
 } // namespace
@@ -233,27 +331,18 @@ void DecodeGp2Data(const TGp2DataRegions& regions, model::TrackSet& set) {
 }
 
 std::optional<Gp2ExeImage> Gp2ExeImage::Load(const io::GameFolder& game, std::vector<std::string>& problems) {
+    std::optional<TKnownExe> exe = OpenKnownExe(game, problems);
+    if (!exe) {
+        return std::nullopt;
+    }
     Gp2ExeImage image;
+    image.path_ = std::move(exe->Path);
+    image.offsets_ = exe->Offsets;
     try {
-        const std::filesystem::path resolved = game.Resolve(kGp2ExeName);
-        if (!io::FileExists(resolved)) {
-            problems.push_back(kGp2NotFound);
-            return std::nullopt;
-        }
-        image.path_ = game.ResolveForWrite(kGp2ExeName);
-        io::ByteFile file = io::ByteFile::Open(image.path_, io::OpenMode::Read);
-        const std::optional<gp2exe::TGp2Offsets> offsets = RecogniseGp2Exe(file);
-        if (!offsets) {
-            problems.push_back("GP2.EXE (" + std::to_string(file.Size()) +
-                               " bytes) is not a version Circuiteer knows: its size matches no "
-                               "known build, so the places of its tables are unknown.");
-            return std::nullopt;
-        }
-        image.offsets_ = *offsets;
         // A known build's size: at most 5.7 MB. Read once per operation (the check, the plan
         // and the commit's comparison of an export share it).
         image.original_ = io::ReadWholeFileShared(image.path_);
-        if (static_cast<std::int64_t>(image.original_->size()) != file.Size()) {
+        if (static_cast<std::int64_t>(image.original_->size()) != exe->File.Size()) {
             problems.push_back("GP2.EXE (" + image.path_.string() + ") changed while it was read.");
             return std::nullopt;
         }
@@ -317,39 +406,30 @@ std::optional<std::size_t> NamesRoom(const io::GameFolder& game) {
 std::size_t NamesNeeded(const model::TrackSet& set) { return EncodeNamesRegion(set).size(); }
 
 std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup) {
-    std::vector<std::string> problems;
-    const gp2exe::TGp2Offsets& offsets = exe.Offsets();
-    for (int n = 1; n <= model::kSlotCount; ++n) {
-        const model::TTrackSlot& slot = set.Slot(n);
-        const std::pair<const char*, std::string> names[] = {
-            {"circuit", slot.Circuit.Str()},
-            {"country", slot.Country.Str()},
-            {"country copy", slot.CountryCopy.Str()},
-            {"adjective", slot.Adjective.Str()}};
-        for (const auto& [what, name] : names) {
-            if (name.find('\0') != std::string::npos) {
-                problems.push_back("Slot " + std::to_string(n) + ": the " + what + " name holds a "
-                                   "zero byte, which would end it early in GP2.EXE and shift "
-                                   "every name after it.");
-            }
-        }
-    }
-
-    const std::size_t needed = NamesNeeded(set);
-    const std::size_t room = NamesRoom(exe.Original(), offsets,
+    const std::size_t room = NamesRoom(exe.Original(), exe.Offsets(),
                                        backup != nullptr ? std::span<const std::uint8_t>(*backup)
                                                          : std::span<const std::uint8_t>());
-    if (needed > room) {
-        problems.push_back("The names do not fit into GP2.EXE: they need " + std::to_string(needed) +
-                           " bytes, " + std::to_string(needed - room) +
-                           " more than the game's names region holds (" + std::to_string(room) +
-                           " bytes)." + model::kLineBreak + "Shorten some circuit, country or "
-                           "adjective names.");
+    return DataProblems(set, room, exe.Original().size(), exe.Offsets());
+}
+
+bool CheckGp2DataOfGame(const io::GameFolder& game, const model::TrackSet& set, std::vector<std::string>& problems) {
+    std::optional<TKnownExe> exe = OpenKnownExe(game, problems);
+    if (!exe) {
+        return false;
     }
-    if (!TablesInside(exe.Original(), offsets)) {
-        problems.push_back("GP2.EXE is too short for the tables of its build.");
+    const std::int64_t size = exe->File.Size();
+    std::size_t room = 0;
+    try {
+        room = MeasureNamesOfFile(exe->File, exe->Offsets.NamesOffset);
+        exe->File.Close();
+    } catch (const io::IoError& e) {
+        problems.push_back(e.what());
+        return false;
     }
-    return problems;
+    room = std::max(room, MeasureNamesOfBackup(game, exe->Path, exe->Offsets, size)); // the game's own names fit
+    const std::vector<std::string> found = DataProblems(set, room, static_cast<std::uint64_t>(size), exe->Offsets);
+    problems.insert(problems.end(), found.begin(), found.end());
+    return true;
 }
 
 std::shared_ptr<const io::Bytes> ReadGp2ExeBackup(const io::GameFolder& game, const Gp2ExeImage& exe) {

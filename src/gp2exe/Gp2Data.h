@@ -83,8 +83,16 @@ private:
 // there is one), every table inside the file. Returns the problems found; with any, the image
 // is left as it was.
 std::vector<std::string> PlanGp2Data(Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup);
-// The same checks without planning (the season check): the problems PlanGp2Data would find.
+// The same checks without planning: the problems PlanGp2Data would find.
 std::vector<std::string> CheckGp2Data(const Gp2ExeImage& exe, const model::TrackSet& set, const io::Bytes* backup);
+
+// The same checks for the season check, on GP2.EXE of `game` as it is now, reading only what
+// they need: the build from the file's size, and the names region of GP2.EXE and of the
+// untouched one in the backup folder (the room the export measures), a block at a time — not
+// the 5.7 MB of each. Returns whether GP2.EXE is a recognised build that could be read; the
+// reasons it is not (those of Gp2ExeImage::Load: "GP2.EXE not found!", an unknown build, ...)
+// or else the problems CheckGp2Data finds go into `problems`.
+bool CheckGp2DataOfGame(const io::GameFolder& game, const model::TrackSet& set, std::vector<std::string>& problems);
 
 // The untouched GP2.EXE that the backup folder of `game` keeps for `exe`, or nullptr when there
 // is none or it cannot be read (the names' room is then that of GP2.EXE as it is). Read once

@@ -13,6 +13,7 @@
 #include "trackfile/TrackCopy.h"
 
 #include <algorithm>
+#include <map>
 #include <optional>
 
 namespace circuiteer::season {
@@ -50,14 +51,28 @@ public:
     std::vector<TFinding> findings;
 };
 
-void CheckTrack(const std::string& gameDir, int n, const std::string& named, const std::string& shownName,
-                const TCheckOptions& options, Collector& found) {
-    const std::string slot = "Slot " + std::to_string(n) + ": ";
-    trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, named);
-    if (!source.Problem.empty()) {
-        found.Add(Severity::Error, n, shownName, source.Problem);
-        return;
+// The JAM look-ups of one check. The tracks of a season name many JAMs alike (every track
+// names the pit crew's), and each name is looked for in the game folder once.
+class JamLookups {
+public:
+    explicit JamLookups(const std::string& gameDir) : gameDir_(gameDir) {}
+    trackfile::JamLookup Of(const std::string& jam) {
+        const auto [known, added] = known_.try_emplace(jam, trackfile::JamLookup::Missing);
+        if (added) {
+            known->second = trackfile::LookUpJam(gameDir_, jam);
+        }
+        return known->second;
     }
+
+private:
+    const std::string& gameDir_;
+    std::map<std::string, trackfile::JamLookup> known_;
+};
+
+// The checks of a track file read for slot `n` (`source` holds its content).
+void CheckTrackContent(int n, const trackfile::TTrackSource& source, const std::string& shownName,
+                       const TCheckOptions& options, JamLookups& jamLookups, Collector& found) {
+    const std::string slot = "Slot " + std::to_string(n) + ": ";
     const std::string file = source.Path.string();
     const io::TCheckWords stored = io::StoredCheckWords(source.Content);
     const io::TCheckWords computed = io::ComputedCheckWords(source.Content);
@@ -77,7 +92,7 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     // folder of them, said in one finding rather than one a JAM.
     std::vector<std::pair<std::string, std::vector<std::string>>> lacking;
     for (const std::string& jam : *jams) {
-        const trackfile::JamLookup where = trackfile::LookUpJam(gameDir, jam);
+        const trackfile::JamLookup where = jamLookups.Of(jam);
         if (where == trackfile::JamLookup::Reserved) {
             found.Add(Severity::Error, n, shownName,
                       slot + file + " names the JAM file " + jam + ", which no track may name: " +
@@ -125,9 +140,21 @@ void CheckTrack(const std::string& gameDir, int n, const std::string& named, con
     }
 }
 
+// The track file `named` for slot `n`, read once and checked.
+void CheckTrack(const std::string& gameDir, int n, const std::string& named, const TCheckOptions& options,
+                JamLookups& jamLookups, Collector& found) {
+    const trackfile::TTrackSource source = trackfile::ReadTrackSource(gameDir, n, named);
+    if (!source.Problem.empty()) {
+        found.Add(Severity::Error, n, named, source.Problem);
+        return;
+    }
+    CheckTrackContent(n, source, named, options, jamLookups, found);
+}
+
 // What GP2Lap makes of slot `n`: the file it loads in place of the game's own `gameName`.
 void CheckGp2LapSlot(const std::string& gameDir, int n, const TGp2LapConfig& gp2lap, const std::string& gameName,
-                     const std::string& trackFile, const TCheckOptions& options, Collector& found) {
+                     const std::string& trackFile, const TCheckOptions& options, JamLookups& jamLookups,
+                     Collector& found) {
     const std::string slot = "Slot " + std::to_string(n) + ": ";
     const std::string own = gameName.empty() ? DefaultGp2LapTrackFile(n) : gameName;
     if (!gp2lap.Redirects(n, own)) {
@@ -155,8 +182,8 @@ void CheckGp2LapSlot(const std::string& gameDir, int n, const TGp2LapConfig& gp2
                   slot + "GP2Lap's file for the slot (" + Gp2LapKeyName(n) + " in " + kGp2LapConfigName + "): " + problem);
         return;
     }
-    // The file GP2Lap races, checked as the slot's own would be.
-    CheckTrack(gameDir, n, loads, loads, options, found);
+    // The file GP2Lap races, checked as the slot's own would be (from the content just read).
+    CheckTrackContent(n, source, loads, options, jamLookups, found);
 }
 
 } // namespace
@@ -222,17 +249,10 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
 
     bool exeRead = false;
     if (game) {
+        // Whether GP2.EXE is a known build and the names fit, with the room the export measures
+        // (the untouched GP2.EXE of the backup folder counts).
         std::vector<std::string> problems;
-        if (std::optional<gp2exe::Gp2ExeImage> exe = gp2exe::Gp2ExeImage::Load(*game, problems)) {
-            exeRead = true;
-            // Whether the names fit, with the room the export measures (the untouched GP2.EXE
-            // of the backup folder counts).
-            const std::vector<std::string> names =
-                gp2exe::CheckGp2Data(*exe, set, gp2exe::ReadGp2ExeBackup(*game, *exe).get());
-            for (const std::string& problem : names) {
-                found.Add(Severity::Error, 0, "GP2.EXE", problem);
-            }
-        }
+        exeRead = gp2exe::CheckGp2DataOfGame(*game, set, problems);
         for (const std::string& problem : problems) {
             found.Add(Severity::Error, 0, "GP2.EXE", problem);
         }
@@ -271,6 +291,7 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
         }
     }
 
+    JamLookups jamLookups(gameDir);
     for (int n = 1; n <= model::kSlotCount; ++n) {
         const std::string slot = "Slot " + std::to_string(n) + ": ";
         const std::string& gameName = gameFiles.at(static_cast<std::size_t>(n - 1));
@@ -295,14 +316,14 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
             continue;
         }
         if (!trackFile.empty()) {
-            CheckTrack(gameDir, n, trackFile, trackFile, options, found);
+            CheckTrack(gameDir, n, trackFile, options, jamLookups, found);
         } else if (!gameName.empty()) {
             found.Add(Severity::Note, n, gameName,
                       slot + "no track file is named; the game keeps its own, " + gameName + ".");
-            CheckTrack(gameDir, n, gameName, gameName, options, found);
+            CheckTrack(gameDir, n, gameName, options, jamLookups, found);
         }
         if (gp2lap) {
-            CheckGp2LapSlot(gameDir, n, *gp2lap, gameName, trackFile, options, found);
+            CheckGp2LapSlot(gameDir, n, *gp2lap, gameName, trackFile, options, jamLookups, found);
         }
     }
 
