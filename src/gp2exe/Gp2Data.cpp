@@ -158,13 +158,15 @@ io::Bytes ReadNamesBlock(const std::filesystem::path& path, const gp2exe::TGp2Of
 }
 
 // What MeasureOrZero gives on the whole of `file`, from the blocks read from `namesOffset` on
-// until the walk ends inside them (the names region takes about 1.2 KB, one block). Raises
-// IoError when a block cannot be read.
+// until the walk ends inside them (the names region takes about 1.2 KB, one block). Each block
+// read is twice the one before, so a walk that runs on (a damaged file) reads and walks the
+// file a few times over, not once per block. Raises IoError when a block cannot be read.
 std::size_t MeasureNamesOfFile(const io::ByteFile& file, std::int64_t namesOffset) {
     io::Bytes names;
-    for (std::int64_t at = namesOffset; at >= 0 && at < file.Size();) {
+    auto blockSize = static_cast<std::int64_t>(kImportBlock);
+    for (std::int64_t at = namesOffset; at >= 0 && at < file.Size(); blockSize *= 2) {
         const io::Bytes block =
-            file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(file.Size() - at, kImportBlock)));
+            file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(file.Size() - at, blockSize)));
         names.insert(names.end(), block.begin(), block.end());
         at += static_cast<std::int64_t>(block.size());
         try {
