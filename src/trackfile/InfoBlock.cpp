@@ -1,6 +1,7 @@
 #include "trackfile/InfoBlock.h"
 
 #include "io/Errors.h"
+#include "io/OpenedFile.h"
 #include "io/System.h"
 #include "model/KnownTracks.h"
 
@@ -149,37 +150,6 @@ std::string Cooked(Field field, const std::string& raw) {
     return field == Author ? raw : WithoutControls(raw);
 }
 
-// A track file's two regions as read from its path (see TTrackFileEnds): the head and, when
-// the head does not reach the file's end, the last four bytes read on their own.
-struct TReadEnds {
-    io::Bytes Head;
-    io::Bytes Last4;
-    std::int64_t Size = 0;
-
-    TTrackFileEnds Ends() const {
-        TTrackFileEnds ends{Head, Last4, Size};
-        if (Last4.empty() && Head.size() >= 4) {
-            ends.Last4 = std::span<const std::uint8_t>(Head).last(4);
-        }
-        return ends;
-    }
-};
-
-TReadEnds ReadEnds(const std::filesystem::path& path) {
-    io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
-    if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
-        throw io::IoError(*tooLarge);
-    }
-    TReadEnds read;
-    read.Size = file.Size();
-    read.Head = file.Read(0, static_cast<std::size_t>(std::min<std::int64_t>(read.Size, kInfoReadLimit)));
-    if (read.Size > static_cast<std::int64_t>(kInfoReadLimit)) {
-        read.Last4 = file.Read(read.Size - 4, 4);
-    }
-    file.Close();
-    return read;
-}
-
 // The check words stored in the last four bytes; zero without them.
 struct TStoredWords {
     std::uint16_t Sum = 0;
@@ -194,6 +164,26 @@ TStoredWords StoredWords(const TTrackFileEnds& file) {
 }
 
 bool HasBlock(std::span<const std::uint8_t> head) { return StartsWith(head, 0, kMagic); }
+
+// A track file's two regions (see TTrackFileEnds), read from the opened file: the head in
+// one block with the offsets table after it (kTrackFileHeadRead), and the last four bytes,
+// which lie in that block for a file that is no longer. The check words identify only a file
+// without a block, so the last four bytes of a file with one are not read (Last4 empty).
+TTrackFileEnds ReadEnds(io::OpenedFile& file) {
+    file.ThrowUnlessOpen();
+    if (std::optional<std::string> tooLarge = TrackFileTooLarge(file.Path(), file.Size())) {
+        throw io::IoError(*tooLarge);
+    }
+    TTrackFileEnds ends;
+    ends.Size = file.Size();
+    const std::span<const std::uint8_t> head =
+        file.Region(0, static_cast<std::size_t>(std::min<std::int64_t>(ends.Size, kTrackFileHeadRead)));
+    ends.Head = head.first(std::min(head.size(), kInfoReadLimit));
+    if (ends.Size >= 4 && !HasBlock(ends.Head)) {
+        ends.Last4 = file.Region(ends.Size - 4, 4);
+    }
+    return ends;
+}
 
 // Files shorter than this have neither a block nor check words worth comparing.
 constexpr std::int64_t kShortestTrackFile = 8;
@@ -251,8 +241,8 @@ TTrackFileEnds TrackFileEndsOf(std::span<const std::uint8_t> content) {
 }
 
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
-    const TReadEnds read = ReadEnds(path);
-    return ReadTrackInfoOfBytes(read.Ends(), info, infoSlot);
+    io::OpenedFile file = io::OpenedFile::Open(path);
+    return ReadTrackInfoOfBytes(ReadEnds(file), info, infoSlot);
 }
 
 bool ReadTrackInfoOfBytes(const TTrackFileEnds& file, TGp2Info& info, model::TTrackSlot& infoSlot) {
@@ -344,27 +334,31 @@ std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file) {
 }
 
 void ReadPreviewInfo(const std::filesystem::path& path, TGp2Info& preview, model::Messages& messages) {
+    io::OpenedFile file = io::OpenedFile::Open(path);
+    ReadPreviewInfo(file, preview, messages);
+}
+
+void ReadPreviewInfo(io::OpenedFile& file, TGp2Info& preview, model::Messages& messages) {
     const std::string created = preview.Created;
     preview = TGp2Info{};
     preview.Created = created;
-    // One look at the file for both questions: a folder of a thousand previews asks them a
-    // thousand times.
-    io::sys::TFileStatus st;
-    if (io::sys::StatusOf(path, st) != 0 || !st.IsFile()) {
+    // The one look at the file that its opening took answers both questions.
+    const std::optional<io::sys::TFileStatus>& st = file.Status();
+    if (!st || !st->IsFile()) {
         return;
     }
-    if (!st.Writable) {
+    if (!st->Writable) {
         messages.Error("File is read-only");
         return;
     }
-    TReadEnds read;
+    TTrackFileEnds ends;
     try {
-        read = ReadEnds(path);
+        ends = ReadEnds(file);
     } catch (const io::IoError& e) {
         messages.Error(e.what());
         return;
     }
-    PreviewFromHead(read.Ends(), preview);
+    PreviewFromHead(ends, preview);
 }
 
 TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content) {

@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+namespace circuiteer::io {
+class OpenedFile;
+}
+
 namespace circuiteer::trackfile {
 
 // The smallest track file (its offsets table and check bytes), and the largest one the game
@@ -56,6 +60,10 @@ inline const std::string kCreditText =
 // track editors keep a second block.
 constexpr std::size_t kInfoReadLimit = 4096;
 constexpr std::size_t kInfoBlockLimit = 512;
+// What the readers of an opened track file read of its start in one block: the info block's
+// bytes and the offsets table after them (up to kLayoutPointerBase), so that a preview and a
+// layout read of the same opened file share that read.
+constexpr std::size_t kTrackFileHeadRead = 4128;
 
 // Reads the info block of a track file (or, without one, identifies the file by its check
 // words through KnownTracks, the last matching row winning) into `info` and into the slot
@@ -73,7 +81,8 @@ bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTr
 
 // What the info block readers take of a track file: its first bytes (kInfoReadLimit at most,
 // all of a shorter file), its last four bytes (the check words; empty for a file of under four
-// bytes) and its size. The readers of a path read just these two regions.
+// bytes) and its size. The readers of a path read just these two regions, and the last four
+// bytes only of a file without a block: only there do the check words say anything.
 struct TTrackFileEnds {
     std::span<const std::uint8_t> Head;
     std::span<const std::uint8_t> Last4;
@@ -96,6 +105,11 @@ std::optional<TGp2Info> ReadTrackInfoToKeep(const std::filesystem::path& file);
 // quickly. Problems go to `messages` or leave the fields empty; a file larger than the game
 // loads is one of them (TrackFileTooLarge), said before any of it is read.
 void ReadPreviewInfo(const std::filesystem::path& file, TGp2Info& preview, model::Messages& messages);
+// The same from a file already opened: what the system said of it when it was opened decides
+// (a name that could not be looked at, or no regular file, gives empty fields; a read-only one
+// "File is read-only"); a file that could not be opened says why through `messages`. The head
+// is read as kTrackFileHeadRead bytes, kept by `file` for a layout read after it.
+void ReadPreviewInfo(io::OpenedFile& file, TGp2Info& preview, model::Messages& messages);
 // The same fields read from a track file's content held in memory (a track inside a download).
 TGp2Info PreviewInfoOfContent(std::span<const std::uint8_t> content);
 // The same from the two regions ReadPreviewInfo reads of a file.

@@ -1,6 +1,6 @@
 #include "trackfile/Layout.h"
 
-#include "io/ByteFile.h"
+#include "io/OpenedFile.h"
 #include "trackfile/InfoBlock.h"
 
 #include <algorithm>
@@ -369,25 +369,32 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail de
 }
 
 TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& path, LayoutDetail detail) {
-    const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
-    if (std::optional<std::string> tooLarge = TrackFileTooLarge(path, file.Size())) {
+    io::OpenedFile file = io::OpenedFile::Open(path);
+    return ReadTrackLayoutFile(file, detail);
+}
+
+TTrackLayout ReadTrackLayoutFile(io::OpenedFile& file, LayoutDetail detail) {
+    static_assert(kTrackFileHeadRead == kLayoutPointerBase, "a preview's head read holds the offsets table");
+    file.ThrowUnlessOpen();
+    const std::int64_t size = file.Size();
+    if (std::optional<std::string> tooLarge = TrackFileTooLarge(file.Path(), size)) {
         throw LayoutError(*tooLarge);
     }
     try {
         // The offsets table, then each list's region in one block: not the whole file.
-        io::Bytes table;
-        if (file.Size() >= kLayoutPointerBase + kCheckBytes) {
-            table = file.Read(kLayoutTableAt, static_cast<std::size_t>(kLayoutPointerBase - kLayoutTableAt));
+        std::span<const std::uint8_t> table;
+        if (size >= kLayoutPointerBase + kCheckBytes) {
+            table = file.Region(kLayoutTableAt, static_cast<std::size_t>(kLayoutPointerBase - kLayoutTableAt));
         }
-        const TLayoutRegions r = FindRegions(table, file.Size());
-        const io::Bytes track = file.Read(r.Track, static_cast<std::size_t>(r.TrackEnd - r.Track));
-        io::Bytes pit;
+        const TLayoutRegions r = FindRegions(table, size);
+        const std::span<const std::uint8_t> track = file.Region(r.Track, static_cast<std::size_t>(r.TrackEnd - r.Track));
+        std::span<const std::uint8_t> pit;
         if (detail == LayoutDetail::Outline && r.PitEnd > r.Pit) {
-            pit = file.Read(r.Pit, static_cast<std::size_t>(r.PitEnd - r.Pit));
+            pit = file.Region(r.Pit, static_cast<std::size_t>(r.PitEnd - r.Pit));
         }
         return ReadLayout(r, track, pit, detail);
     } catch (const LayoutError& e) {
-        throw LayoutError(path.string() + ": no map: " + e.what());
+        throw LayoutError(file.Path().string() + ": no map: " + e.what());
     }
 }
 

@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+namespace circuiteer::io {
+class OpenedFile;
+}
+
 namespace circuiteer::trackfile {
 
 // A track's layout: the list of sections the game drives along, read from the track data and
@@ -150,6 +154,10 @@ TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail de
 // (not the whole file), refused before reading when it is larger than a track file the game
 // loads. The message names the file.
 TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& file, LayoutDetail detail = LayoutDetail::Outline);
+// The same from a file already opened: a file that could not be opened raises the open's
+// IoError; the regions come through `file`, so the offsets table that a preview of the same
+// opened file read with its head (kTrackFileHeadRead) is not read again.
+TTrackLayout ReadTrackLayoutFile(io::OpenedFile& file, LayoutDetail detail = LayoutDetail::Outline);
 
 
 // The records of one list, as the reader reads them back: each section's commands, then the
