@@ -75,21 +75,26 @@ Bytes ByteFile::Read(std::int64_t offset, std::size_t count) const {
     return out;
 }
 
-void ByteFile::ReadInto(std::int64_t offset, std::span<std::uint8_t> out) const {
-    CheckRegion(offset, out.size());
+void ReadFullyAt(std::intptr_t descriptor, std::int64_t offset, std::span<std::uint8_t> out,
+                 const std::filesystem::path& path) {
     std::size_t done = 0;
     while (done < out.size()) {
         std::size_t n = 0;
-        if (const int error = sys::ReadAt(fd_, out.data() + done, out.size() - done,
+        if (const int error = sys::ReadAt(descriptor, out.data() + done, out.size() - done,
                                           offset + static_cast<std::int64_t>(done), n);
             error != 0) {
-            throw IoError::ForFile(error, path_);
+            throw IoError::ForFile(error, path);
         }
         if (n == 0) {
-            throw IoError::ForFile(IoError::ReadBeyondEnd(), path_); // the file shrank under us
+            throw IoError::ForFile(IoError::ReadBeyondEnd(), path); // the file shrank under us
         }
         done += n;
     }
+}
+
+void ByteFile::ReadInto(std::int64_t offset, std::span<std::uint8_t> out) const {
+    CheckRegion(offset, out.size());
+    ReadFullyAt(fd_, offset, out, path_);
 }
 
 std::uint8_t ByteFile::ReadByte(std::int64_t offset) const {

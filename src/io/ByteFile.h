@@ -59,6 +59,12 @@ private:
     bool writable_ = false;
 };
 
+// Reads all of `out` at `offset` of the open file `descriptor`, in as many calls as the system
+// needs; raises IoError naming `path` on an error, and "Read beyond end of file" when the file
+// ends first (it shrank since its size was taken).
+void ReadFullyAt(std::intptr_t descriptor, std::int64_t offset, std::span<std::uint8_t> out,
+                 const std::filesystem::path& path);
+
 // The whole content of a file, opened for reading only. Within an operation's listings a file
 // read before and unchanged since is not read again.
 Bytes ReadWholeFile(const std::filesystem::path& path);

@@ -1,5 +1,7 @@
 #include "io/OpenedFile.h"
 
+#include "io/ByteFile.h"
+
 #include <utility>
 
 namespace circuiteer::io {
@@ -91,19 +93,7 @@ std::span<const std::uint8_t> OpenedFile::Region(std::int64_t offset, std::size_
         }
     }
     TKept kept{offset, count, std::make_unique_for_overwrite<std::uint8_t[]>(count)};
-    std::size_t done = 0;
-    while (done < count) {
-        std::size_t n = 0;
-        if (const int error = sys::ReadAt(file_, kept.Bytes.get() + done, count - done,
-                                          offset + static_cast<std::int64_t>(done), n);
-            error != 0) {
-            throw IoError::ForFile(error, path_);
-        }
-        if (n == 0) {
-            throw IoError::ForFile(IoError::ReadBeyondEnd(), path_); // the file shrank under us
-        }
-        done += n;
-    }
+    ReadFullyAt(file_, offset, std::span<std::uint8_t>(kept.Bytes.get(), count), path_);
     kept_.push_back(std::move(kept));
     const TKept& read = kept_.back();
     return {read.Bytes.get(), count};

@@ -30,7 +30,9 @@ struct TRead {
     std::string LayoutError;
 };
 
-TRead ReadOnItsOwn(const std::filesystem::path& file) {
+// The preview and the layout's length of `file`: a path (each reader opens it on its own) or
+// an io::OpenedFile (one open for both).
+template <typename File> TRead ReadBoth(File& file) {
     TRead read;
     fixtures::RecordingMessages messages;
     ReadPreviewInfo(file, read.Preview, messages);
@@ -39,16 +41,8 @@ TRead ReadOnItsOwn(const std::filesystem::path& file) {
         [&] { read.LengthMeters = ReadTrackLayoutFile(file, LayoutDetail::Measure).LengthMeters; });
     return read;
 }
-
-TRead ReadThroughOneOpen(io::OpenedFile& file) {
-    TRead read;
-    fixtures::RecordingMessages messages;
-    ReadPreviewInfo(file, read.Preview, messages);
-    read.Messages = messages.Texts();
-    read.LayoutError = fixtures::ErrorOf(
-        [&] { read.LengthMeters = ReadTrackLayoutFile(file, LayoutDetail::Measure).LengthMeters; });
-    return read;
-}
+TRead ReadOnItsOwn(const std::filesystem::path& file) { return ReadBoth(file); }
+TRead ReadThroughOneOpen(io::OpenedFile& file) { return ReadBoth(file); }
 
 void PutByte(io::Bytes& file, std::size_t at, char value) {
     file[at] = static_cast<std::uint8_t>(value);
