@@ -74,7 +74,10 @@ std::filesystem::file_status LinkStatus(const std::filesystem::path& path, std::
 }
 
 int OpenFile(const std::filesystem::path& path, bool writable, THandle& file) {
-    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC);
+    // Never waits: a pipe put where a file was looked at before opens at once (without a
+    // writer, a plain open would wait for one), and the look at the open file refuses it.
+    // Reads and writes of a regular file are the same with the flag as without.
+    const int fd = ::open(path.c_str(), (writable ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) {
         return errno;
     }

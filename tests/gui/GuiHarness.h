@@ -52,12 +52,20 @@ public:
     const fixtures::TempDir& Scratch() const { return scratch_; }
 
     // A control by object name; fails the test when there is none. A slot page's control is
-    // found whether or not the page has been shown yet: the pages not built are built first.
+    // found whether or not the page has been shown yet: its page (the slot its name ends in)
+    // is built first, the others are left as they are.
     template <typename T> T* Find(const QString& name) {
         T* found = window_->findChild<T*>(name);
         if (found == nullptr) {
-            window_->BuildSlotPages();
-            found = window_->findChild<T*>(name);
+            qsizetype digits = name.size();
+            while (digits > 0 && name.at(digits - 1).isDigit()) {
+                --digits;
+            }
+            const int slot = name.mid(digits).toInt();
+            if (slot >= 1 && slot <= 16) {
+                window_->SlotPage(slot);
+                found = window_->findChild<T*>(name);
+            }
         }
         if (found == nullptr) {
             throw std::runtime_error("no control named " + name.toStdString());

@@ -461,7 +461,6 @@ private slots:
         QVERIFY(!about.isVisible());
     }
 
-    // The window comes up with none of its dialogs; opening one builds that one alone.
     // A slot page's controls are built when it is first shown. Until then the window stores
     // into the slot what the page's edits would have, so the season is the same either way: a
     // length in feet that the metres shown give back otherwise, the same feet given again
@@ -502,6 +501,7 @@ private slots:
         QVERIFY(lazy.Messages().log.empty());
     }
 
+    // The window comes up with none of its dialogs; opening one builds that one alone.
     void aDialogIsBuiltWhenFirstOpened_data() {
         QTest::addColumn<QString>("control");
         QTest::addColumn<QString>("dialog");

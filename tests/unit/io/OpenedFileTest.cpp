@@ -60,7 +60,8 @@ TEST(OpenedFile, AFileCutShorterAfterItWasOpenedIsReadBeyondItsEnd) {
 }
 
 // What cannot be opened is kept with its open's error, said when its bytes are asked for; a
-// name that is no regular file is not opened at all (a pipe would wait here for a writer).
+// name that is no regular file is not opened at all, and one that became a pipe after a
+// listing saw a file is opened without waiting for a writer.
 TEST(OpenedFile, WhatCannotBeOpenedSaysWhyWhenItsBytesAreAsked) {
     TempDir dir;
     WriteBytes(dir / "f.bin", BytesOf("0123456789"));
@@ -81,6 +82,8 @@ TEST(OpenedFile, WhatCannotBeOpenedSaysWhyWhenItsBytesAreAsked) {
         {"a folder where a listing saw a file", dir / "folder", true, Kind::Folder,
          "File access denied: "},
         {"a pipe", dir / "pipe", false, Kind::Other, "File access denied: "},
+        // Put where a listing saw a file: opened without waiting for a writer, then refused.
+        {"a pipe where a listing saw a file", dir / "pipe", true, Kind::Other, "File access denied: "},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
