@@ -2,7 +2,9 @@
 // LayoutError, nothing else. A layout it returns keeps its promises: an outline that starts at
 // (0, 0), as long as its sections say, closing within 2 % of the lap, every point a number; a
 // pit lane that leaves from a point of the outline, or none with the reason said; and its map
-// fitted into 200 x 200 lies inside the picture and writes one whole <svg> element.
+// fitted into 200 x 200 lies inside the picture and writes one whole <svg> element. The
+// measured layout (LayoutDetail::Measure, what info --json reads) agrees with it to the bit:
+// the same refusal, or the same length, closure, net turn, start and end of the lap.
 #include "FuzzSupport.h"
 #include "FuzzTargets.h"
 
@@ -106,18 +108,48 @@ void CheckPicture(const trackfile::TTrackLayout& layout) {
                "the SVG holds a number that is none");
 }
 
+// `refusal` is the map's LayoutError text ("" when it gave `map`).
+void CheckMeasure(std::span<const std::uint8_t> file, const std::string& refusal, const trackfile::TTrackLayout& map) {
+    trackfile::TTrackLayout measure;
+    std::string measureRefusal;
+    try {
+        measure = trackfile::ReadTrackLayout(file, trackfile::LayoutDetail::Measure);
+    } catch (const trackfile::LayoutError& e) {
+        measureRefusal = e.what();
+    } catch (const std::exception& e) {
+        Fail(kTarget, std::string("the measure raised something other than LayoutError: ") + e.what());
+    }
+    FUZZ_CHECK(measureRefusal == refusal, kTarget, "the measure and the map refuse differently: \"" + measureRefusal +
+                                                       "\" and \"" + refusal + "\"");
+    if (!refusal.empty()) {
+        return;
+    }
+    FUZZ_CHECK(measure.LengthMeters == map.LengthMeters && measure.ClosureMeters == map.ClosureMeters &&
+                   measure.NetTurns == map.NetTurns && measure.StartHeading == map.StartHeading &&
+                   measure.Header == map.Header,
+               kTarget, "the measure's numbers are not the map's");
+    FUZZ_CHECK(measure.Outline.size() == 2 && measure.Outline.back().X == map.Outline.back().X &&
+                   measure.Outline.back().Y == map.Outline.back().Y,
+               kTarget, "the measured lap does not end where the map's does");
+}
+
 } // namespace
 
 int FuzzTrackLayout(const std::uint8_t* data, std::size_t size) {
     const std::span<const std::uint8_t> file(data, size);
     trackfile::TTrackLayout layout;
+    std::string refusal;
     try {
         layout = trackfile::ReadTrackLayout(file);
     } catch (const trackfile::LayoutError& e) {
-        FUZZ_CHECK(*e.what() != '\0', kTarget, "a refusal that says nothing");
-        return 0;
+        refusal = e.what();
+        FUZZ_CHECK(!refusal.empty(), kTarget, "a refusal that says nothing");
     } catch (const std::exception& e) {
         Fail(kTarget, std::string("the reader raised something other than LayoutError: ") + e.what());
+    }
+    CheckMeasure(file, refusal, layout);
+    if (!refusal.empty()) {
+        return 0;
     }
     FUZZ_CHECK(static_cast<std::int64_t>(size) <= trackfile::kMaxPatchedTrackFileSize, kTarget,
                "a file larger than the game loads was read");

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <numbers>
@@ -55,6 +56,7 @@ public:
         return static_cast<std::uint16_t>(low | (high << 8));
     }
     std::int16_t Signed() { return static_cast<std::int16_t>(Word()); }
+    void Skip(std::int64_t count) { at_ += count; }
     std::uint8_t Peek(std::int64_t ahead) const { return bytes_[static_cast<std::size_t>(at_ + ahead - base_)]; }
 
 private:
@@ -77,10 +79,22 @@ bool IsKnownCommand(std::uint8_t code) {
     return code >= 0x80 && code < 0x80 + kArgumentCounts.size() && kArgumentCounts[code - 0x80] != 0;
 }
 
-// Reads one list from the cursor up to its FF FF; `what` names it in the messages.
-std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::string& what) {
-    std::vector<TTrackSection> sections;
-    TTrackSection pending;
+// A section record of a list, without the commands in front of it.
+struct TSectionRecord {
+    std::uint8_t Length = 0;
+    std::int16_t Curvature = 0;
+    std::int16_t GradientChange = 0;
+    std::uint16_t Flags = 0;
+    std::uint8_t RightVerge = 0;
+    std::uint8_t LeftVerge = 0;
+};
+
+// Goes through one list from the cursor up to its FF FF, checking every record; `what` names
+// it in the messages. Each command goes to onCommand(code, b1, count, arguments), `arguments`
+// reading its count - 1 signed words; each section to onSection(record). What is kept of them
+// is the caller's: the whole list for a map, only sums and the lap's end for a measure.
+template <typename OnCommand, typename OnSection>
+void ScanList(Cursor& c, std::uint16_t pits, const std::string& what, OnCommand onCommand, OnSection onSection) {
     while (true) {
         if (!c.Has(2)) {
             throw LayoutError("the " + what + " runs past its region without its end (FF FF)");
@@ -90,10 +104,7 @@ std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::st
         const std::uint8_t b2 = c.Peek(1);
         if (b1 == 0xFF && b2 == 0xFF) {
             c.Word();
-            if (!pending.Commands.empty()) {
-                sections.push_back(std::move(pending));
-            }
-            return sections;
+            return;
         }
         if (b2 >= 0x80) {
             const std::optional<int> count = CommandArgumentCount(b2, pits);
@@ -106,13 +117,8 @@ std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::st
                                   " at offset " + std::to_string(recordAt));
             }
             c.Word();
-            TTrackCommand command;
-            command.Code = b2;
-            command.Args.push_back(b1);
-            for (int i = 1; i < *count; ++i) {
-                command.Args.push_back(c.Signed());
-            }
-            pending.Commands.push_back(std::move(command));
+            onCommand(b2, b1, *count, c);
+            c.Skip(2 * (*count - 1));
             continue;
         }
         if (b2 != 0) {
@@ -124,15 +130,60 @@ std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::st
                               std::to_string(recordAt));
         }
         c.Word();
-        pending.Length = b1;
-        pending.Curvature = c.Signed();
-        pending.GradientChange = c.Signed();
-        pending.Flags = c.Word();
-        pending.RightVerge = c.Byte();
-        pending.LeftVerge = c.Byte();
-        sections.push_back(std::move(pending));
-        pending = TTrackSection{};
+        TSectionRecord s;
+        s.Length = b1;
+        s.Curvature = c.Signed();
+        s.GradientChange = c.Signed();
+        s.Flags = c.Word();
+        s.RightVerge = c.Byte();
+        s.LeftVerge = c.Byte();
+        onSection(s);
     }
+}
+
+// Reads one list from the cursor up to its FF FF, every section with its commands.
+std::vector<TTrackSection> ReadList(Cursor& c, std::uint16_t pits, const std::string& what) {
+    std::vector<TTrackSection> sections;
+    TTrackSection pending;
+    ScanList(
+        c, pits, what,
+        [&](std::uint8_t code, std::uint8_t b1, int count, Cursor arguments) {
+            TTrackCommand command;
+            command.Code = code;
+            command.Args.push_back(b1);
+            for (int i = 1; i < count; ++i) {
+                command.Args.push_back(arguments.Signed());
+            }
+            pending.Commands.push_back(std::move(command));
+        },
+        [&](const TSectionRecord& s) {
+            pending.Length = s.Length;
+            pending.Curvature = s.Curvature;
+            pending.GradientChange = s.GradientChange;
+            pending.Flags = s.Flags;
+            pending.RightVerge = s.RightVerge;
+            pending.LeftVerge = s.LeftVerge;
+            sections.push_back(std::move(pending));
+            pending = TTrackSection{};
+        });
+    if (!pending.Commands.empty()) {
+        sections.push_back(std::move(pending));
+    }
+    return sections;
+}
+
+// Radians per metre of a section of `curvature`.
+double RadiansPerMetre(std::int16_t curvature) {
+    return 2 * std::numbers::pi * curvature / 65536.0 / kMetresPerLengthUnit;
+}
+
+// The point `d` metres along a straight from `at`, heading h (its sine and cosine given).
+TMapPoint AlongStraight(TMapPoint at, double d, double sinH, double cosH) { return {at.X + d * sinH, at.Y + d * cosH}; }
+
+// The point along an arc of k radians a metre from `at`, heading h there and e at the point.
+// Exact from the arc's start, so no error adds up inside it.
+TMapPoint AlongArc(TMapPoint at, double k, double sinH, double cosH, double sinE, double cosE) {
+    return {at.X + (cosH - cosE) / k, at.Y + (sinE - sinH) / k};
 }
 
 struct TWalk {
@@ -142,26 +193,21 @@ struct TWalk {
     double Heading = 0;
 };
 
-// The points of `sections` from `start`: at every length unit when `everyUnit`, else at each
-// section's end only (enough to measure the lap and its closure).
-TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double heading, bool everyUnit) {
+// The points of `sections` from `start`, at every length unit.
+TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double heading) {
     TWalk walk;
     walk.Points.push_back(start);
     TMapPoint at = start;
     for (const TTrackSection& s : sections) {
         walk.Starts.push_back(walk.Points.size() - 1);
         walk.StartHeadings.push_back(heading);
-        // Radians per metre; exact arcs from the section's start, so no error adds up inside it.
-        const double k = 2 * std::numbers::pi * s.Curvature / 65536.0 / kMetresPerLengthUnit;
-        for (int unit = everyUnit ? 1 : s.Length; unit <= s.Length && unit > 0; ++unit) {
+        const double k = RadiansPerMetre(s.Curvature);
+        for (int unit = 1; unit <= s.Length; ++unit) {
             const double d = unit * kMetresPerLengthUnit;
-            TMapPoint p;
-            if (s.Curvature == 0) {
-                p = {at.X + d * std::sin(heading), at.Y + d * std::cos(heading)};
-            } else {
-                p = {at.X + (std::cos(heading) - std::cos(heading + k * d)) / k,
-                     at.Y + (std::sin(heading + k * d) - std::sin(heading)) / k};
-            }
+            const TMapPoint p = s.Curvature == 0
+                                    ? AlongStraight(at, d, std::sin(heading), std::cos(heading))
+                                    : AlongArc(at, k, std::sin(heading), std::cos(heading), std::sin(heading + k * d),
+                                               std::cos(heading + k * d));
             walk.Points.push_back(p);
         }
         if (s.Length > 0) {
@@ -172,6 +218,63 @@ TWalk Walk(const std::vector<TTrackSection>& sections, TMapPoint start, double h
     walk.Heading = heading;
     return walk;
 }
+
+// The lap measured as its section list is read: its length, its net turn and where it ends,
+// keeping no section and no point. Each section's end is worked out as Walk works out its
+// last point, with the same arithmetic, so the lap ends where the drawn outline ends, to the
+// last bit. A heading's sine and cosine are kept: the end heading of an arc is most often,
+// to the bit, the start heading of the next section, so a section costs one sine and cosine.
+class TLapMeasure {
+public:
+    explicit TLapMeasure(double heading) : heading_(heading) {}
+
+    void Add(const TSectionRecord& s) {
+        lengthUnits_ += s.Length;
+        turn_ += static_cast<double>(s.Curvature) * s.Length;
+        if (s.Length == 0) {
+            return;
+        }
+        const double k = RadiansPerMetre(s.Curvature);
+        const double d = s.Length * kMetresPerLengthUnit;
+        const TSinCos h = SinCos(heading_);
+        if (s.Curvature == 0) {
+            end_ = AlongStraight(end_, d, h.Sin, h.Cos);
+        } else {
+            const TSinCos e = SinCos(heading_ + k * d);
+            end_ = AlongArc(end_, k, h.Sin, h.Cos, e.Sin, e.Cos);
+        }
+        heading_ += k * s.Length * kMetresPerLengthUnit;
+    }
+
+    double LengthUnits() const { return lengthUnits_; }
+    double Turn() const { return turn_; }
+    TMapPoint End() const { return end_; }
+
+private:
+    struct TSinCos {
+        double Sin = 0;
+        double Cos = 0;
+    };
+
+    // sin and cos of `angle`, from the last ones worked out when it is the same value.
+    TSinCos SinCos(double angle) {
+        const auto bits = std::bit_cast<std::uint64_t>(angle);
+        if (!cached_ || bits != cachedAngle_) {
+            cached_ = true;
+            cachedAngle_ = bits;
+            cachedValue_ = {std::sin(angle), std::cos(angle)};
+        }
+        return cachedValue_;
+    }
+
+    double heading_;
+    double lengthUnits_ = 0;
+    double turn_ = 0;
+    TMapPoint end_{0, 0};
+    bool cached_ = false;
+    std::uint64_t cachedAngle_ = 0;
+    TSinCos cachedValue_;
+};
 
 double Distance(TMapPoint a, TMapPoint b) { return std::hypot(a.X - b.X, a.Y - b.Y); }
 
@@ -200,7 +303,7 @@ bool TTrackSection::Carries(std::uint8_t code) const {
 
 std::vector<TMapPoint> WalkSections(const std::vector<TTrackSection>& sections, TMapPoint start, double& heading,
                                     std::vector<std::size_t>* sectionStarts) {
-    TWalk walk = Walk(sections, start, heading, true);
+    TWalk walk = Walk(sections, start, heading);
     heading = walk.Heading;
     if (sectionStarts != nullptr) {
         *sectionStarts = std::move(walk.Starts);
@@ -282,7 +385,9 @@ TTrackLayout ReadLayout(const TLayoutRegions& r, std::span<const std::uint8_t> t
     h.LeftVerge = c.Byte();
     h.Kerb = c.Byte();
     h.AfterKerb = c.Byte();
-    // The kerb words run up to the first record that is a command: the section list.
+    // The kerb words run up to the first record that is a command: the section list. (Room
+    // for the most there may be, so the header costs one allocation.)
+    h.KerbWords.reserve(kMaxKerbWords);
     while (true) {
         if (!c.Has(2)) {
             throw LayoutError("the track data header's kerb words run past the track data (no section list found)");
@@ -296,23 +401,36 @@ TTrackLayout ReadLayout(const TLayoutRegions& r, std::span<const std::uint8_t> t
         }
         h.KerbWords.push_back(c.Word());
     }
-    layout.Sections = ReadList(c, h.Pits, "section list");
+    layout.StartHeading = 2 * std::numbers::pi * h.StartHeading / 65536.0;
 
+    // A map keeps every section and draws every length unit; a measure goes through the same
+    // list with the same checks and keeps only the sums and where the lap ends.
     double lengthUnits = 0;
     double turn = 0;
-    for (const TTrackSection& s : layout.Sections) {
-        lengthUnits += s.Length;
-        turn += static_cast<double>(s.Curvature) * s.Length;
+    TWalk lap;
+    if (detail == LayoutDetail::Outline) {
+        layout.Sections = ReadList(c, h.Pits, "section list");
+        for (const TTrackSection& s : layout.Sections) {
+            lengthUnits += s.Length;
+            turn += static_cast<double>(s.Curvature) * s.Length;
+        }
+        lap = Walk(layout.Sections, {0, 0}, layout.StartHeading);
+        layout.Outline = lap.Points;
+    } else {
+        TLapMeasure measure(layout.StartHeading);
+        ScanList(
+            c, h.Pits, "section list", [](std::uint8_t, std::uint8_t, int, const Cursor&) {},
+            [&](const TSectionRecord& s) { measure.Add(s); });
+        lengthUnits = measure.LengthUnits();
+        turn = measure.Turn();
+        layout.Outline = {{0, 0}, measure.End()};
     }
     if (lengthUnits == 0) {
         throw LayoutError("the section list has no section of any length");
     }
     layout.LengthMeters = lengthUnits * kMetresPerLengthUnit;
     layout.NetTurns = turn / 65536.0;
-    layout.StartHeading = 2 * std::numbers::pi * h.StartHeading / 65536.0;
 
-    const TWalk lap = Walk(layout.Sections, {0, 0}, layout.StartHeading, detail == LayoutDetail::Outline);
-    layout.Outline = lap.Points;
     layout.ClosureMeters = Distance(layout.Outline.front(), layout.Outline.back());
     if (layout.ClosureMeters > kMaxClosureShare * layout.LengthMeters) {
         char share[32];
@@ -341,7 +459,7 @@ TTrackLayout ReadLayout(const TLayoutRegions& r, std::span<const std::uint8_t> t
                 throw LayoutError("no section of the track carries the pit lane's start (command 0x86)");
             }
             const auto i = static_cast<std::size_t>(leaves - layout.Sections.begin());
-            layout.PitOutline = Walk(layout.PitSections, lap.Points[lap.Starts[i]], lap.StartHeadings[i], true).Points;
+            layout.PitOutline = Walk(layout.PitSections, lap.Points[lap.Starts[i]], lap.StartHeadings[i]).Points;
         }
     } catch (const LayoutError& e) {
         layout.PitSections.clear();

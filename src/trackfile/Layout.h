@@ -145,8 +145,9 @@ public:
 // table, a pointer outside the file, a header without a section list, an unknown command byte,
 // a list without its end, no sections, or an outline missing closing by more than 2 % of the
 // lap. Never a wrong picture.
-// With LayoutDetail::Measure the outline holds only each section's end (the lap is measured
-// and its closure checked alike) and the pit lane is not read: for a length, not a picture.
+// With LayoutDetail::Measure the list is read with the same checks, but no section is kept,
+// the outline holds only the start and the lap's end (the lap is measured and its closure
+// checked alike, to the bit) and the pit lane is not read: for a length, not a picture.
 enum class LayoutDetail { Outline, Measure };
 TTrackLayout ReadTrackLayout(std::span<const std::uint8_t> file, LayoutDetail detail = LayoutDetail::Outline);
 

@@ -179,9 +179,7 @@ TEST(TrackLayout, TheSandboxsSixteenCircuitsAreSixteenClosedShapes) {
         const trackfile::TTrackLayout measured = trackfile::ReadTrackLayout(file, trackfile::LayoutDetail::Measure);
         EXPECT_DOUBLE_EQ(measured.LengthMeters, whole.LengthMeters);
         EXPECT_NEAR(measured.ClosureMeters, whole.ClosureMeters, 1e-6);
-        const auto lengths = std::count_if(whole.Sections.begin(), whole.Sections.end(),
-                                           [](const TTrackSection& s) { return s.Length > 0; });
-        EXPECT_EQ(measured.Outline.size(), static_cast<std::size_t>(lengths) + 1);
+        EXPECT_EQ(measured.Outline.size(), 2u); // the start and the lap's end
         EXPECT_TRUE(measured.PitOutline.empty());
         fixtures::WriteBytes(dir / "t.dat", file);
         const trackfile::TTrackLayout read = trackfile::ReadTrackLayoutFile(dir / "t.dat");
