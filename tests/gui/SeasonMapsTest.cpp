@@ -40,14 +40,6 @@ namespace {
 
 using fixtures::LibraryAt;
 
-std::string Log(const fixtures::RecordingMessages& messages) {
-    std::string text;
-    for (const auto& entry : messages.log) {
-        text += entry.text + "\n";
-    }
-    return text;
-}
-
 QString Q(const std::filesystem::path& path) { return QString::fromStdString(path.string()); }
 
 // Every map read started is done and its answer has reached the windows.
@@ -138,7 +130,7 @@ private slots:
         fixtures::WriteGp2Checksum(own);
         InstallSeason(f, QStringLiteral("A With Map"), own);
         InstallSeason(f, QStringLiteral("B Without"), WriteTrackWithoutMap(f.Scratch() / "nomap.dat", 5));
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         const std::vector<season::TInstalledSeason> seasons = season::ListSeasons();
         QCOMPARE(seasons.size(), std::size_t{2});
 
@@ -195,7 +187,7 @@ private slots:
         const std::filesystem::path other = f.Scratch() / "broken.zip";
         fixtures::WriteBytes(other, io::WriteArchive(entries, io::ArchiveFormat::Zip));
         Drop(&f.Window(), {Q(zip), Q(other)});
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         auto* form = f.Window().findChild<ui::TFormTrackLibrary*>(QStringLiteral("TFormTrackLibrary"));
         QVERIFY(form != nullptr && form->isVisible());
         auto* table = form->findChild<QTableWidget*>(QStringLiteral("TrackTable"));

@@ -98,14 +98,6 @@ QPushButton* Button(ui::TFormSeasons& form, const char* name) {
     return form.findChild<QPushButton*>(QLatin1String(name));
 }
 
-std::string Log(const fixtures::RecordingMessages& messages) {
-    std::string text;
-    for (const auto& entry : messages.log) {
-        text += entry.text + "\n";
-    }
-    return text;
-}
-
 } // namespace
 
 class SeasonsWindowTest : public QObject {
@@ -124,7 +116,7 @@ private slots:
         f.Messages().log.clear();
 
         SaveExportInstall(f, QStringLiteral("League 97"));
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         // The save dialog offered the set's name.
         QCOMPARE(f.Chooser().requests.at(1).InitialName, std::string("League 97.gp2season"));
         const std::vector<std::string> texts = f.Messages().Texts();
@@ -171,7 +163,7 @@ private slots:
         f.Messages().log.clear();
         f.Messages().choices = {1}; // Discard
         QTest::mouseClick(Button(form, "ButtonSwitch"), Qt::LeftButton);
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         QCOMPARE(f.Messages().log.at(1).kind, fixtures::RecordingMessages::Kind::Confirmation);
         QVERIFY2(f.Messages().log.at(1).text.find("to the season \"League 97\"?") != std::string::npos &&
                      f.Messages().log.at(1).text.find("circuits/f1ct05.dat") != std::string::npos,
@@ -199,7 +191,7 @@ private slots:
 
         f.Messages().log.clear();
         QTest::mouseClick(Button(form, "ButtonRestore"), Qt::LeftButton);
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         QCOMPARE(f.Messages().log.at(0).kind, fixtures::RecordingMessages::Kind::Confirmation); // it asks first
         QCOMPARE(fixtures::GameFilesWithoutBackups(f.Game().Path()), original);
         // The window shows what the game holds again: its own season, nothing unsaved.
@@ -228,7 +220,7 @@ private slots:
         SaveExportInstall(f, QStringLiteral("Short 97"));
         f.Find<QLineEdit>(QStringLiteral("LapsEdit11"))->setText(QStringLiteral("0"));
         SaveExportInstall(f, QStringLiteral("Lost 97"));
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         // A track of one season gone from its folder; another season's manifest damaged.
         const std::filesystem::path seasons = season::SeasonsDir();
         int removed = 0;
@@ -296,7 +288,7 @@ private slots:
         Trigger(f, "ExportSeasonPack1");
         f.Chooser().answers = {(f.Scratch() / "a.gp2season").string()};
         QTest::mouseClick(Button(form, "ButtonInstall"), Qt::LeftButton);
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         QCOMPARE(List(form)->rowCount(), 1);
         QVERIFY(List(form)->isVisible());
         QVERIFY(!empty->isVisible());

@@ -32,14 +32,6 @@ namespace {
 
 using fixtures::LibraryAt;
 
-std::string Log(const fixtures::RecordingMessages& messages) {
-    std::string text;
-    for (const auto& entry : messages.log) {
-        text += entry.text + "\n";
-    }
-    return text;
-}
-
 ui::TFormTrackLibrary& Library(MainWindowFixture& f) {
     auto* form = f.Window().findChild<ui::TFormTrackLibrary*>(QStringLiteral("TFormTrackLibrary"));
     if (form == nullptr) {
@@ -88,7 +80,7 @@ private slots:
         f.Messages().log.clear();
 
         Drop(&f.Window(), {QString::fromStdString(zip.string()), QString::fromStdString(other.string())});
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         const std::vector<std::string> texts = f.Messages().Texts();
         QCOMPARE(texts.size(), std::size_t{1});
         QVERIFY2(texts[0].starts_with("2 tracks were added to the track library."), texts[0].c_str());
@@ -98,11 +90,11 @@ private slots:
         // The same downloads again: nothing is added, and the count says so.
         f.Messages().log.clear();
         Drop(&f.Window(), {QString::fromStdString(zip.string()), QString::fromStdString(other.string())});
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         QVERIFY2(f.Messages().Texts().back().starts_with("No track was added to the track library."),
-                 Log(f.Messages()).c_str());
+                 f.Messages().LogText().c_str());
         QVERIFY2(f.Messages().Texts().back().find("the same files; nothing to do") != std::string::npos,
-                 Log(f.Messages()).c_str());
+                 f.Messages().LogText().c_str());
 
         ui::TFormTrackLibrary& form = Library(f);
         QVERIFY(form.isVisible());
@@ -169,7 +161,7 @@ private slots:
         f.Chooser().answers = {zip.string()};
         f.Find<QAction>(QStringLiteral("AddTracks1"))->trigger();
         QCOMPARE(f.Chooser().requests.back().Title, std::string("Add Tracks"));
-        QVERIFY2(f.Messages().Errors().empty(), Log(f.Messages()).c_str());
+        QVERIFY2(f.Messages().Errors().empty(), f.Messages().LogText().c_str());
         QCOMPARE(library::ListTracks().size(), std::size_t{1});
 
         f.Messages().log.clear();
@@ -177,7 +169,7 @@ private slots:
         f.Find<QAction>(QStringLiteral("AddTracks1"))->trigger();
         QCOMPARE(f.Messages().log.size(), std::size_t{1}); // no question
         QVERIFY2(f.Messages().Texts().back().find("the same files; nothing to do") != std::string::npos,
-                 Log(f.Messages()).c_str());
+                 f.Messages().LogText().c_str());
 
         // A new version of the download: the track file changed.
         const std::filesystem::path newer = f.Scratch() / "newer" / "phoenix.zip";
@@ -192,7 +184,7 @@ private slots:
         f.Find<QAction>(QStringLiteral("AddTracks1"))->trigger();
         QCOMPARE(f.Messages().log.front().kind, fixtures::RecordingMessages::Kind::Confirmation);
         QVERIFY2(f.Messages().Texts().back().starts_with("No track was added to the track library."),
-                 Log(f.Messages()).c_str());
+                 f.Messages().LogText().c_str());
         QCOMPARE(fixtures::Snapshot(library::TracksDir()), before);
         Library(f).hide();
     }
