@@ -124,23 +124,18 @@ struct TCairoCalls {
     X(cairo_set_font_size)                                                                         \
     X(cairo_show_text)                                                                             \
     X(cairo_debug_reset_static_data)
-#define CIRCUITEER_DECLARE_CALL(name) decltype(&::name) name = nullptr;
-    CIRCUITEER_CAIRO_CALLS(CIRCUITEER_DECLARE_CALL)
-#undef CIRCUITEER_DECLARE_CALL
+    CIRCUITEER_CAIRO_CALLS(CIRCUITEER_LIBRARY_CALL_FIELD)
 };
 
 // Raises IoError, naming the package libcairo2, when the library cannot be loaded.
 const TCairoCalls& CairoCalls() {
     static io::SharedLibrary library({"libcairo.so.2"}, "Drawing a map as PNG", "libcairo2");
-    static const TCairoCalls calls = [] {
-        TCairoCalls c;
-#define CIRCUITEER_LOAD_CALL(name) c.name = reinterpret_cast<decltype(c.name)>(library.Symbol(#name));
-        CIRCUITEER_CAIRO_CALLS(CIRCUITEER_LOAD_CALL)
-#undef CIRCUITEER_LOAD_CALL
-#undef CIRCUITEER_CAIRO_CALLS
-        return c;
+    static const TCairoCalls loaded = [] {
+        TCairoCalls calls;
+        CIRCUITEER_CAIRO_CALLS(CIRCUITEER_LIBRARY_CALL_LOAD)
+        return calls;
     }();
-    return calls;
+    return loaded;
 }
 
 // cairo's text keeps its fonts, and fontconfig its configuration, for the life of the process;

@@ -77,28 +77,28 @@ namespace {
     X(archive_write_zip_set_compression_deflate)
 
 struct TArchiveCalls {
-#define CIRCUITEER_DECLARE_CALL(name) decltype(&::name) name = nullptr;
-    CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_DECLARE_CALL)
-#undef CIRCUITEER_DECLARE_CALL
+    CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_LIBRARY_CALL_FIELD)
 };
 
 const TArchiveCalls& Lib() {
 #ifdef _WIN32
     // A native Windows build links libarchive itself.
-    static const TArchiveCalls calls = [] {
-        TArchiveCalls c;
-#define CIRCUITEER_LOAD_CALL(name) c.name = &::name;
+    static const TArchiveCalls loaded = [] {
+        TArchiveCalls calls;
+#define CIRCUITEER_LINKED_CALL(name) calls.name = &::name;
+        CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_LINKED_CALL)
+#undef CIRCUITEER_LINKED_CALL
+        return calls;
+    }();
 #else
     static SharedLibrary library({"libarchive.so.13"}, "Reading and writing archives", "libarchive13");
-    static const TArchiveCalls calls = [] {
-        TArchiveCalls c;
-#define CIRCUITEER_LOAD_CALL(name) c.name = reinterpret_cast<decltype(c.name)>(library.Symbol(#name));
-#endif
-        CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_LOAD_CALL)
-#undef CIRCUITEER_LOAD_CALL
-        return c;
+    static const TArchiveCalls loaded = [] {
+        TArchiveCalls calls;
+        CIRCUITEER_ARCHIVE_CALLS(CIRCUITEER_LIBRARY_CALL_LOAD)
+        return calls;
     }();
-    return calls;
+#endif
+    return loaded;
 }
 
 struct ArchiveHandle {

@@ -34,3 +34,11 @@ private:
 };
 
 } // namespace circuiteer::io
+
+// A table of a library's functions, built from an X-macro list of their names: each field has
+// the function's own type, so calls through the table are checked as direct calls are.
+//   struct TCalls { LIST(CIRCUITEER_LIBRARY_CALL_FIELD) };
+// and, where `calls` is a TCalls and `library` the io::SharedLibrary:
+//   LIST(CIRCUITEER_LIBRARY_CALL_LOAD)
+#define CIRCUITEER_LIBRARY_CALL_FIELD(name) decltype(&::name) name = nullptr;
+#define CIRCUITEER_LIBRARY_CALL_LOAD(name) calls.name = reinterpret_cast<decltype(calls.name)>(library.Symbol(#name));

@@ -80,21 +80,17 @@ namespace {
     X(EVP_sha256)
 
 struct TCryptoCalls {
-#define CIRCUITEER_DECLARE_CALL(name) decltype(&::name) name = nullptr;
-    CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_DECLARE_CALL)
-#undef CIRCUITEER_DECLARE_CALL
+    CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_LIBRARY_CALL_FIELD)
 };
 
 const TCryptoCalls& Crypto() {
     static io::SharedLibrary library({"libcrypto.so.3"}, "Taking SHA-256 digests", "libssl3");
-    static const TCryptoCalls calls = [] {
-        TCryptoCalls c;
-#define CIRCUITEER_LOAD_CALL(name) c.name = reinterpret_cast<decltype(c.name)>(library.Symbol(#name));
-        CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_LOAD_CALL)
-#undef CIRCUITEER_LOAD_CALL
-        return c;
+    static const TCryptoCalls loaded = [] {
+        TCryptoCalls calls;
+        CIRCUITEER_CRYPTO_CALLS(CIRCUITEER_LIBRARY_CALL_LOAD)
+        return calls;
     }();
-    return calls;
+    return loaded;
 }
 
 } // namespace
