@@ -132,20 +132,6 @@ TGameContext OpenGame(const TCliContext& context, model::Messages& messages) {
     return game;
 }
 
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out.push_back(c);
-        } else {
-            out.push_back(static_cast<char>(0xC0 | (b >> 6)));
-            out.push_back(static_cast<char>(0x80 | (b & 0x3F)));
-        }
-    }
-    return out;
-}
 
 std::string ForCommandLine(std::string text) {
     // Longest first: the shorter pointers are parts of the longer ones.

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include "model/GameSettings.h"
+#include "model/ShortString.h"
 #include <filesystem>
 #include <optional>
 #include <stdexcept>
@@ -95,7 +96,7 @@ void SayGp2LapFlags(const app::TExportResult& result);
 std::filesystem::path ProgramDir();
 
 // Single-byte text as UTF-8: byte n becomes the character U+00nn, so every byte survives.
-std::string Latin1ToUtf8(std::string_view text);
+using model::Latin1ToUtf8;
 // Single-byte text for a terminal: the same conversion.
 inline std::string Shown(std::string_view text) { return Latin1ToUtf8(text); }
 

@@ -10,6 +10,23 @@
 
 namespace circuiteer::model {
 
+// The game's single-byte text as UTF-8: byte n becomes the character U+00nn, so every byte
+// survives (a name in a message, a page, a JSON document).
+inline std::string Latin1ToUtf8(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    for (const char c : text) {
+        const auto b = static_cast<unsigned char>(c);
+        if (b < 0x80) {
+            out += c;
+        } else {
+            out += static_cast<char>(0xC0 | (b >> 6));
+            out += static_cast<char>(0x80 | (b & 0x3F));
+        }
+    }
+    return out;
+}
+
 // A length byte followed by Capacity character positions, one byte per character. Storing a
 // longer text keeps its first Capacity characters. The positions after the current length
 // keep whatever an earlier, longer value left there; readers ignore them, but they are part of

@@ -110,20 +110,6 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
 
 } // namespace
 
-std::string Latin1ToUtf8(std::string_view text) {
-    std::string out;
-    out.reserve(text.size());
-    for (const char c : text) {
-        const auto b = static_cast<std::uint8_t>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
-}
 
 std::string MessageToUtf8(std::string_view text) {
     std::string out;

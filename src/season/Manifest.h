@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/ShortString.h"
+
 #include "io/Archive.h"
 #include "io/CheckWords.h"
 
@@ -79,9 +81,9 @@ TManifest ParseManifest(std::string_view text, const std::string& where);
 // The same over the bytes of a season.json as read.
 TManifest ParseManifest(std::span<const std::uint8_t> bytes, const std::string& where);
 
-// Single-byte game text as UTF-8 (byte n becomes U+00nn), and back: nullopt for text that is
+// Single-byte game text as UTF-8 (model::Latin1ToUtf8), and back: nullopt for text that is
 // not UTF-8 or holds a character above U+00FF.
-std::string Latin1ToUtf8(std::string_view text);
+using model::Latin1ToUtf8;
 std::optional<std::string> Utf8ToLatin1(std::string_view text);
 // A message as UTF-8: messages mix host paths (UTF-8) with game text (one byte a character),
 // so each well-formed UTF-8 sequence is kept and every other byte is taken as Latin-1.

@@ -1,5 +1,7 @@
 #include "trackfile/TrackMap.h"
 
+#include "model/ShortString.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -145,7 +147,7 @@ TMapPicture FitMap(const TTrackLayout& layout, double width, double height) {
 
 std::string XmlEscape(const std::string& text, bool latin1) {
     std::string out;
-    for (const char ch : text) {
+    for (const char ch : latin1 ? model::Latin1ToUtf8(text) : text) {
         const auto b = static_cast<unsigned char>(ch);
         switch (ch) {
         case '&': out += "&amp;"; break;
@@ -156,9 +158,6 @@ std::string XmlEscape(const std::string& text, bool latin1) {
         default:
             if (b < 0x20 && ch != '\n' && ch != '\t') {
                 out += ' '; // XML takes no control characters
-            } else if (latin1 && b >= 0x80) {
-                out += static_cast<char>(0xC0 | (b >> 6));
-                out += static_cast<char>(0x80 | (b & 0x3F));
             } else {
                 out += ch;
             }
