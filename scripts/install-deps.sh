@@ -13,7 +13,7 @@ packages=(
 )
 # Screenshots and timings for the docs: `scripts/install-deps.sh --extras`.
 if [[ "${1:-}" == "--extras" ]]; then
-  packages+=(imagemagick x11-apps xdotool hyperfine chromium tidy)
+  packages+=(imagemagick x11-apps xdotool hyperfine chromium)
 fi
 # The performance table (bench/run.sh): timings, system calls, the plot, and bsdtar, which
 # unpacks the archive `track add` is timed against (also the 7z fuzz seeds: fuzz/make_seeds.py).

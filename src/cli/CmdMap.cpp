@@ -14,6 +14,7 @@
 #include <optional>
 
 #ifdef CIRCUITEER_PNG_BY_CAIRO
+#include "io/OpenedFile.h"
 #include "io/SharedLibrary.h"
 
 #include <cairo.h>
@@ -281,8 +282,10 @@ void AddMapCommand(CLI::App& app, TCliContext& context) {
         if (const std::optional<std::string> problem = io::NoRegularFileProblem(path)) {
             throw CommandRefused(ShownMessage(*file) + (problem->starts_with("is ") ? " " : ": ") + *problem);
         }
-        // Raises LayoutError, naming the file, when it gives no map: exit 1, nothing written.
-        const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(path);
+        // One open for the layout and the SVG's title. Raises LayoutError, naming the file,
+        // when it gives no map: exit 1, nothing written.
+        io::OpenedFile opened = io::OpenedFile::Open(path);
+        const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(opened);
         const std::string shownPath = ShownMessage(path.string());
 
         if (!out.empty()) {
@@ -291,7 +294,7 @@ void AddMapCommand(CLI::App& app, TCliContext& context) {
             if (!svg->empty()) {
                 trackfile::TGp2Info preview;
                 QuietMessages quiet;
-                trackfile::ReadPreviewInfo(path, preview, quiet);
+                trackfile::ReadPreviewInfo(opened, preview, quiet);
                 const std::string text = trackfile::MapSvg(picture, preview.Name, trackfile::SvgUse::Standalone);
                 content.assign(text.begin(), text.end());
             } else {

@@ -7,6 +7,7 @@
 #include "season/Fingerprint.h"
 #include "season/Manifest.h"
 #include "season/Pack.h"
+#include "io/OpenedFile.h"
 #include "trackfile/InfoBlock.h"
 #include "trackfile/Layout.h"
 #include "trackfile/TrackMap.h"
@@ -87,8 +88,10 @@ TSlotTrack ReadSlotTrack(const TCalendarTrack& track, const std::string& circuit
         out.NoMap = OneLine(track.Problem);
         return out;
     }
+    // One open for the map and the author: the head the layout reads holds the info block.
+    io::OpenedFile file = io::OpenedFile::Open(track.File);
     try {
-        const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(track.File);
+        const trackfile::TTrackLayout layout = trackfile::ReadTrackLayoutFile(file);
         out.Svg = trackfile::MapSvg(trackfile::FitMap(layout, kMapWidth, kMapHeight),
                                     "Map of " + (circuit.empty() ? std::string("the circuit") : circuit),
                                     trackfile::SvgUse::InsideHtml);
@@ -98,7 +101,7 @@ TSlotTrack ReadSlotTrack(const TCalendarTrack& track, const std::string& circuit
     try {
         trackfile::TGp2Info info;
         model::TTrackSlot scratch;
-        if (trackfile::ReadTrackInfo(track.File, info, scratch)) {
+        if (trackfile::ReadTrackInfo(file, info, scratch)) {
             out.Author = OneLine(info.Author);
         }
     } catch (const io::IoError&) {

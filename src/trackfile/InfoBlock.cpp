@@ -242,6 +242,10 @@ TTrackFileEnds TrackFileEndsOf(std::span<const std::uint8_t> content) {
 
 bool ReadTrackInfo(const std::filesystem::path& path, TGp2Info& info, model::TTrackSlot& infoSlot) {
     io::OpenedFile file = io::OpenedFile::Open(path);
+    return ReadTrackInfo(file, info, infoSlot);
+}
+
+bool ReadTrackInfo(io::OpenedFile& file, TGp2Info& info, model::TTrackSlot& infoSlot) {
     return ReadTrackInfoOfBytes(ReadEnds(file), info, infoSlot);
 }
 

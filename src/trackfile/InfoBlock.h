@@ -1,5 +1,6 @@
 #pragma once
 
+#include "trackfile/Layout.h"
 #include "io/ByteFile.h"
 #include "model/Messages.h"
 #include "model/TrackSet.h"
@@ -63,7 +64,7 @@ constexpr std::size_t kInfoBlockLimit = 512;
 // What the readers of an opened track file read of its start in one block: the info block's
 // bytes and the offsets table after them (up to kLayoutPointerBase), so that a preview and a
 // layout read of the same opened file share that read.
-constexpr std::size_t kTrackFileHeadRead = 4128;
+constexpr std::size_t kTrackFileHeadRead = static_cast<std::size_t>(kLayoutPointerBase);
 
 // Reads the info block of a track file (or, without one, identifies the file by its check
 // words through KnownTracks, the last matching row winning) into `info` and into the slot
@@ -78,6 +79,9 @@ constexpr std::size_t kTrackFileHeadRead = 4128;
 // before it are kept); an empty one counts as absent. A file shorter than eight bytes has neither block nor check words: false, nothing
 // changed.
 bool ReadTrackInfo(const std::filesystem::path& file, TGp2Info& info, model::TTrackSlot& infoSlot);
+// The same from a file already opened: its head (kTrackFileHeadRead) is kept by `file` for a
+// layout read of the same file.
+bool ReadTrackInfo(io::OpenedFile& file, TGp2Info& info, model::TTrackSlot& infoSlot);
 
 // What the info block readers take of a track file: its first bytes (kInfoReadLimit at most,
 // all of a shorter file), its last four bytes (the check words; empty for a file of under four

@@ -492,7 +492,6 @@ TTrackLayout ReadTrackLayoutFile(const std::filesystem::path& path, LayoutDetail
 }
 
 TTrackLayout ReadTrackLayoutFile(io::OpenedFile& file, LayoutDetail detail) {
-    static_assert(kTrackFileHeadRead == kLayoutPointerBase, "a preview's head read holds the offsets table");
     file.ThrowUnlessOpen();
     const std::int64_t size = file.Size();
     if (std::optional<std::string> tooLarge = TrackFileTooLarge(file.Path(), size)) {
