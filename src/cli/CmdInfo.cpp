@@ -44,16 +44,6 @@ bool IsDatName(const std::filesystem::path& file) {
     return ext == ".dat";
 }
 
-// A path as ShownMessage shows it. ASCII alone is well-formed UTF-8, shown as it is, so a path
-// of nothing else is not looked at byte by byte.
-std::string ShownPath(const std::filesystem::path& file) {
-    std::string text = file.string();
-    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
-        return text;
-    }
-    return ShownMessage(text);
-}
-
 // A file to preview; Listed when a folder listing found it, which said it is a regular file.
 struct TInfoFile {
     std::filesystem::path Path;
@@ -269,7 +259,7 @@ void AddInfoCommand(CLI::App& app, TCliContext& context) {
         list.Open('[');
         std::string table;
         for (TInfoFile& named : files) {
-            const std::string shownPath = ShownPath(named.Path);
+            const std::string shownPath = ShownMessage(named.Path.string());
             // One open, and one look at the open file, for all that is read of it here.
             io::OpenedFile opened = io::OpenedFile::Open(std::move(named.Path), named.Listed);
             const std::filesystem::path& file = opened.Path();

@@ -5,6 +5,7 @@
 
 #include "io/Errors.h"
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 
 #include <cstdio>
@@ -112,6 +113,11 @@ std::size_t Utf8SequenceAt(std::string_view text, std::size_t at) {
 
 
 std::string MessageToUtf8(std::string_view text) {
+    // ASCII alone is well-formed UTF-8 as it stands: most messages and paths are, and are
+    // copied without being looked at sequence by sequence.
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+        return std::string(text);
+    }
     std::string out;
     out.reserve(text.size());
     for (std::size_t i = 0; i < text.size();) {
