@@ -1,11 +1,11 @@
 #include "ui/TrackMapView.h"
 
 #include "io/GamePath.h"
+#include "io/System.h"
 #include "trackfile/TrackMap.h"
 #include "ui/QtPorts.h"
 
 #include <QCoreApplication>
-#include <QDateTime>
 #include <QBuffer>
 #include <QDir>
 #include <QFileInfo>
@@ -21,11 +21,8 @@
 #include <algorithm>
 #include <cmath>
 #include <mutex>
+#include <optional>
 #include <vector>
-
-#ifdef Q_OS_UNIX
-#include <sys/stat.h>
-#endif
 
 namespace circuiteer::ui {
 
@@ -242,39 +239,14 @@ QString MapProblemBrief(const QString& problem, const QString& file) {
 
 namespace {
 
-// What tells one version of a file from another without reading it.
-struct TFileIdentity {
-    bool Exists = false;
-    qint64 Size = 0;
-    qint64 ModifiedNs = 0;
-    qint64 ChangedNs = 0;
-    quint64 Inode = 0;
-    bool operator==(const TFileIdentity&) const = default;
-};
-
-TFileIdentity IdentityOf(const QString& path) {
-    TFileIdentity id;
-#ifdef Q_OS_UNIX
-    struct stat st {};
-    if (::stat(QFile::encodeName(path).constData(), &st) != 0) {
-        return id;
+// What tells one version of a file from another without reading it (device, inode, size and
+// times, as the io layer's memory of files read compares them); nullopt for a missing file.
+std::optional<io::TFileIdentity> IdentityOf(const QString& path) {
+    io::sys::TFileStatus st;
+    if (io::sys::StatusOf(std::filesystem::path(HostPath(path)), st) != 0) {
+        return std::nullopt;
     }
-    id.Exists = true;
-    id.Size = static_cast<qint64>(st.st_size);
-    id.ModifiedNs = static_cast<qint64>(st.st_mtim.tv_sec) * 1'000'000'000 + st.st_mtim.tv_nsec;
-    id.ChangedNs = static_cast<qint64>(st.st_ctim.tv_sec) * 1'000'000'000 + st.st_ctim.tv_nsec;
-    id.Inode = static_cast<quint64>(st.st_ino);
-#else
-    const QFileInfo info(path);
-    if (!info.exists()) {
-        return id;
-    }
-    id.Exists = true;
-    id.Size = info.size();
-    id.ModifiedNs = info.lastModified().toMSecsSinceEpoch() * 1'000'000;
-    id.ChangedNs = info.metadataChangeTime().toMSecsSinceEpoch() * 1'000'000;
-#endif
-    return id;
+    return st.Identity;
 }
 
 struct TReadResult {
@@ -305,7 +277,7 @@ TTrackMapEntry ReadEntry(const QString& path) {
 
 struct TrackMapCache::Impl {
     struct TRecord {
-        TFileIdentity Identity;
+        std::optional<io::TFileIdentity> Identity;
         TTrackMapEntry Entry;
         quint64 Generation = 0;
         quint64 LastUse = 0;
@@ -343,7 +315,7 @@ TrackMapCache& TrackMapCache::Shared() {
 }
 
 TTrackMapEntry TrackMapCache::Lookup(const QString& path) {
-    const TFileIdentity identity = IdentityOf(path);
+    const std::optional<io::TFileIdentity> identity = IdentityOf(path);
     auto found = impl_->records.find(path);
     if (found != impl_->records.end() && found->Identity == identity) {
         found->LastUse = ++impl_->uses;
