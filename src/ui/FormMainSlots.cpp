@@ -453,13 +453,9 @@ void TFormMain::ShowSlotText(std::size_t kind, int n, const QString& text) {
         return;
     }
     before = held;
-    bool acceptable = true;
-    if (edit.Number) {
-        const NumberValidator numbers(0, app::SlotNumberMaximum(edit.Field), nullptr);
-        QString input = held;
-        int pos = static_cast<int>(input.size());
-        acceptable = numbers.validate(input, pos) == QValidator::Acceptable;
-    }
+    // A number edit's input is acceptable as its validator (from 0) takes it whole.
+    const bool acceptable = !edit.Number || app::ReadTypedNumber(FromQ(held), app::SlotNumberMaximum(edit.Field)).State ==
+                                                app::TypedNumberState::Taken;
     StoreSlotEdit(kind, n, held, acceptable);
 }
 

@@ -131,8 +131,6 @@ public:
     // The preview of the file last clicked.
     const trackfile::TGp2Info& Preview() const { return preview_; }
     TrackFileModel& Model() { return *model_; }
-    // The map of the file last clicked (TrackMapPreview).
-    TrackMapView& MapPreview() { return *mapPreview_; }
 
 private:
     void BuildControls();
