@@ -101,9 +101,6 @@ void DecodeTables(const TGp2DataRegions& regions, model::TrackSet& set) {
     ReadTables(regions.Laps, regions.LengthRecords, regions.TyreWear, set);
 }
 
-// The import's block: what a block reader of the names region takes from the file at a time.
-constexpr std::size_t kImportBlock = 4096;
-
 bool Inside(std::uint64_t fileSize, std::int64_t at, std::size_t size) {
     return at >= 0 && static_cast<std::uint64_t>(at) + size <= fileSize;
 }
@@ -146,45 +143,25 @@ std::size_t MeasureOrZero(std::span<const std::uint8_t> exe, std::size_t namesOf
 // would trust.
 constexpr std::size_t kNamesBlock = 64 * 1024;
 
-// The block from the names offset on, as much of it as the file has (empty when the offset
-// lies past its end).
-io::Bytes ReadNamesBlock(const std::filesystem::path& path, const gp2exe::TGp2Offsets& offsets, std::int64_t size) {
-    const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
-    if (file.Size() != size || offsets.NamesOffset >= size) {
-        return {};
+// The room of the names region of GP2.EXE `file` of the build `offsets`, measured on the block
+// from its names offset on (kNamesBlock holds the rest of the file of every known build); 0
+// when the walk runs off the block. Raises IoError when the block cannot be read.
+std::size_t NamesRoomOfFile(const io::ByteFile& file, const gp2exe::TGp2Offsets& offsets) {
+    if (offsets.NamesOffset >= file.Size()) {
+        return 0;
     }
-    return file.Read(offsets.NamesOffset,
-                     static_cast<std::size_t>(std::min<std::int64_t>(kNamesBlock, size - offsets.NamesOffset)));
+    return MeasureOrZero(file.Read(offsets.NamesOffset, static_cast<std::size_t>(std::min<std::int64_t>(
+                                                              kNamesBlock, file.Size() - offsets.NamesOffset))),
+                         0);
 }
 
-// What MeasureOrZero gives on the whole of `file`, from the blocks read from `namesOffset` on
-// until the walk ends inside them (the names region takes about 1.2 KB, one block). Each block
-// read is twice the one before, so a walk that runs on (a damaged file) reads and walks the
-// file a few times over, not once per block. Raises IoError when a block cannot be read.
-std::size_t MeasureNamesOfFile(const io::ByteFile& file, std::int64_t namesOffset) {
-    io::Bytes names;
-    auto blockSize = static_cast<std::int64_t>(kImportBlock);
-    for (std::int64_t at = namesOffset; at >= 0 && at < file.Size(); blockSize *= 2) {
-        const io::Bytes block =
-            file.Read(at, static_cast<std::size_t>(std::min<std::int64_t>(file.Size() - at, blockSize)));
-        names.insert(names.end(), block.begin(), block.end());
-        at += static_cast<std::int64_t>(block.size());
-        try {
-            return MeasureNamesRegion(names, 0);
-        } catch (const io::IoError&) {
-            // the walk goes on past these blocks
-        }
-    }
-    return 0; // the walk runs off the file's end: no room we can trust
-}
-
-// The untouched GP2.EXE's region, measured as NamesRoom measures it: only a backup of the same
-// size (`size`) counts, and one that cannot be read counts as none (0).
-std::size_t MeasureNamesOfBackup(const io::GameFolder& game, const std::filesystem::path& exePath,
-                                 const gp2exe::TGp2Offsets& offsets, std::int64_t size) {
+// The room of the untouched GP2.EXE in the backup folder: only a backup of the same size
+// (`size`) counts, and one that cannot be read counts as none (0).
+std::size_t NamesRoomOfBackup(const io::GameFolder& game, const std::filesystem::path& exePath,
+                              const gp2exe::TGp2Offsets& offsets, std::int64_t size) {
     try {
         const io::ByteFile backup = io::ByteFile::Open(game.BackupPathOf(exePath), io::OpenMode::Read);
-        return backup.Size() == size ? MeasureNamesOfFile(backup, offsets.NamesOffset) : 0;
+        return backup.Size() == size ? NamesRoomOfFile(backup, offsets) : 0;
     } catch (const io::IoError&) {
         return 0; // no backup, or none to read
     }
@@ -293,27 +270,15 @@ bool ImportGp2Data(const std::string& gameDir, model::TrackSet& set, model::Mess
         messages.Error(kUnknownBuildMessage);
         return false;
     }
-    // The names region a block at a time, until the walk ends inside the blocks read; a walk
-    // that runs off the file's end raises its error.
-    io::Bytes names;
-    for (std::int64_t at = offsets->NamesOffset;;) {
-        const std::int64_t left = exe->Size() - at;
-        if (left <= 0) {
-            throw io::IoError::ReadBeyondEnd();
-        }
-        const io::Bytes block =
-            exe->Read(at, static_cast<std::size_t>(std::min<std::int64_t>(left, kImportBlock)));
-        names.insert(names.end(), block.begin(), block.end());
-        at += static_cast<std::int64_t>(block.size());
-        try {
-            DecodeGp2Names(names, set);
-            break;
-        } catch (const io::IoError&) {
-            if (at >= exe->Size()) {
-                throw;
-            }
-        }
+    // The names region: the file from the names offset on, in one block (kNamesBlock holds the
+    // rest of the file of every known build); a walk that runs off its end raises its error.
+    const std::int64_t left = exe->Size() - offsets->NamesOffset;
+    if (left <= 0) {
+        throw io::IoError::ReadBeyondEnd();
     }
+    const io::Bytes names =
+        exe->Read(offsets->NamesOffset, static_cast<std::size_t>(std::min<std::int64_t>(left, kNamesBlock)));
+    DecodeGp2Names(names, set);
     const io::Bytes laps = exe->Read(offsets->LapsOffset, 16);
     const io::Bytes records = exe->Read(LengthRecordOffset(*offsets, 1), 16 * kLengthRecordSize);
     const io::Bytes tyres = exe->Read(kTyreWearOffset, 32);
@@ -377,29 +342,14 @@ std::size_t NamesRoom(std::span<const std::uint8_t> exe, const gp2exe::TGp2Offse
 }
 
 std::optional<std::size_t> NamesRoom(const io::GameFolder& game) {
+    std::vector<std::string> problems; // none is said here: no room known
+    std::optional<TKnownExe> exe = OpenKnownExe(game, problems);
+    if (!exe) {
+        return std::nullopt;
+    }
     try {
-        const std::filesystem::path path = game.Resolve(kGp2ExeName);
-        std::optional<gp2exe::TGp2Offsets> offsets;
-        std::int64_t size = 0;
-        {
-            const io::ByteFile file = io::ByteFile::Open(path, io::OpenMode::Read);
-            offsets = RecogniseGp2Exe(file);
-            size = file.Size();
-        }
-        if (!offsets) {
-            return std::nullopt;
-        }
-        // Measured on the blocks, as if from the names offset of a whole file.
-        const auto measure = [&](const io::Bytes& block) {
-            return block.empty() ? std::size_t{0} : MeasureOrZero(block, 0);
-        };
-        std::size_t room = measure(ReadNamesBlock(path, *offsets, size));
-        io::sys::TFileStatus st;
-        const std::filesystem::path backup = game.BackupPathOf(game.ResolveForWrite(kGp2ExeName));
-        if (io::sys::StatusOf(backup, st) == 0 && st.IsFile() && st.Size == size) {
-            room = std::max(room, measure(ReadNamesBlock(backup, *offsets, size)));
-        }
-        return room;
+        const std::size_t room = NamesRoomOfFile(exe->File, exe->Offsets);
+        return std::max(room, NamesRoomOfBackup(game, exe->Path, exe->Offsets, exe->File.Size()));
     } catch (const io::IoError&) {
         return std::nullopt;
     }
@@ -422,13 +372,13 @@ bool CheckGp2DataOfGame(const io::GameFolder& game, const model::TrackSet& set, 
     const std::int64_t size = exe->File.Size();
     std::size_t room = 0;
     try {
-        room = MeasureNamesOfFile(exe->File, exe->Offsets.NamesOffset);
+        room = NamesRoomOfFile(exe->File, exe->Offsets);
         exe->File.Close();
     } catch (const io::IoError& e) {
         problems.push_back(e.what());
         return false;
     }
-    room = std::max(room, MeasureNamesOfBackup(game, exe->Path, exe->Offsets, size)); // the game's own names fit
+    room = std::max(room, NamesRoomOfBackup(game, exe->Path, exe->Offsets, size)); // the game's own names fit
     const std::vector<std::string> found = DataProblems(set, room, static_cast<std::uint64_t>(size), exe->Offsets);
     problems.insert(problems.end(), found.begin(), found.end());
     return true;
