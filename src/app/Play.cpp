@@ -194,6 +194,11 @@ TPlayRun PrepareRun(TPlayPlan plan, std::time_t now) {
     return run;
 }
 
+std::string PlayNotStartedText(const TPlayPlan& plan, const std::string& reason) {
+    return plan.Name + " (" + plan.Emulator.string() + ") could not be started: " + reason +
+           "; the game was not started.";
+}
+
 std::string PlayEndText(const TPlayRun& run, std::optional<int> exitCode) {
     const std::string head = run.Plan.Name + (exitCode ? " has ended (exit code " + std::to_string(*exitCode) + ")"
                                                        : std::string(" did not end normally"));

@@ -82,5 +82,7 @@ TPlayRun PrepareRun(TPlayPlan plan, std::time_t now);
 // What the player is told when the emulator has ended (`exitCode` nullopt: it did not end
 // normally).
 std::string PlayEndText(const TPlayRun& run, std::optional<int> exitCode);
+// What the player is told when the emulator could not be started, for `reason` (the system's).
+std::string PlayNotStartedText(const TPlayPlan& plan, const std::string& reason);
 
 } // namespace circuiteer::app

@@ -72,9 +72,7 @@ void AddPlayCommand(CLI::App& app, TCliContext& context) {
         const int error = io::sys::RunProgram(run.Plan.Emulator, run.Plan.Arguments, exitCode);
         run.Hold.reset(); // the game folder is free again
         if (error != 0) {
-            throw CommandRefused(run.Plan.Name + " (" + run.Plan.Emulator.string() +
-                                 ") could not be started: " + io::IoError::FromErrno(error).what() +
-                                 "; the game was not started.");
+            throw CommandRefused(app::PlayNotStartedText(run.Plan, io::IoError::FromErrno(error).what()));
         }
         const std::optional<int> ended = exitCode >= 0 ? std::optional<int>(exitCode) : std::nullopt;
         if (*json) {

@@ -62,10 +62,9 @@ public:
             if (error != QProcess::FailedToStart) {
                 return;
             }
-            const std::string reason = process_->errorString().toStdString();
-            const std::string what = run_->Plan.Name + " (" + run_->Plan.Emulator.string() + ")";
+            const std::string text = app::PlayNotStartedText(run_->Plan, process_->errorString().toStdString());
             Finish();
-            messages_.Error(what + " could not be started: " + reason + "; the game was not started.");
+            messages_.Error(text);
         });
         SetStartGameEnabled(false);
         // In a panel of its own, which no hint of a control the mouse passes over replaces;
