@@ -25,8 +25,9 @@ struct TCalendarTrack {
 using TCalendarTracks = std::array<TCalendarTrack, model::kSlotCount>;
 
 // Each slot's track file, where io::ResolveTrackFilePath says: the file the slot names, or the
-// game's own file of the slot (`gameFiles`) when it names none, as Export All leaves it.
-// Never raises: a name that cannot be resolved is the slot's Problem.
+// game's own file of the slot (`gameFiles`) when it names none, as Export All leaves it and the
+// season check reads it (the calendar's maps, Check Season's map of a slot). Never raises: a
+// name that cannot be resolved is the slot's Problem.
 TCalendarTracks CalendarTracks(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles,
                                const model::TrackSet& set);
 

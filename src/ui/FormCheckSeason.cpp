@@ -1,5 +1,7 @@
 #include "ui/FormCheckSeason.h"
 
+#include "season/Calendar.h"
+
 #include "app/Config.h"
 #include "app/SeasonOperations.h"
 #include "io/Errors.h"
@@ -262,25 +264,26 @@ QString TFormCheckSeason::SummaryText(const season::TSeasonCheck& check) {
 void TFormCheckSeason::RunCheck() {
     check_ = {};
     // Each slot's track file as the check takes it: the slot's own, else the game's for it.
+    const season::TCalendarTracks files = season::CalendarTracks(state_.GameDir(), state_.Gp2TrackFiles, state_.Set);
     for (int n = 1; n <= model::kSlotCount; ++n) {
         TSlotTrack& track = tracks_[static_cast<std::size_t>(n - 1)];
+        const season::TCalendarTrack& file = files[static_cast<std::size_t>(n - 1)];
         const std::string named = state_.Set.Slot(n).TrackFile.Str();
         const std::string own = state_.Gp2TrackFiles[static_cast<std::size_t>(n - 1)];
         track = {};
-        try {
-            if (!named.empty()) {
-                track.File = FindingText(io::sys::Utf8Of(io::ResolveTrackFilePath(state_.GameDir(), named)));
-                track.Text = QStringLiteral("Slot %1 races %2.").arg(n).arg(FindingText(named));
-            } else if (!own.empty() && !state_.GameDir().empty()) {
-                track.File = FindingText(io::sys::Utf8Of(io::ResolveGamePath(state_.GameDir(), own)));
-                track.Text = QStringLiteral("Slot %1 names no track file: the game races its own, %2.")
-                                 .arg(n)
-                                 .arg(FindingText(own));
-            } else {
-                track.Text = QStringLiteral("Slot %1 names no track file.").arg(n);
-            }
-        } catch (const io::IoError& e) {
-            track.Text = QStringLiteral("Slot %1: %2").arg(n).arg(FindingText(e.what()));
+        if (!file.File.empty()) {
+            track.File = FindingText(io::sys::Utf8Of(file.File));
+        }
+        if (named.empty() && (own.empty() || state_.GameDir().empty())) {
+            track.Text = QStringLiteral("Slot %1 names no track file.").arg(n);
+        } else if (!file.Problem.empty()) {
+            track.Text = QStringLiteral("Slot %1: %2").arg(n).arg(FindingText(file.Problem));
+        } else if (!named.empty()) {
+            track.Text = QStringLiteral("Slot %1 races %2.").arg(n).arg(FindingText(named));
+        } else {
+            track.Text = QStringLiteral("Slot %1 names no track file: the game races its own, %2.")
+                             .arg(n)
+                             .arg(FindingText(own));
         }
     }
     if (state_.GameDir().empty()) {
