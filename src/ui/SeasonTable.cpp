@@ -216,10 +216,14 @@ void TSeasonTable::Show(const app::AppState& state) {
         const std::string file = slot.TrackFile.Str();
         SetCell(row, ColFile, ToQ(file));
         auto& shown = shownFiles_.at(static_cast<std::size_t>(row));
+        MapCell& map = maps_.at(static_cast<std::size_t>(row));
         if (!shown || *shown != file) {
+            // Where the file is and what it is to the game, worked out again when the slot's
+            // file or the game folder changes, or the files may have (ForgetFiles).
             shown = file;
             const season::TSlotFileState state = season::SlotFileState(gameDir_, n, file, originals_.get());
             states_.at(static_cast<std::size_t>(row)) = {state.State, state.Why};
+            map.File = SlotTrackFile(gameDir_, file, &map.Problem);
         }
         const FileState& fileState = states_.at(static_cast<std::size_t>(row));
         std::string stateText = fileState.State;
@@ -235,8 +239,6 @@ void TSeasonTable::Show(const app::AppState& state) {
         SetCell(row, ColState, HostText(stateText));
         item(row, ColState)->setToolTip(HostText(why));
         item(row, ColFile)->setToolTip(ToQ(file) + (why.empty() ? QString() : QStringLiteral("\n") + HostText(why)));
-        MapCell& map = maps_.at(static_cast<std::size_t>(row));
-        map.File = SlotTrackFile(gameDir_, file, &map.Problem);
         const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
         if (caption != map.Caption) {
             map.Caption = caption;
