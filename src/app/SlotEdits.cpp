@@ -227,6 +227,23 @@ std::u32string FoldTypedName(std::u32string_view text) {
     return folded;
 }
 
+std::string ShownSlotText(const model::TTrackSlot& slot, SlotField field) {
+    switch (field) {
+    case SlotField::Circuit: return slot.Circuit.Str();
+    case SlotField::Country: return slot.Country.Str();
+    case SlotField::Adjective: return slot.Adjective.Str();
+    case SlotField::Laps: return std::to_string(slot.Laps);
+    case SlotField::LengthMeters: return std::to_string(model::LengthToMeters(slot.Length));
+    case SlotField::TyreWear: return std::to_string(slot.TyreWear);
+    case SlotField::TrackFile: return slot.TrackFile.Str();
+    case SlotField::BigImage: return slot.BigImage.Str();
+    case SlotField::FramedImage: return slot.FramedImage.Str();
+    case SlotField::BigImageChecked: return slot.BigImageChecked != 0 ? "on" : "off";
+    case SlotField::FramedImageChecked: return slot.FramedImageChecked != 0 ? "on" : "off";
+    }
+    return {};
+}
+
 void StoreSlotText(model::TTrackSlot& slot, SlotField field, std::string_view bytes) {
     switch (field) {
     case SlotField::Circuit: slot.Circuit.Assign(bytes); break;

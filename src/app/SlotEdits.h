@@ -81,6 +81,10 @@ std::u32string FoldTypedName(std::u32string_view text);
 
 // ---- storing ---------------------------------------------------------------------------------
 
+// What a slot page edit shows of `field` (the text fields and numbers): names and file names
+// as stored (single bytes), numbers in decimal, the length as the metres it stands for. Given
+// back to StoreSlotText / StoreSlotNumber, it is what the edit stores when the page is filled.
+std::string ShownSlotText(const model::TTrackSlot& slot, SlotField field);
 // What a slot page edit stores when its text changes: `bytes` is the edit's text as single
 // bytes (typed, or set by the program from what it shows). Circuit and Adjective keep their
 // length mirrors as they are; a country also becomes the country copy.

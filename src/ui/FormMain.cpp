@@ -377,16 +377,9 @@ void TFormMain::RefreshControls() {
     for (int n = 1; n <= model::kSlotCount; ++n) {
         // Each setText may run a handler that stores into the slot, so read it afresh.
         const auto slot = [this, n]() -> const model::TTrackSlot& { return state_.Set.Slot(n); };
-        // In kSlotEdits' order.
-        ShowSlotText(0, n, ToQ(slot().Country.Str()));
-        ShowSlotText(1, n, ToQ(slot().Adjective.Str()));
-        ShowSlotText(2, n, ToQ(slot().Circuit.Str()));
-        ShowSlotText(3, n, QString::number(slot().Laps));
-        ShowSlotText(4, n, ToQ(slot().TrackFile.Str()));
-        ShowSlotText(5, n, QString::number(model::LengthToMeters(slot().Length)));
-        ShowSlotText(6, n, QString::number(slot().TyreWear));
-        ShowSlotText(7, n, ToQ(slot().BigImage.Str()));
-        ShowSlotText(8, n, ToQ(slot().FramedImage.Str()));
+        for (std::size_t kind = 0; kind < kSlotEditCount; ++kind) {
+            ShowSlotText(kind, n, ToQ(app::ShownSlotText(slot(), kSlotEdits[kind].Field)));
+        }
         ShowSlotBox(n, false, slot().BigImageChecked != 0);
         ShowSlotBox(n, true, slot().FramedImageChecked != 0);
     }
