@@ -75,6 +75,9 @@ void AddShowCommand(CLI::App& app, TCliContext& context) {
         ->check(NonEmpty("the TrackSet name"));
     cmd->add_flag("--json", *json, "Print one JSON document on stdout (messages go to stderr)");
     cmd->callback([set, json, &context] {
+        // As every command that reads the game's or a set's files: an interrupted change of
+        // them is completed first (the configured game, whose gp2lap.cfg is read below).
+        RecoverGamesOf(context, {SlotFileOf(*set)});
         model::TrackSet loaded;
         model::TGameSettings settings;
         std::uint8_t reserved = 0;
