@@ -99,13 +99,9 @@ FolderLock GameFolder::Lock(std::chrono::milliseconds wait) const {
     }
     const std::string busy = "The game folder " + dir_ +
                              " is being changed by another Circuiteer. Try again when it has finished.";
-    std::optional<FolderLock> lock;
-    try {
-        lock.emplace(FolderLock::Acquire(root_, wait, busy));
-    } catch (const IoError& e) {
-        if (e.what() != busy) {
-            throw;
-        }
+    std::optional<FolderLock> lock = FolderLock::AcquireWithin(root_, wait);
+    if (!lock) {
+        // Who holds it, when the holder left a note of it.
         throw IoError(HolderNote(root_).value_or(busy));
     }
     // Whoever takes the lock finds no holder: a note is one a stopped Circuiteer left.

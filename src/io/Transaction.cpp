@@ -353,18 +353,27 @@ std::optional<FolderLock> FolderLock::TryAcquire(const std::filesystem::path& fo
     return FolderLock(fd, folder);
 }
 
-FolderLock FolderLock::Acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait,
-                               const std::string& busyText) {
+std::optional<FolderLock> FolderLock::AcquireWithin(const std::filesystem::path& folder,
+                                                    std::chrono::milliseconds wait) {
     const auto until = std::chrono::steady_clock::now() + wait;
     for (;;) {
         if (std::optional<FolderLock> lock = TryAcquire(folder)) {
-            return std::move(*lock);
+            return lock;
         }
         if (std::chrono::steady_clock::now() >= until) {
-            throw IoError(busyText);
+            return std::nullopt;
         }
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
+}
+
+FolderLock FolderLock::Acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait,
+                               const std::string& busyText) {
+    std::optional<FolderLock> lock = AcquireWithin(folder, wait);
+    if (!lock) {
+        throw IoError(busyText);
+    }
+    return std::move(*lock);
 }
 
 void CommitChanges(const std::filesystem::path& home, const std::vector<TFileChange>& changes) {

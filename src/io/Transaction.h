@@ -49,6 +49,8 @@ public:
     // Waits up to `wait` for the lock, then refuses with IoError(busyText).
     static FolderLock Acquire(const std::filesystem::path& folder, std::chrono::milliseconds wait,
                               const std::string& busyText);
+    // The same, nullopt when the wait is over and somebody still holds it.
+    static std::optional<FolderLock> AcquireWithin(const std::filesystem::path& folder, std::chrono::milliseconds wait);
     // The lock when nobody holds it, without waiting.
     static std::optional<FolderLock> TryAcquire(const std::filesystem::path& folder);
 
