@@ -504,12 +504,9 @@ TSeason SeasonOfSet(const std::string& gameDir, const model::TrackSet& set, cons
         }
     };
     ReadTracks(game, ReadTrackFileList(exe), planned, season);
-    if (std::optional<TGp2LapConfig> gp2lap = ReadGp2LapConfig(gameDir)) {
-        // A plan that points GP2Lap elsewhere is what the game then runs.
-        if (const io::Bytes* content = planned(kGp2LapConfigName)) {
-            TGp2LapConfig replanned = ParseGp2LapConfig(*content);
-            gp2lap = std::move(replanned);
-        }
+    // The season export plans no change of gp2lap.cfg (only Export All's answer to its question
+    // does): GP2Lap's list as it is decides what the game runs of the planned files.
+    if (const std::optional<TGp2LapConfig> gp2lap = ReadGp2LapConfig(gameDir)) {
         FollowGp2Lap(game, *gp2lap, planned, season);
     }
     return season;
