@@ -160,6 +160,7 @@ bool AnswerWarnings(const std::vector<std::string>& warnings, const TWriteOption
 // GP2Lap's track list as Export All finds it under the lock, and what the answer about it
 // planned.
 struct TGp2LapStep {
+    season::TGp2LapRead Read; // gp2lap.cfg as read, for the season check too
     std::optional<season::TGp2LapList> List;
     // Why gp2lap.cfg cannot be read as GP2Lap's list (a link, too large ...).
     std::string Problem;
@@ -173,10 +174,16 @@ struct TGp2LapStep {
 
 TGp2LapStep FindGp2LapStep(const GameWrite& write, const AppState& state) {
     TGp2LapStep step;
-    try {
-        step.List = season::ReadGp2LapList(write.Game(), state.Gp2TrackFiles, state.Set);
-    } catch (const io::IoError& e) {
-        step.Problem = e.what();
+    io::Bytes content;
+    step.Read = season::ReadGp2Lap(write.Game().Dir(), &content);
+    step.Problem = step.Read.Problem;
+    if (step.Problem.empty()) {
+        try {
+            step.List = season::Gp2LapListOf(write.Game(), step.Read.Config, std::move(content), state.Gp2TrackFiles,
+                                             state.Set);
+        } catch (const io::IoError& e) {
+            step.Problem = e.what();
+        }
     }
     return step;
 }
@@ -459,7 +466,9 @@ TExportResult ExportAllWith(AppState& state, model::Messages& messages, const Sh
         gp2lap = FindGp2LapStep(write, state);
         // The season check under the lock, so that what it saw is what gets written. The files
         // brought along are present for it.
-        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, CheckOptionsBringing(brought));
+        season::TCheckOptions checkOptions = CheckOptionsBringing(brought);
+        checkOptions.Gp2Lap = &gp2lap.Read; // read once under the lock
+        check = season::CheckSeason(state.GameDir(), state.Gp2TrackFiles, state.Set, checkOptions);
         CheckGp2LapStep(gp2lap, check, options, write.problems);
         if (check.HasErrors()) {
             const std::vector<std::string> errors = check.Texts(season::Severity::Error);

@@ -60,11 +60,19 @@ std::optional<TGp2LapList> ReadGp2LapList(const io::GameFolder& game, const gp2e
                                           const model::TrackSet& set) {
     // GP2Lap's own reader says what no gp2lap.cfg may be (a link, no regular file, too large)
     // and which values lead where Circuiteer does not take them.
-    TGp2LapList list;
-    const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(game.Dir(), &list.Content);
+    io::Bytes content;
+    const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(game.Dir(), &content);
+    return Gp2LapListOf(game, config, std::move(content), gameFiles, set);
+}
+
+std::optional<TGp2LapList> Gp2LapListOf(const io::GameFolder& game, const std::optional<TGp2LapConfig>& config,
+                                        io::Bytes content, const gp2exe::Gp2TrackFileList& gameFiles,
+                                        const model::TrackSet& set) {
     if (!config) {
         return std::nullopt;
     }
+    TGp2LapList list;
+    list.Content = std::move(content);
     const std::filesystem::path named = game.Resolve(kGp2LapConfigName);
     list.Name = named.filename().string();
     // The reader refused a link and anything but a regular file; the write goes to the file's

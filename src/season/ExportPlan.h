@@ -75,6 +75,11 @@ struct TGp2LapList {
 // link, never read nor written through; no regular file; larger than kGp2LapMaxConfigSize).
 std::optional<TGp2LapList> ReadGp2LapList(const io::GameFolder& game, const gp2exe::Gp2TrackFileList& gameFiles,
                                           const model::TrackSet& set);
+// The same from gp2lap.cfg read already (`config` as ReadGp2LapConfig gave it, with `content`
+// the bytes it read); raises io::IoError naming the file only when a name cannot be resolved.
+std::optional<TGp2LapList> Gp2LapListOf(const io::GameFolder& game, const std::optional<TGp2LapConfig>& config,
+                                        io::Bytes content, const gp2exe::Gp2TrackFileList& gameFiles,
+                                        const model::TrackSet& set);
 
 // "slots 4, 9" / "slot 4" of the slots GP2Lap loads from elsewhere.
 std::string Gp2LapSlotsText(const TGp2LapList& list);

@@ -280,6 +280,16 @@ std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir, io::By
     return config;
 }
 
+TGp2LapRead ReadGp2Lap(const std::string& gameDir, io::Bytes* bytes) {
+    TGp2LapRead read;
+    try {
+        read.Config = ReadGp2LapConfig(gameDir, bytes);
+    } catch (const io::IoError& e) {
+        read.Problem = e.what();
+    }
+    return read;
+}
+
 TGp2LapLoads Gp2LapLoadsOf(const std::string& gameDir, const gp2exe::Gp2TrackFileList& gameFiles) {
     TGp2LapLoads loads;
     const std::optional<TGp2LapConfig> config = ReadGp2LapConfig(gameDir);

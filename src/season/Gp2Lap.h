@@ -101,6 +101,15 @@ TGp2LapConfig ParseGp2LapConfig(std::span<const std::uint8_t> bytes);
 // With `bytes`, the file's content as read is kept there (for a change that rewrites it).
 std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir, io::Bytes* bytes = nullptr);
 
+// ReadGp2LapConfig's answer kept, the error's text included: the list, or nothing when the
+// game has none; `Problem` is why it could not be read, empty when it was. One read serves an
+// operation's steps under one lock (Export All's question and its season check).
+struct TGp2LapRead {
+    std::optional<TGp2LapConfig> Config;
+    std::string Problem;
+};
+TGp2LapRead ReadGp2Lap(const std::string& gameDir, io::Bytes* bytes = nullptr);
+
 // What GP2Lap makes the game in `gameDir` load, slot by slot, against the game's own slot
 // files `gameFiles` (GP2.EXE's track file list; an empty entry counts as the default): for the
 // window's and the command line's descriptions of a season. Raises as ReadGp2LapConfig.

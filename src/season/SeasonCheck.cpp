@@ -275,11 +275,11 @@ TSeasonCheck CheckSeason(const std::string& gameDir, const gp2exe::Gp2TrackFileL
     // GP2Lap's track list, which decides what the game loads when players start it so.
     std::optional<TGp2LapConfig> gp2lap;
     if (game) {
-        try {
-            gp2lap = ReadGp2LapConfig(gameDir);
-        } catch (const io::IoError& e) {
+        const TGp2LapRead read = options.Gp2Lap != nullptr ? *options.Gp2Lap : ReadGp2Lap(gameDir);
+        gp2lap = read.Config;
+        if (!read.Problem.empty()) {
             found.Add(Severity::Error, 0, kGp2LapConfigName,
-                      std::string(e.what()) + " What GP2Lap makes the game load was not checked.");
+                      read.Problem + " What GP2Lap makes the game load was not checked.");
         }
     }
     if (gp2lap) {

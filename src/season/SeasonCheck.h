@@ -1,9 +1,11 @@
 #pragma once
 
+#include "season/Gp2Lap.h"
 #include "gp2exe/Offsets.h"
 #include "model/TrackSet.h"
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +41,9 @@ struct TCheckOptions {
     // A JAM a track names that the game folder lacks but the operation brings along (a
     // season of the library brings its own): the check takes it as present.
     std::function<bool(const std::string& jamName)> JamProvided;
+    // GP2Lap's list read already under the same lock (Export All reads it for its question):
+    // the check takes it rather than reading gp2lap.cfg again. Null: the check reads it.
+    const TGp2LapRead* Gp2Lap = nullptr;
 };
 
 // The season check of `set` against the game in `gameDir`, whose track file list is
