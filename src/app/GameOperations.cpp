@@ -732,8 +732,7 @@ std::optional<std::string> BackupContentProblem(const io::TBackupFile& file, con
                    ") is no GP2.EXE of a version Circuiteer knows: its size matches no known build.";
         }
     } else if (name == io::AsciiLower(season::kGp2LapConfigName)) {
-        if (static_cast<std::int64_t>(content.size()) > season::kGp2LapMaxConfigSize ||
-            std::find(content.begin(), content.end(), std::uint8_t{0}) != content.end()) {
+        if (!season::Gp2LapConfigChangeable(content)) {
             return "The backup " + file.Backup.string() + " (" + size +
                    ") is no gp2lap.cfg Circuiteer kept: it is larger than " +
                    std::to_string(season::kGp2LapMaxConfigSize) + " bytes or holds zero bytes.";

@@ -83,8 +83,7 @@ std::optional<TGp2LapList> Gp2LapListOf(const io::GameFolder& game, const std::o
         list.Unwritable = e.what(); // present in two cases: which one GP2Lap opens is not known
     }
     // A zero byte is in no text file GP2Lap reads; what else such a file holds is unknown.
-    if (list.Unwritable.empty() &&
-        std::find(list.Content.begin(), list.Content.end(), std::uint8_t{0}) != list.Content.end()) {
+    if (list.Unwritable.empty() && !Gp2LapConfigChangeable(list.Content)) {
         list.Unwritable = named.string() + " holds zero bytes: it is no text file, so Circuiteer does not change it.";
     }
     for (int n = 1; n <= model::kSlotCount; ++n) {

@@ -280,6 +280,11 @@ std::optional<TGp2LapConfig> ReadGp2LapConfig(const std::string& gameDir, io::By
     return config;
 }
 
+bool Gp2LapConfigChangeable(std::span<const std::uint8_t> content) {
+    return static_cast<std::int64_t>(content.size()) <= kGp2LapMaxConfigSize &&
+           std::find(content.begin(), content.end(), std::uint8_t{0}) == content.end();
+}
+
 TGp2LapRead ReadGp2Lap(const std::string& gameDir, io::Bytes* bytes) {
     TGp2LapRead read;
     try {

@@ -110,6 +110,11 @@ struct TGp2LapRead {
 };
 TGp2LapRead ReadGp2Lap(const std::string& gameDir, io::Bytes* bytes = nullptr);
 
+// Whether Circuiteer changes a gp2lap.cfg of these bytes: a text file (no zero byte: what else
+// such a file holds is unknown) of at most kGp2LapMaxConfigSize bytes. The export's plan and the
+// restore's trust in a kept copy go by it.
+bool Gp2LapConfigChangeable(std::span<const std::uint8_t> content);
+
 // What GP2Lap makes the game in `gameDir` load, slot by slot, against the game's own slot
 // files `gameFiles` (GP2.EXE's track file list; an empty entry counts as the default): for the
 // window's and the command line's descriptions of a season. Raises as ReadGp2LapConfig.
