@@ -242,7 +242,7 @@ void TSeasonTable::Show(const app::AppState& state) {
         const QString caption = QStringLiteral("Slot %1: %2 (%3)").arg(n).arg(ToQ(slot.Circuit.Str()), ToQ(file));
         if (caption != map.Caption) {
             map.Caption = caption;
-            map.TipFrom.reset();
+            map.ToolTip.clear();
         }
         ShowMap(row);
     }
@@ -291,39 +291,27 @@ void TSeasonTable::ShowMap(int row) {
         entry = TrackMapCache::Shared().Lookup(map.File);
     }
     QString text;
-    QIcon icon;
-    map.Layout.reset();
+    std::shared_ptr<const trackfile::TTrackLayout> shown;
     switch (entry.Status) {
     case TTrackMapEntry::State::Reading:
         map.Tip = QStringLiteral("Reading the track's map...");
-        map.DrawnFrom.reset();
         break;
     case TTrackMapEntry::State::NoMap:
         text = QStringLiteral("no map");
         map.Tip = entry.Problem;
-        map.DrawnFrom.reset();
         break;
     case TTrackMapEntry::State::Ready:
-        // Drawn once per layout: Show runs at every change of the season.
-        if (map.DrawnFrom != entry.Layout) {
-            map.Icon = TrackMapIcon(*entry.Layout, iconSize(), devicePixelRatioF(), palette());
-            map.DrawnFrom = entry.Layout;
-        }
-        map.Layout = entry.Layout;
+        shown = entry.Layout;
         map.Tip.clear();
-        icon = map.Icon;
         break;
     }
-    if (!map.Layout) {
-        map.TipFrom.reset();
-        map.ToolTip.clear(); // a large map not shown any more is not kept
-    }
     SetCell(row, ColMap, text);
-    // Set only when it changes: an icon is never equal to another, so each set is a repaint.
-    const std::shared_ptr<const void> onCell = icon.isNull() ? nullptr : map.DrawnFrom;
-    if (onCell != map.OnCell) {
-        item(row, ColMap)->setIcon(icon);
-        map.OnCell = onCell;
+    // Drawn and set only when the map shown changes: Show runs at every change of the season,
+    // and an icon is never equal to another, so each set is a repaint.
+    if (shown != map.Layout) {
+        map.Layout = shown;
+        map.ToolTip.clear(); // a large map not shown any more is not kept
+        item(row, ColMap)->setIcon(shown ? TrackMapIcon(*shown, iconSize(), devicePixelRatioF(), palette()) : QIcon());
     }
 }
 
@@ -333,9 +321,8 @@ QString TSeasonTable::MapToolTip(int row) const {
     if (!map.Layout) {
         return map.Tip;
     }
-    if (map.TipFrom != map.Layout) {
+    if (map.ToolTip.isEmpty()) {
         map.ToolTip = TrackMapToolTip(*map.Layout, map.Caption, kToolTipMapWidth, devicePixelRatioF());
-        map.TipFrom = map.Layout;
     }
     return map.ToolTip;
 }

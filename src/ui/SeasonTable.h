@@ -81,13 +81,11 @@ private:
         QString File;
         QString Problem;
         QString Caption; // what the tooltip says above the lap
-        std::shared_ptr<const void> DrawnFrom; // the layout the icon was drawn from
-        std::shared_ptr<const void> OnCell;    // the layout whose icon the cell shows
-        QIcon Icon;
-        std::shared_ptr<const trackfile::TTrackLayout> Layout; // the map the row shows, when read
-        QString Tip;                                           // the tooltip while there is none
-        // The large map's tooltip, drawn from TipFrom when first asked for.
-        mutable std::shared_ptr<const void> TipFrom;
+        // The map the row shows (its icon drawn from it), when read.
+        std::shared_ptr<const trackfile::TTrackLayout> Layout;
+        QString Tip; // the tooltip while there is none
+        // The large map's tooltip, drawn when first asked for; empty when not drawn for this
+        // map and caption.
         mutable QString ToolTip;
     };
     std::array<MapCell, 16> maps_;
