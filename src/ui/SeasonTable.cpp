@@ -16,6 +16,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QHeaderView>
+#include <QStyle>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QStyledItemDelegate>
@@ -151,8 +152,15 @@ void TSeasonTable::FitColumns() {
     std::array<int, ColCount> widths{};
     int others = 0;
     for (int column = 0; column < ColCount; ++column) {
-        widths.at(static_cast<std::size_t>(column)) =
-            column == ColMap ? mapWidth_ : std::max(header->sectionSizeHint(column), sizeHintForColumn(column));
+        int& width = widths.at(static_cast<std::size_t>(column));
+        width = column == ColMap ? mapWidth_ : std::max(header->sectionSizeHint(column), sizeHintForColumn(column));
+        if (column == ColState) {
+            // A state that goes on with the file GP2Lap loads instead is long: the cell shows its
+            // start and the tooltip all of it, so the map keeps its place in view.
+            width = std::min(width, fontMetrics().horizontalAdvance(
+                                        QStringLiteral("found, fits the game, game original; GP2Lap loads ...")) +
+                                        2 * style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 8);
+        }
         if (column != ColFile) {
             others += widths.at(static_cast<std::size_t>(column));
         }
